@@ -1,0 +1,18 @@
+#include "TestHome.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Every test process runs with its own home, profile and runtime folder, so nothing
+// touches the user's own files even when a test forgets to make its own.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    auto home = std::make_unique<velmora::test::TestHome>();
+    QApplication app(argc, argv);
+    int rc = RUN_ALL_TESTS();
+    return rc;
+}
