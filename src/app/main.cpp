@@ -1,7 +1,120 @@
+// Velmora Desk: the main program.
+#include "app/ProgramServices.h"
+#include "controls/DebugConsoleWnd.h"
+#include "core/Log.h"
+#include "core/VelmoraApp.h"
+
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// Shift+Ctrl+Delete anywhere in the program opens the debug console.
+class ConsoleHotkey : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const auto mods = key->modifiers();
+            if (key->key() == Qt::Key_Delete && (mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier))
+                theApp.OnConsoleHotkey();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+int showBox(const QString& text, UINT style)
+{
+    QMessageBox box;
+    box.setWindowTitle("Velmora Desk");
+    box.setText(text);
+    switch (style & 0xF0) {
+    case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    default: box.setIcon(QMessageBox::Information); break;
+    }
+    switch (style & 0x0F) {
+    case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDOK;
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    app.setApplicationName("Velmora Desk");
+    app.setOrganizationName("DRAV");
+    // The program lives in the notification area: closing its last window does not end it.
+    app.setQuitOnLastWindowClosed(false);
+
+    SetMessageBoxHandler([](const QString& text, UINT style) {
+        if (QThread::currentThread() == qApp->thread())
+            return showBox(text, style);
+        int result = IDOK;
+        QMetaObject::invokeMethod(qApp, [&] { result = showBox(text, style); }, Qt::BlockingQueuedConnection);
+        return result;
+    });
+    InstallDebugConsoleWindow();
+    ConsoleHotkey hotkey;
+    app.installEventFilter(&hotkey);
+
+    QStringList arguments = app.arguments();
+    arguments.removeFirst();
+    ProgramServices services;
+    const BOOL started = theApp.InitInstance(arguments, services);
+    if (theApp.EndedEarly())
+        return 0;
+    if (!started) {
+        theApp.ExitInstance();
+        return 1;
+    }
+
+    // A session's end or a plain kill request closes the program in order.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+            char c;
+            [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
+            notifier->setEnabled(false);
+            theApp.CloseForExit();
+            qApp->quit();
+        });
+        struct sigaction sa {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGHUP, &sa, nullptr);
+    }
+
+    const int rc = app.exec();
+    theApp.ExitInstance();
+    return rc;
 }

@@ -1,0 +1,98 @@
+#include "TestHome.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+const QString kProgram = QStringLiteral(VELMORA_BUILD_HOME "/velmora-desk");
+
+QString todaysLog(const velmora::test::TestHome& home)
+{
+    return QString::fromUtf8(
+        velmora::test::readFile(home.path("Log/VLD_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log")));
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+void startProgram(QProcess& p)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setProgram(kProgram);
+    p.start();
+    ASSERT_TRUE(p.waitForStarted());
+}
+
+void setModelWithoutAgent(const velmora::test::TestHome& home)
+{
+    velmora::test::writeFile(home.configHome() + "/DRAV/Velmora Desk.conf", "[Run]\nnModel=1\n");
+}
+
+} // namespace
+
+// WHEN the program starts on an empty home THEN it writes its daily log; a second copy ends at
+// once with status 0; after the first is killed outright a new start runs (no stale lock).
+TEST(Program, SingleInstanceDailyLogAndNoStaleLock)
+{
+    velmora::test::TestHome home;
+    QProcess first;
+    startProgram(first);
+    ASSERT_TRUE(waitFor([&] { return !todaysLog(home).isEmpty(); })) << "no daily log";
+    const QRegularExpression form(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d >> .+$)");
+    for (const QString& line : todaysLog(home).split('\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(form.match(line).hasMatch()) << qPrintable(line);
+
+    QProcess second;
+    startProgram(second);
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(10000));
+
+    QProcess third;
+    startProgram(third);
+    EXPECT_FALSE(third.waitForFinished(1500)) << "a new start after a kill must run";
+    third.kill();
+    third.waitForFinished();
+}
+
+// WHEN the program is asked to end THEN it shuts down in order and saves its settings.
+TEST(Program, EndsInOrderOnRequest)
+{
+    velmora::test::TestHome home;
+    setModelWithoutAgent(home);
+    QProcess p;
+    startProgram(p);
+    ASSERT_TRUE(waitFor([&] { return todaysLog(home).contains(">> Velmora Desk started"); }))
+        << qPrintable(todaysLog(home));
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(15000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(todaysLog(home).contains(">> Velmora Desk ended"));
+    const QByteArray profile = velmora::test::readFile(home.configHome() + "/DRAV/Velmora Desk.conf");
+    EXPECT_TRUE(profile.contains("nRingCount=15")) << profile.constData();
+    // The settings' folders exist.
+    EXPECT_TRUE(QDir(home.path("Database/Wave/" + QDate::currentDate().toString("yyyy_MM_dd"))).exists());
+}
