@@ -2,6 +2,7 @@
 #include "platform/WinTypes.h"
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
@@ -33,8 +34,11 @@ public:
 
     QString fileName() const;
 
-    // The process-wide user profile.
+    // The process-wide user profile, opened on first use.
     static Profile& user();
+    // Reopens the process-wide profile at the location the environment gives now (tests that
+    // change XDG_CONFIG_HOME). References to user() stay valid.
+    static void resetUser();
 
 private:
     struct Impl;

@@ -1,0 +1,193 @@
+#include "TestHome.h"
+#include "platform/profile/Profile.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using velmora::test::readFile;
+using velmora::test::TestHome;
+using velmora::test::writeFile;
+
+namespace {
+
+const QString kLong = QString(300, u'가');
+
+QByteArray sampleIni()
+{
+    return QByteArray("; Velmora Desk line settings\n"
+                      "[Telephone]\n"
+                      "Line Reversal = 1\n"
+                      "\n"
+                      "[config]\n"
+                      "Debug Level=3x\n"
+                      "  CallBack Method =  \"CALLBACK_THREAD\"  \n"
+                      "Use Primary Sound=  x\n"
+                      "Quoted = \"  padded  \"\n"
+                      "Half Quoted=\"open\n"
+                      "; Commented Key=1\n"
+                      "\n"
+                      "[Voice-mail]\n"
+                      "Voice Detection=t\n"
+                      "Ringback interval=\n"
+                      "Retry count=-2\n"
+                      "Greeting=")
+           + kLong.toUtf8() + "\n";
+}
+
+QString readString(const QString& section, const QString& key, const QString& def, const QString& file,
+                   DWORD size = 255, DWORD* length = nullptr)
+{
+    QString out;
+    const DWORD n = vl::GetPrivateProfileString(section, key, def, &out, size, file);
+    if (length)
+        *length = n;
+    return out;
+}
+
+class PrivateProfile : public ::testing::Test {
+protected:
+    TestHome home;
+    QString ini = home.path("Velmora.ini");
+};
+
+} // namespace
+
+// WHEN a hand-written Velmora.ini is read THEN names match without regard to case, keys keep
+// their inner blanks, values are trimmed and unquoted, and numbers are leading decimals.
+TEST_F(PrivateProfile, ReadsWithWindowsSemantics)
+{
+    writeFile(ini, sampleIni());
+    struct IntCase {
+        const char* section;
+        const char* key;
+        int def;
+        UINT expected;
+    };
+    const IntCase ints[] = {
+        {"Telephone", "Line Reversal", 0, 1},
+        {"TELEPHONE", "line reversal", 0, 1},
+        {"Config", "Debug Level", 0, 3},
+        {"Config", "Use Primary Sound", 7, 0},       // not a number
+        {"Config", "No Such Key", 5, 5},
+        {"No Such Section", "Debug Level", 9, 9},
+        {"Voice-mail", "Retry count", 3, UINT(-2)},
+        {"Voice-mail", "Ringback interval", 5, 5},  // empty value: the default
+        {"Config", "; Commented Key", 4, 4},
+    };
+    for (const IntCase& c : ints)
+        EXPECT_EQ(vl::GetPrivateProfileInt(c.section, c.key, c.def, ini), c.expected) << c.section << "/" << c.key;
+
+    struct StringCase {
+        const char* section;
+        const char* key;
+        const char* def;
+        QString expected;
+    };
+    const StringCase strings[] = {
+        {"Voice-mail", "Voice Detection", "T", "t"},
+        {"CONFIG", "callback method", "CALLBACK_WINDOW", "CALLBACK_THREAD"},
+        {"Config", "Quoted", "", "  padded  "},
+        {"Config", "Half Quoted", "", "\"open"},
+        {"Config", "Missing", "CALLBACK_WINDOW  ", "CALLBACK_WINDOW"},
+        {"Telephone", "Debug Level", "0", "0"},     // keys belong to their own section only
+    };
+    for (const StringCase& c : strings)
+        EXPECT_EQ(readString(c.section, c.key, c.def, ini), c.expected) << c.section << "/" << c.key;
+
+    DWORD length = 0;
+    EXPECT_EQ(readString("Voice-mail", "Greeting", "", ini, 255, &length), kLong.left(254));
+    EXPECT_EQ(length, 254u);
+    EXPECT_EQ(readString("Voice-mail", "Greeting", "", ini, 10, &length), kLong.left(9));
+    EXPECT_EQ(readString("Voice-mail", "Greeting", "", ini, 0, &length), QString());
+    EXPECT_EQ(length, 0u);
+
+    EXPECT_EQ(vl::GetPrivateProfileSectionNames(ini), QStringList({"Telephone", "config", "Voice-mail"}));
+    EXPECT_EQ(vl::GetPrivateProfileKeys("CONFIG", ini),
+              QStringList({"Debug Level", "CallBack Method", "Use Primary Sound", "Quoted", "Half Quoted"}));
+    EXPECT_EQ(vl::GetPrivateProfileInt("Config", "Debug Level", 6, home.path("missing.ini")), 6u);
+}
+
+// WHEN values are written, replaced and deleted THEN exactly the line concerned changes; the
+// comments, blank lines, byte-order mark and line ends of the file stay as they stand.
+TEST_F(PrivateProfile, WritesKeepTheRestOfTheFile)
+{
+    writeFile(ini, "\xEF\xBB\xBF; device settings\r\n"
+                   "[Config]\r\n"
+                   "Debug Level=0\r\n"
+                   "; kept = comment\r\n"
+                   "Use Primary Sound = 0\r\n"
+                   "\r\n"
+                   "; what the telephone reported\r\n"
+                   "[Device Info]\r\n"
+                   "DTMF GAIN=64\r\n"
+                   "[Old]\r\n"
+                   "A=1\r\n");
+    EXPECT_TRUE(vl::WritePrivateProfileString("CONFIG", "use primary sound", "1", ini));
+    EXPECT_TRUE(vl::WritePrivateProfileString("Config", "CallBack Method", "CALLBACK_THREAD", ini));
+    EXPECT_TRUE(vl::WritePrivateProfileString("device info", "dtmf gain", QString(), ini));
+    EXPECT_TRUE(vl::WritePrivateProfileString("Device Info", "Driver Version", "2.1 한글", ini));
+    EXPECT_TRUE(vl::WritePrivateProfileString("OLD", QString(), QString(), ini));
+    EXPECT_TRUE(vl::WritePrivateProfileString("Telephone", "Line Reversal", "1", ini));
+    EXPECT_EQ(readFile(ini), QByteArray("\xEF\xBB\xBF; device settings\r\n"
+                                        "[Config]\r\n"
+                                        "Debug Level=0\r\n"
+                                        "; kept = comment\r\n"
+                                        "Use Primary Sound=1\r\n"
+                                        "CallBack Method=CALLBACK_THREAD\r\n"
+                                        "\r\n"
+                                        "; what the telephone reported\r\n"
+                                        "[Device Info]\r\n"
+                                        "Driver Version=2.1 한글\r\n"
+                                        "\r\n"
+                                        "[Telephone]\r\n"
+                                        "Line Reversal=1\r\n"));
+    EXPECT_EQ(readString("device info", "DRIVER VERSION", "", ini), "2.1 한글");
+    EXPECT_EQ(vl::GetPrivateProfileInt("Telephone", "Line Reversal", 0, ini), 1u);
+}
+
+// WHEN the file is missing THEN a write creates it with its section, and a delete creates
+// nothing; WHEN it cannot be written THEN the write fails.
+TEST_F(PrivateProfile, CreatesAndFails)
+{
+    EXPECT_TRUE(vl::WritePrivateProfileString("Config", "Debug Level", QString(), ini));
+    EXPECT_TRUE(vl::WritePrivateProfileString("Config", QString(), QString(), ini));
+    EXPECT_FALSE(QFile::exists(ini));
+
+    EXPECT_TRUE(vl::WritePrivateProfileString("Config", "Debug Level", "2", ini));
+    EXPECT_EQ(readFile(ini), QByteArray("[Config]\nDebug Level=2\n"));
+
+    EXPECT_FALSE(vl::WritePrivateProfileString("Config", "Debug Level", "2", home.path("no/such/folder/x.ini")));
+    EXPECT_FALSE(vl::WritePrivateProfileString("Config", "Debug Level", "2", home.home()));   // a folder
+}
+
+// WHEN a written value holds a line break THEN it stays one value and adds no other key.
+TEST_F(PrivateProfile, ValueCannotAddLines)
+{
+    EXPECT_TRUE(vl::WritePrivateProfileString("Device Info", "Device Version", "1.0\n[Config]\nDebug Level=9", ini));
+    EXPECT_EQ(vl::GetPrivateProfileSectionNames(ini), QStringList({"Device Info"}));
+    EXPECT_EQ(vl::GetPrivateProfileInt("Config", "Debug Level", 0, ini), 0u);
+    EXPECT_FALSE(vl::WritePrivateProfileString("Config", "Debug\nLevel", "1", ini));
+    EXPECT_FALSE(vl::WritePrivateProfileString("Config", "A=B", "1", ini));
+}
+
+// WHEN several threads write their own keys into one file at once THEN none is lost.
+TEST_F(PrivateProfile, ConcurrentWritersLoseNothing)
+{
+    constexpr int kThreads = 6, kKeys = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([this, t] {
+            for (int k = 0; k < kKeys; ++k)
+                vl::WritePrivateProfileString(QString("S%1").arg(t % 2), QString("K%1 %2").arg(t).arg(k),
+                                              QString::number(k), ini);
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int k = 0; k < kKeys; ++k)
+            ASSERT_EQ(vl::GetPrivateProfileInt(QString("S%1").arg(t % 2), QString("K%1 %2").arg(t).arg(k), -1, ini),
+                      UINT(k));
+}
