@@ -13,7 +13,9 @@
 // Peers are checked by their user id (SO_PEERCRED): a peer of another user is refused on both sides.
 namespace vl::ipc {
 
-// An endpoint for one window of ours. Incoming calls are delivered on the thread the object lives in.
+// An endpoint for one window of ours. Incoming calls are delivered on the thread the object lives in;
+// open() and close() are called on that thread too. A copy-data from that same thread calls
+// onCopyData directly; posts always go through the thread's event queue.
 class IpcWindow : public QObject {
     Q_OBJECT
 public:
@@ -44,8 +46,9 @@ bool IsWindow(HWND window);
 // Posts a message to the window; false when it does not exist or refused the connection.
 bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Sends WM_COPYDATA and waits for the reply at most timeoutMs. `ok` false on time-out, refusal
-// or a window that does not exist; the result is then 0.
+// Sends WM_COPYDATA and waits for the reply at most timeoutMs (negative: no limit). Callable from
+// any thread, also one without an event loop. `ok` false on time-out, refusal, a window that
+// does not exist or data above 1 MiB; the result is then 0.
 LRESULT SendCopyData(HWND window, ULONG_PTR dwData, const QByteArray& data, int timeoutMs, bool* ok = nullptr);
 
 // Process id of the program that owns the window (0 when unknown) and its user id.
