@@ -2,6 +2,8 @@
 #include "platform/WinTypes.h"
 
 #include <QObject>
+#include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -21,7 +23,9 @@ struct ThreadMessage {
 // The queue exists from construction: messages posted before start() are kept and handled
 // in order once the loop runs; none is ever dropped. The thread runs a Qt event loop, so
 // QObjects moved to it (its hidden "windows", sockets, timer hosts) work there too.
-// WM_QUIT ends the loop after the messages posted before it.
+// WM_QUIT ends the loop after the messages posted before it; its wParam is the exit code.
+// Messages are handled one at a time: a handler that runs a local event loop gets the next
+// thread message only after it returns (Qt events are still served meanwhile).
 class MessageThread {
 public:
     using Handler = std::function<void(const ThreadMessage&)>;
@@ -37,7 +41,7 @@ public:
     // every queued message to `handler` on that thread; `exit` runs on the thread after WM_QUIT.
     bool start(Handler handler, std::function<void()> init = {}, std::function<void()> exit = {});
 
-    bool post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    bool post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);   // false once the loop ended
     void quit() { post(WM_QUIT); }
     bool wait(std::uint32_t timeoutMs);   // joins; false on time-out
     bool isRunning() const;
@@ -60,9 +64,13 @@ DWORD GetCurrentMessageThreadId();
 
 // Timers keyed by id, owned by one thread (the thread the host lives in). SetTimer and KillTimer
 // may be called from any thread; ticks arrive on the owner's thread through onTimer. After
-// KillTimer returns, no tick of that id is delivered any more. Ticks follow the current clock
-// (a ManualClock makes a 600-second timer fire as soon as the clock is advanced past it).
-// A timer that is already due and not yet delivered is not queued twice.
+// KillTimer returns, no tick of that id is delivered any more: called from another thread while
+// that id's tick is being handled, KillTimer waits for the handler to return (so never kill
+// from a thread the tick handler may be waiting for). Ticks follow the clock that was current
+// when the host was made, which must outlive it (a ManualClock makes a 600-second timer fire as
+// soon as the clock is advanced past it; ticks then come in due-time order).
+// A timer that is already due and not yet delivered is not queued twice. Periods below 10 ms
+// are raised to 10 ms, as the framework does.
 class TimerHost : public QObject {
     Q_OBJECT
 public:
