@@ -5,7 +5,6 @@
 #include "core/VelmoraApp.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QThread>
@@ -23,21 +22,6 @@ void onSignal(int)
     const char c = 1;
     [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
 }
-
-// Shift+Ctrl+Delete anywhere in the program opens the debug console.
-class ConsoleHotkey : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            const auto mods = key->modifiers();
-            if (key->key() == Qt::Key_Delete && (mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier))
-                theApp.OnConsoleHotkey();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 int showBox(const QString& text, UINT style)
 {
@@ -81,8 +65,7 @@ int main(int argc, char** argv)
         return result;
     });
     InstallDebugConsoleWindow();
-    ConsoleHotkey hotkey;
-    app.installEventFilter(&hotkey);
+    InstallConsoleHotkey(&app, [] { theApp.OnConsoleHotkey(); });
 
     QStringList arguments = app.arguments();
     arguments.removeFirst();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -84,4 +85,34 @@ void InstallDebugConsoleWindow()
             QMetaObject::invokeMethod(qApp, make, Qt::BlockingQueuedConnection);
         return std::make_unique<WindowSink>(wnd);
     });
+}
+
+namespace {
+
+class ConsoleHotkey : public QObject {
+public:
+    ConsoleHotkey(QObject* parent, std::function<void()> open) : QObject(parent), m_open(std::move(open)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const auto mods = key->modifiers();
+            if (key->key() == Qt::Key_Delete && (mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier) &&
+                !key->isAutoRepeat())
+                m_open();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_open;
+};
+
+} // namespace
+
+void InstallConsoleHotkey(QObject* application, std::function<void()> open)
+{
+    application->installEventFilter(new ConsoleHotkey(application, std::move(open)));
 }

@@ -3,6 +3,7 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <functional>
 
 // The debug console: a window of coloured lines. Text may come from any thread; it is
 // appended on the window's own thread in the order written.
@@ -19,3 +20,6 @@ public slots:
 
 // Installs the console window as the debug console's output (on the UI thread).
 void InstallDebugConsoleWindow();
+
+// Shift+Ctrl+Delete pressed in any window of the program calls `open`.
+void InstallConsoleHotkey(QObject* application, std::function<void()> open);
