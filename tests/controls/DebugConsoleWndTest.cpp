@@ -56,3 +56,15 @@ TEST(DebugConsole, HotkeyOpensConsoleWithColouredLines)
     EXPECT_TRUE(velmora::test::readFile(home.path("Log/VLDStatus.log")).contains("START - [ALARM]"));
     CDebugConsole::SetFactory({});
 }
+
+#include "controls/AboutDlg.h"
+#include <QLabel>
+
+TEST(AboutBox, ShowsTheProductAndVersion)
+{
+    CAboutDlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("Velmora Desk 정보"));
+    auto* version = dlg.findChild<QLabel*>("version");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), QString::fromUtf8("Velmora Desk 버전  2.0"));
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include <QDialog>
+
+// The program's About box.
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum { IDD = 100 };
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};
