@@ -5,4 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
+bash scripts/install-db.sh "$BUILD_DIR/home"
 exec "$BUILD_DIR/home/velmora-desk" "$@"

@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-odbc libqt6sql6-sqlite libgl-dev
-  unixodbc unixodbc-dev libsqliteodbc odbc-postgresql sqlite3
+  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3
   libasound2-dev libavcodec-dev libavutil-dev libavformat-dev libswresample-dev ffmpeg
   libcurl4-openssl-dev
   libsodium-dev

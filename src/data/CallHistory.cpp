@@ -1,0 +1,85 @@
+#include "data/CallHistory.h"
+
+#include "core/GlobalEnv.h"
+#include "core/Log.h"
+#include "data/DataSet.h"
+#include "platform/db/Database.h"
+#include "platform/strings/StringTable.h"
+
+#include <QDateTime>
+
+namespace {
+
+constexpr int kAlarmCall = 1130;
+constexpr int kAnsweringMachine = 1149;
+constexpr int kQueuedMessageCall = 1157;
+constexpr int kNotificationCall = 1158;
+
+QDateTime toSecond(const QDateTime& t)
+{
+    if (!t.isValid())
+        return t;
+    QDateTime s = t.toLocalTime();
+    s.setTime(QTime(s.time().hour(), s.time().minute(), s.time().second()));
+    return s;
+}
+
+unsigned callUserString(int dialReason)
+{
+    switch (dialReason) {
+    case kAlarmCall: return 61549;           // ALARM
+    case kAnsweringMachine: return 61535;    // ARS
+    case kQueuedMessageCall: return 61550;   // VOICEMAIL
+    case kNotificationCall: return 61548;    // NOTIFY
+    default: return 61547;                   // USER
+    }
+}
+
+} // namespace
+
+void WriteCallHistory(BOOL bIncoming)
+{
+    CallRecord& call = g_env.m_call;
+    LineState& line = g_env.m_line;
+    const QDateTime start = toSecond(call.tmStart.get());
+    const QDateTime end = toSecond(call.tmEnd.get());
+    const qint64 duration = start.isValid() && end.isValid() ? start.secsTo(end) : 0;
+
+    QString sql;
+    QVariantList params;
+    if (!bIncoming) {
+        sql = QStringLiteral("INSERT INTO Dialbook (CustomerID, DialedNo, StartDateTime, EndDateTime, Duration, "
+                             "CallMoney, CallUser) VALUES (%1, ?, ?, ?, %2, 0, ?)")
+                  .arg(call.lCustomerID.load())
+                  .arg(duration);
+        params = {call.strNumber.get(), start, end, vl::strings::LoadString(callUserString(line.nDialReason))};
+    } else {
+        if (line.m_chStatusP == 'p' && line.nLineState == kAnsweringMachine)
+            call.nCallFlag = 3;
+        else if (line.bAnswered)
+            call.nCallFlag = 0;
+        sql = QStringLiteral("INSERT INTO CallerLog (StartDateTime, EndDateTime, Duration, CustomerID, CallerID, "
+                             "CallerName, CallKind, CallMoney, CallFlag) VALUES (?, ?, %1, %2, ?, ?, ?, 0, %3)")
+                  .arg(duration)
+                  .arg(call.lCustomerID.load())
+                  .arg(call.nCallFlag.load());
+        params = {start, end, call.strNumber.get(), call.strName.get(), QStringLiteral("0")};
+    }
+    // An unset time stays null rather than becoming a made-up date.
+    for (QVariant& p : params)
+        if (p.metaType().id() == QMetaType::QDateTime && !p.toDateTime().isValid())
+            p = QVariant(QMetaType(QMetaType::QDateTime));
+
+    QString error;
+    if (!vl::db::ExecuteDirect(GetDefaultConnect(), sql, params, &error)) {
+        g_env.m_strError = error.left(512);
+        WriteLog(g_env.m_strAppPath, QStringLiteral("WriteCallHistory: ") + error.left(512));
+    }
+
+    line.bAnswered = 0;
+    call.bLogIncoming = 0;
+    call.lCustomerID = 0;
+    call.strNumber = QString();
+    call.strName = QString();
+    call.nCallFlag = 1;
+}

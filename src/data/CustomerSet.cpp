@@ -1,0 +1,163 @@
+#include "data/CustomerSet.h"
+
+using vl::db::FieldAutoNumber;
+using vl::db::FieldKey;
+
+void CCustomerSet::DoFieldExchange(vl::db::FieldExchange& fx)
+{
+    fx.Long("CustomerID", m_CustomerID, FieldKey | FieldAutoNumber);
+    fx.Text("Name", m_Name);
+    fx.Text("JuminID", m_JuminID);
+    fx.Text("Phone", m_Phone);
+    fx.Text("Fax", m_Fax);
+    fx.Text("Mobile", m_Mobile);
+    fx.Text("Address", m_Address);
+    fx.Text("HomePhone", m_HomePhone);
+    fx.Text("Email", m_Email);
+    fx.Text("Notes", m_Notes);
+    fx.Text("GreetingFile", m_GreetingFile);
+    fx.Text("BellFile", m_BellFile);
+    fx.Bool("CallReject", m_CallReject);
+}
+
+QString CCustomerSet::StripNonDigits(const QString& text)
+{
+    QString out;
+    for (QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            out += c;
+    return out;
+}
+
+LONG CCustomerSet::AddCustomer(const QString& name, const QString& juminId, const QString& phone)
+{
+    // An open set takes the row as it is; a closed one is opened on no rows, so that adding one
+    // customer never reads the whole address book.
+    if (!IsOpen()) {
+        m_strFilter = QStringLiteral("CustomerID = 0");
+        m_params.clear();
+        if (!Open()) {
+            LogError(QStringLiteral("CCustomerSet::AddCustomer"));
+            return 0;
+        }
+    }
+    AddNew();
+    m_Name = name.isEmpty() ? QStringLiteral("[Noname]") : name;
+    m_JuminID = juminId.isEmpty() ? QString(13, QLatin1Char(' ')) : juminId;
+    m_Phone = phone.isNull() ? QStringLiteral("") : phone;
+    m_Fax = m_Mobile = m_Address = m_HomePhone = m_Email = m_Notes = QStringLiteral("");
+    SetFieldNull(&m_CallReject);
+    if (!Update()) {
+        LogError(QStringLiteral("CCustomerSet::AddCustomer"));
+        CancelUpdate();
+        return 0;
+    }
+    const LONG id = LONG(GetLastInsertId().toLongLong());
+    MoveLast();
+    return id;
+}
+
+BOOL CCustomerSet::FindById(LONG id)
+{
+    m_strFilter = QStringLiteral("CustomerID = %1").arg(id);
+    m_params.clear();
+    const bool ok = IsOpen() ? Requery() : Open();
+    if (!ok) {
+        LogError(QStringLiteral("CCustomerSet::FindById"));
+        return FALSE;
+    }
+    return !IsEOF();
+}
+
+QString CCustomerSet::LookupNameByNumber(const QString& number)
+{
+    Close();
+    const QString digits = StripNonDigits(number);
+    if (digits.isEmpty())
+        return {};
+    // CustomerDigits holds the digits of every customer's three numbers, kept by the schema's
+    // triggers; the smallest key among the matches is the first customer in key order.
+    if (!EnsureConnection()) {
+        LogError(QStringLiteral("CCustomerSet::LookupNameByNumber"));
+        return {};
+    }
+    QVariant name;
+    if (!GetDatabase().QueryValue(
+            QStringLiteral("SELECT Name FROM Customer WHERE CustomerID = "
+                           "(SELECT MIN(CustomerID) FROM CustomerDigits WHERE Digits = ?)"),
+            {digits}, &name)) {
+        SetError(GetDatabase().LastError());
+        LogError(QStringLiteral("CCustomerSet::LookupNameByNumber"));
+        return {};
+    }
+    return name.toString().left(kNameLength);
+}
+
+LONG CCustomerSet::FindIdByNumber(const QString& phone, const QString& mobile, const QString& home)
+{
+    // A number without digits (empty, or only separators) would match every customer whose
+    // number is just as empty; it takes no part.
+    QStringList terms;
+    QVariantList params;
+    const struct {
+        const char* column;
+        const QString& value;
+    } numbers[] = {{"Phone", phone}, {"Mobile", mobile}, {"HomePhone", home}};
+    for (const auto& n : numbers) {
+        if (StripNonDigits(n.value).isEmpty())
+            continue;
+        terms << QStringLiteral("%1 = ?").arg(QLatin1String(n.column));
+        params << n.value;
+    }
+    if (terms.isEmpty())
+        return 0;
+    m_strFilter = terms.join(QLatin1String(" OR "));
+    m_params = params;
+    const QString sort = m_strSort;
+    m_strSort = QStringLiteral("CustomerID");
+    const bool ok = IsOpen() ? Requery() : Open();
+    m_strSort = sort;
+    if (!ok) {
+        LogError(QStringLiteral("CCustomerSet::FindIdByNumber"));
+        return 0;
+    }
+    return IsEOF() ? 0 : m_CustomerID;
+}
+
+LONG CCustomerSet::RenameCustomer(LONG id, const QString& name)
+{
+    if (id == 1)
+        return 1;
+    m_strFilter = QStringLiteral("CustomerID = %1").arg(id);
+    m_params.clear();
+    const bool ok = IsOpen() ? Requery() : Open();
+    if (!ok) {
+        LogError(QStringLiteral("CCustomerSet::RenameCustomer"));
+        return 1;
+    }
+    if (IsEOF())
+        return 1;
+    Edit();
+    m_Name = name;
+    if (!Update()) {
+        LogError(QStringLiteral("CCustomerSet::RenameCustomer"));
+        CancelUpdate();
+    }
+    return id;
+}
+
+BOOL CCustomerSet::SetNameAndPhone(const QString& name, const QString& phone)
+{
+    m_Name = name;
+    if (!phone.isEmpty())
+        m_Phone = phone;
+    return TRUE;
+}
+
+void CCustomerSet::RequeryAll()
+{
+    m_strFilter.clear();
+    m_params.clear();
+    if (!(IsOpen() ? Requery() : Open()))
+        LogError(QStringLiteral("CCustomerSet::RequeryAll"));
+}

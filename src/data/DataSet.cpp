@@ -1,0 +1,40 @@
+#include "data/DataSet.h"
+
+#include "core/GlobalEnv.h"
+#include "core/Log.h"
+#include "platform/profile/Profile.h"
+#include "platform/secret/Secret.h"
+
+vl::db::ConnectInfo GetDefaultConnect()
+{
+    vl::db::ConnectInfo info;
+    info.dsn = QStringLiteral("VelmoraID");
+    info.uid = QStringLiteral("Admin");
+    info.pwd = QStringLiteral("KZWP");
+    const QString home = g_env.m_strAppPath.get();
+    if (!home.isEmpty()) {
+        const QString ini = g_env.IniPath();
+        QString value;
+        vl::GetPrivateProfileString(QStringLiteral("Install"), QStringLiteral("Database UID"), info.uid, &value, 256, ini);
+        info.uid = value;
+        vl::GetPrivateProfileString(QStringLiteral("Install"), QStringLiteral("Database PWD"), info.pwd, &value, 256, ini);
+        info.pwd = vl::secret::Unprotect(value);
+    }
+    return info;
+}
+
+void LogDatabaseError(const QString& what, const QString& message)
+{
+    WriteLog(g_env.m_strAppPath, what + QStringLiteral(": ") + message.left(255));
+}
+
+void CDataSet::LogError(const QString& what) const { LogDatabaseError(what, GetLastError()); }
+
+bool ExecuteDirectSQL(const QString& what, const QString& sql, const QVariantList& params)
+{
+    QString error;
+    if (vl::db::ExecuteDirect(::GetDefaultConnect(), vl::db::RecordSet::NormalizeNames(sql), params, &error))
+        return true;
+    LogDatabaseError(what, error);
+    return false;
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include "platform/db/RecordSet.h"
+
+#include <QString>
+#include <QVariantList>
+
+// The data source of both programs: DSN VelmoraID, with the log-in the installation keeps in
+// Velmora.ini, section [Install], keys "Database UID" (default "Admin") and "Database PWD"
+// (default "KZWP", stored protected or in the clear).
+vl::db::ConnectInfo GetDefaultConnect();
+
+// The base of the program's record sets: their shared connection, and their failures written to
+// the daily log (at most 255 characters of the database's message).
+class CDataSet : public vl::db::RecordSet {
+public:
+    vl::db::ConnectInfo GetDefaultConnect() const override { return ::GetDefaultConnect(); }
+    // Writes "<what>: <last error>" to the daily log.
+    void LogError(const QString& what) const;
+};
+
+// A database failure of `what` with its message, to the daily log.
+void LogDatabaseError(const QString& what, const QString& message);
+
+// Runs one statement on a connection of its own (opened for it and closed after); failures are
+// logged and give false.
+bool ExecuteDirectSQL(const QString& what, const QString& sql, const QVariantList& params = {});

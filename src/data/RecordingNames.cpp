@@ -1,0 +1,342 @@
+#include "data/RecordingNames.h"
+
+#include "core/GlobalEnv.h"
+#include "core/Log.h"
+#include "core/VelmoraApp.h"
+#include "data/CallInfoSet.h"
+#include "data/CustomerSet.h"
+#include "data/MessageSets.h"
+#include "platform/msg/Clock.h"
+#include "platform/strings/StringTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <mutex>
+
+namespace {
+
+constexpr int kTakeName = 4;
+constexpr qint64 kSecondsPerMonth = 2592000;   // 30 days
+
+std::mutex g_factoryLock;
+PurgeProgressFactory g_purgeFactory;
+
+QString waveName(qint64 number) { return QStringLiteral("%1.wav").arg(number, 8, 10, QLatin1Char('0')); }
+
+// The folder as the file system has it (symbolic links resolved), with a trailing "/".
+QString canonicalFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    QString c = QFileInfo(folder).canonicalFilePath();
+    if (c.isEmpty())
+        return {};
+    return c.endsWith(QLatin1Char('/')) ? c : c + QLatin1Char('/');
+}
+
+// True when `path` is a file inside one of the folders (after resolving its own folder).
+bool isInside(const QString& path, const QStringList& folders)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return false;
+    const QFileInfo info(QDir::cleanPath(path));
+    QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (parent.isEmpty())
+        parent = info.absolutePath();   // folder already gone: judge the path as written
+    const QString full = parent + QLatin1Char('/') + info.fileName();
+    for (const QString& f : folders) {
+        const QString c = canonicalFolder(f);
+        if (!c.isEmpty() && full.startsWith(c) && full.size() > c.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString GetPathFileName(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+QString GetPathTitle(const QString& path)
+{
+    const QString name = GetPathFileName(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString GetPathExt(const QString& path)
+{
+    const QString name = GetPathFileName(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+int SplitString(const QString& text, QChar separator, QStringList& out)
+{
+    if (!out.isEmpty())
+        return -1;
+    for (const QString& piece : text.split(separator)) {
+        const QString t = piece.trimmed();
+        if (!t.isEmpty())
+            out << t;
+    }
+    return int(out.size());
+}
+
+QString SafeFileNamePart(const QString& text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
+            continue;
+        out += (c == QLatin1Char('/') || c == QLatin1Char('\\')) ? QLatin1Char('_') : c;
+    }
+    while (out.contains(QLatin1String("..")))
+        out.replace(QLatin1String(".."), QLatin1String("."));
+    return out;
+}
+
+QString FormatTime(const QString& format, const QDateTime& t)
+{
+    QString out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c != QLatin1Char('%') || i + 1 >= format.size()) {
+            out += c;
+            continue;
+        }
+        const QChar k = format.at(++i);
+        auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+        switch (k.unicode()) {
+        case 'Y': out += QString::number(t.date().year()); break;
+        case 'y': out += two(t.date().year() % 100); break;
+        case 'm': out += two(t.date().month()); break;
+        case 'd': out += two(t.date().day()); break;
+        case 'H': out += two(t.time().hour()); break;
+        case 'M': out += two(t.time().minute()); break;
+        case 'S': out += two(t.time().second()); break;
+        case '%': out += QLatin1Char('%'); break;
+        default: out += c; out += k; break;
+        }
+    }
+    return out;
+}
+
+void SetPurgeProgressFactory(PurgeProgressFactory factory)
+{
+    std::lock_guard<std::mutex> g(g_factoryLock);
+    g_purgeFactory = std::move(factory);
+}
+
+std::optional<DWORD> ReadWaveSequence()
+{
+    CSystemInfoSet set;
+    if (!set.Open()) {
+        set.LogError(QStringLiteral("CSystemInfoSet"));
+        return std::nullopt;
+    }
+    if (set.IsEOF()) {
+        LogDatabaseError(QStringLiteral("CSystemInfoSet"), QStringLiteral("the SystemInfo row is missing"));
+        return std::nullopt;
+    }
+    return DWORD(set.m_dwWaveSequence);
+}
+
+QString CVelmoraApp::GetWaveFileName(int mode)
+{
+    // The counter lives in the database and is taken there in one transaction, so two threads
+    // or two programs never get the same number; a look (any other mode) takes nothing.
+    CSystemInfoSet set;
+    auto fail = [&](const QString& error) {
+        LogDatabaseError(QStringLiteral("GetWaveFileName"), error);
+        return QString();
+    };
+    if (!set.EnsureConnection())
+        return fail(set.GetLastError());
+    vl::db::Database& db = set.GetDatabase();
+    if (!db.BeginTrans())
+        return fail(db.LastError());
+    int updated = 1;
+    QVariant next;
+    const bool take = mode == kTakeName;
+    if ((take && !db.Execute(QStringLiteral("UPDATE SystemInfo SET dwWaveSequence = dwWaveSequence + 1"), {}, &updated))
+        || !db.QueryValue(QStringLiteral("SELECT dwWaveSequence FROM SystemInfo"), {}, &next)) {
+        const QString error = db.LastError();
+        db.Rollback();
+        return fail(error);
+    }
+    if (updated < 1 || !next.isValid()) {
+        db.Rollback();
+        return fail(QStringLiteral("the SystemInfo row is missing"));
+    }
+    if (!db.CommitTrans()) {
+        const QString error = db.LastError();
+        db.Rollback();
+        return fail(error);
+    }
+    const qint64 value = next.toLongLong();
+    m_dwWaveSequence = DWORD(value);
+    return waveName(take ? value - 1 : value);
+}
+
+bool GiveBackWaveFileName(CVelmoraApp& app, const QString& filePath)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{8,10})\\.wav$"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = form.match(GetPathFileName(filePath));
+    if (!m.hasMatch() || QFileInfo::exists(filePath) || QFileInfo::exists(filePath + QStringLiteral(".bak")))
+        return false;
+    const qint64 number = m.captured(1).toLongLong();
+    CSystemInfoSet set;
+    int updated = 0;
+    if (!set.ExecuteSQL(QStringLiteral("UPDATE SystemInfo SET dwWaveSequence = %1 WHERE dwWaveSequence = %2")
+                            .arg(number)
+                            .arg(number + 1),
+                        {}, &updated)) {
+        set.LogError(QStringLiteral("GiveBackWaveFileName"));
+        return false;
+    }
+    if (updated > 0)
+        app.m_dwWaveSequence = DWORD(number);
+    return updated > 0;
+}
+
+void CVelmoraApp::LoadElementTable()
+{
+    m_arrElements.clear();
+    QStringList pieces;
+    SplitString(vl::strings::LoadString(62070), QLatin1Char('|'), pieces);
+    for (const QString& piece : pieces) {
+        const QStringList parts = piece.split(QLatin1Char(';'));
+        if (parts.size() >= 2)
+            m_arrElements.append(FileNameElement{parts.at(1), parts.at(0)});
+    }
+}
+
+void CVelmoraApp::FreeElementTable() { m_arrElements.clear(); }
+
+void CVelmoraApp::SetSelectedElements(const QString& codes)
+{
+    m_arrSelectedElements.clear();
+    SplitString(codes, QLatin1Char('|'), m_arrSelectedElements);
+}
+
+BOOL CVelmoraApp::IsElementSelected(const QString& code) const { return m_arrSelectedElements.contains(code); }
+
+QString CVelmoraApp::ElementNameToCode(const QString& name) const
+{
+    for (const FileNameElement& e : m_arrElements)
+        if (e.strName == name)
+            return e.strCode;
+    return {};
+}
+
+QString CVelmoraApp::ElementCodeToName(const QString& code) const
+{
+    for (const FileNameElement& e : m_arrElements)
+        if (e.strCode == code)
+            return e.strName;
+    return {};
+}
+
+QString CVelmoraApp::GetElementValue(const QString& code, CCallInfoSet& call, CCustomerSet& customer) const
+{
+    if (code == QLatin1String("DT")) {
+        const QDate d = QDate::fromString(call.m_StartDate, QStringLiteral("yyyyMMdd"));
+        if (call.m_StartDate.size() != 8 || !d.isValid())
+            return {};
+        return FormatTime(vl::strings::LoadString(62071), QDateTime(d, QTime(0, 0)));
+    }
+    if (code == QLatin1String("ST")) {
+        const QTime t = QTime::fromString(call.m_StartTime, QStringLiteral("HHmmss"));
+        if (call.m_StartTime.size() != 6 || !t.isValid())
+            return {};
+        return FormatTime(vl::strings::LoadString(62072), QDateTime(QDate(2000, 1, 1), t));
+    }
+    if (code == QLatin1String("DR")) {
+        // The pack's text is a format for one number; only its %d is filled in.
+        QString f = vl::strings::LoadString(62073);
+        const qsizetype at = f.indexOf(QLatin1String("%d"));
+        return at < 0 ? f : f.replace(at, 2, QString::number(call.m_Duration));
+    }
+    if (code == QLatin1String("UM"))
+        return customer.m_Name == QLatin1String("[Noname]") ? QString() : customer.m_Name;
+    if (code == QLatin1String("UN"))
+        return customer.m_Phone;
+    if (code == QLatin1String("JM"))
+        return customer.m_JuminID.trimmed();
+    return {};
+}
+
+QString CVelmoraApp::MakeRecordFileName(CCallInfoSet& call, CCustomerSet& customer) const
+{
+    QStringList values;
+    for (const QString& code : m_arrSelectedElements) {
+        const QString v = SafeFileNamePart(GetElementValue(code, call, customer));
+        if (!v.isEmpty())
+            values << v;
+    }
+    QString own = GetPathFileName(call.m_WaveFile);
+    if (own.size() >= 12)
+        own = own.right(12);
+    else
+        own = GetPathFileName(m_strVoiceMailFile.get());
+    own = SafeFileNamePart(own);
+    return values.isEmpty() ? own : values.join(QLatin1Char('_')) + QLatin1Char('_') + own;
+}
+
+void CVelmoraApp::AutoRemoveOldData()
+{
+    const QDateTime cutoff = vl::currentClock().localNow().addSecs(-qint64(m_nAutoDeleteMonth.load()) * kSecondsPerMonth);
+    const QString cutoffDate = cutoff.toString(QStringLiteral("yyyyMMdd"));
+
+    CCallInfoSet set;
+    set.m_strFilter = QStringLiteral("StartDate < ?");
+    set.m_params = {cutoffDate};
+    if (!set.Open()) {
+        set.LogError(QStringLiteral("AutoRemoveOldData"));
+        return;
+    }
+    if (set.IsEOF())
+        return;
+    set.MoveFirst();
+    const int count = int(set.GetRecordCount());
+
+    std::unique_ptr<IPurgeProgress> progress;
+    {
+        std::lock_guard<std::mutex> g(g_factoryLock);
+        if (g_purgeFactory)
+            progress = g_purgeFactory();
+    }
+    if (progress)
+        progress->Start(count, cutoffDate);
+
+    // Only files in the recordings and voice-mail folders are deleted; a row that points
+    // anywhere else is logged and left as it is.
+    const QStringList folders{m_strWavePath.get(), m_strVoiceMailPath.get()};
+    int position = 0;
+    for (; !set.IsEOF(); set.MoveNext()) {
+        ++position;
+        if (progress)
+            progress->SetPos(position);
+        const QString file = set.m_WaveFile;
+        if (!file.isEmpty()) {
+            if (!isInside(file, folders)) {
+                WriteLog(m_strAppPath, QStringLiteral("AutoRemoveOldData: recording %1 is outside the recording folders, left alone: %2")
+                                           .arg(set.m_CallInfoID)
+                                           .arg(file));
+                continue;
+            }
+            QFile::remove(file);
+            if (QFileInfo::exists(file + QStringLiteral(".bak")))
+                QFile::remove(file + QStringLiteral(".bak"));
+        }
+        if (!set.Delete())
+            set.LogError(QStringLiteral("AutoRemoveOldData"));
+    }
+    set.Close();
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include "platform/WinTypes.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CVelmoraApp;
+
+// Path pieces, with "/" (and "\" of names stored by older versions) as separators.
+QString GetPathFileName(const QString& path);   // "name.ext"; empty when the path names no file
+QString GetPathTitle(const QString& path);      // "name"
+QString GetPathExt(const QString& path);        // "ext", without the dot
+// Appends the trimmed, non-empty pieces between separators to `out`, which must be empty
+// (else -1 and nothing is done); returns their number.
+int SplitString(const QString& text, QChar separator, QStringList& out);
+
+// A piece of a file name made from stored data: no path separator, no "..", no control
+// character.
+QString SafeFileNamePart(const QString& text);
+
+// The recording counter of SystemInfo at start-up; nullopt when the database cannot be read.
+std::optional<DWORD> ReadWaveSequence();
+
+// Gives back the number of a recording that was discarded (its file name as GetWaveFileName(4)
+// made it). The counter goes back only while that number is the last one taken and no file of
+// that name exists, so a number whose file is still there is never handed out again.
+bool GiveBackWaveFileName(CVelmoraApp& app, const QString& filePath);
+
+// The progress window of the old-recording clean-up, supplied by the user interface.
+class IPurgeProgress {
+public:
+    virtual ~IPurgeProgress() = default;
+    virtual void Start(int rowCount, const QString& cutoffDate) = 0;   // cutoffDate "YYYYMMDD"
+    virtual void SetPos(int position) = 0;                             // 1-based row
+};
+using PurgeProgressFactory = std::function<std::unique_ptr<IPurgeProgress>()>;
+void SetPurgeProgressFactory(PurgeProgressFactory factory);
+
+// Formats a date and time with the strftime conversions %Y %y %m %d %H %M %S and %%; other
+// characters stand as they are.
+QString FormatTime(const QString& format, const QDateTime& t);
