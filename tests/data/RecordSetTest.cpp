@@ -1,0 +1,99 @@
+#include "DataFixture.h"
+#include "data/CallInfoSet.h"
+#include "data/GroupSet.h"
+#include "data/MessageSets.h"
+
+// The record-set base over a real table: moves, filter and sort with bound values, edits and
+// deletes through the key, nulls, requery, and a snapshot that does not see later writes.
+TEST_F(DataTest, RecordSetMovesEditsAndDeletes)
+{
+    CMruSet mru;
+    ASSERT_TRUE(mru.Open());
+    EXPECT_TRUE(mru.IsEOF());
+    EXPECT_TRUE(mru.IsBOF());
+    for (int i = 1; i <= 4; ++i) {
+        ASSERT_TRUE(mru.AddNew());
+        mru.m_MruDialNo = QStringLiteral("0%1").arg(i);
+        mru.m_Flag = i % 2 + 1;
+        mru.m_Param = QString::number(i);
+        ASSERT_TRUE(mru.Update()) << mru.GetLastError().toStdString();
+        EXPECT_EQ(mru.GetLastInsertId().toInt(), i);
+    }
+    EXPECT_EQ(mru.GetRecordCount(), 4);   // a dynaset shows its own additions
+
+    mru.m_strFilter = "Flag = ? AND MruDialNo <> ?";
+    mru.m_params = {2, "x"};
+    mru.m_strSort = "Param DESC, MruID DESC";
+    ASSERT_TRUE(mru.Requery());
+    ASSERT_EQ(mru.GetRecordCount(), 2);
+    EXPECT_EQ(mru.m_MruDialNo, "03");
+    mru.MoveNext();
+    EXPECT_EQ(mru.m_MruDialNo, "01");
+    mru.MoveNext();
+    EXPECT_TRUE(mru.IsEOF());
+    mru.MovePrev();
+    EXPECT_EQ(mru.m_MruDialNo, "01");
+    mru.MovePrev();
+    mru.MovePrev();
+    EXPECT_TRUE(mru.IsBOF());
+
+    mru.MoveLast();
+    ASSERT_TRUE(mru.Edit());
+    mru.m_Content = QStringLiteral("내선 'a'");
+    mru.SetFieldNull(&mru.m_Param);
+    ASSERT_TRUE(mru.Update());
+    mru.MoveFirst();
+    ASSERT_TRUE(mru.Delete());
+    EXPECT_TRUE(mru.IsDeleted());
+    mru.MoveNext();
+    EXPECT_EQ(mru.m_MruDialNo, "01");
+    EXPECT_EQ(mru.GetRecordCount(), 1);
+
+    const auto r = rows("SELECT MruID, Content, Param FROM MRUInfo ORDER BY MruID");
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[0][1].toString(), QStringLiteral("내선 'a'"));
+    EXPECT_TRUE(r[0][2].isNull());
+    EXPECT_EQ(r[1][0].toInt(), 2);
+
+    // An edit changes only the columns that changed: another writer's change survives.
+    ASSERT_TRUE(mru.Edit());
+    exec("UPDATE MRUInfo SET Param = 'other' WHERE MruID = 1");
+    mru.m_CustomerID = 7;
+    ASSERT_TRUE(mru.Update());
+    EXPECT_EQ(rows("SELECT Param, CustomerID FROM MRUInfo WHERE MruID = 1")[0][0].toString(), "other");
+
+    CQryAllInfoSet snapshot;
+    ASSERT_TRUE(snapshot.Open());
+    EXPECT_TRUE(snapshot.IsEOF());
+}
+
+// The reserved name Group, Access brackets, and a key that is the pair of a membership.
+TEST_F(DataTest, GroupsAndMemberships)
+{
+    CGroupSet groups;
+    ASSERT_TRUE(groups.Open(std::nullopt, "[Group]"));
+    groups.AddNew();
+    groups.m_Name = QStringLiteral("거래처");
+    ASSERT_TRUE(groups.Update()) << groups.GetLastError().toStdString();
+    const LONG gid = groups.GetLastInsertId().toInt();
+    EXPECT_TRUE(groups.FindById(gid));
+    EXPECT_FALSE(groups.FindById(gid + 1));
+
+    CCustomerGroupSet members;
+    ASSERT_TRUE(members.Open());
+    for (LONG c : {1, 1}) {
+        members.AddNew();
+        members.m_GroupID = gid;
+        members.m_CustomerID = c;
+        ASSERT_TRUE(members.Update());
+    }
+    EXPECT_TRUE(members.FindByGroupOrCustomer(TRUE, gid));
+    EXPECT_FALSE(members.FindByGroupOrCustomer(FALSE, 2));
+    ASSERT_TRUE(members.FindByGroupOrCustomer(FALSE, 1));
+
+    CAddrListSet list;
+    EXPECT_TRUE(list.FilterByGroup(QStringLiteral("거래처")));
+    EXPECT_EQ(list.m_GName, QStringLiteral("거래처"));
+    EXPECT_EQ(list.m_CustomerID, 1);
+    EXPECT_FALSE(list.FilterByGroup(QStringLiteral("없음")));
+}
