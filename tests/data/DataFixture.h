@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
 #include "platform/db/Database.h"
+#include "platform/msg/Clock.h"
 #include "platform/profile/Profile.h"
 
 #include <QDate>
@@ -52,7 +53,7 @@ protected:
     QString todaysLog() const
     {
         return QString::fromUtf8(velmora::test::readFile(
-            home->path("Log/VLD_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log")));
+            home->path("Log/VLD_" + vl::currentClock().localNow().date().toString("yyyy-MM-dd") + ".log")));
     }
 
     // Runs a query on a connection of the test's own and returns its rows.
