@@ -1,0 +1,467 @@
+// Status letters of command and query reports into call state.
+#include "device/DeviceReport.h"
+#include "core/GlobalEnv.h"
+#include "core/Log.h"
+#include "core/MainWindowLink.h"
+#include "core/ThreadMessages.h"
+#include "core/VelmoraApp.h"
+#include "device/CallThreadLink.h"
+#include "device/DeviceMessages.h"
+#include "device/UsbDevice.h"
+#include "platform/msg/Clock.h"
+#include "platform/msg/MessageThread.h"
+#include "platform/strings/StringTable.h"
+
+CDeviceReport g_deviceReport;
+
+namespace {
+
+constexpr DWORD kNewCallGapMs = 8000;
+constexpr DWORD kFirstDigitGapMs = 15000;
+constexpr DWORD kNextDigitGapMs = 5000;
+
+QString Model()
+{
+    CUsbDevice* usb = theApp.m_usb ? theApp.m_usb : g_pUsbDevice.load();
+    return usb ? usb->GetVersion() : QString();
+}
+
+bool ProtocolAtLeast(const char* version) { return g_env.m_strProtocolVer.get() >= QLatin1String(version); }
+
+QDateTime Now() { return vl::currentClock().localNow(); }
+
+IMainWindow* MainWindow() { return g_env.m_pBackMainWnd.load(); }
+
+} // namespace
+
+bool IsNewerModel(const QString& version)
+{
+    return version == QLatin1String("VLMR0503") || version >= QLatin1String("VLMR0802");
+}
+
+CDeviceReport::CDeviceReport() = default;
+
+void CDeviceReport::PostCall(UINT message, WPARAM wParam)
+{
+    vl::PostThreadMessage(theApp.m_nCallThreadId, message, wParam, 0);
+}
+
+void CDeviceReport::SendDeviceCommand(const QString& letters)
+{
+    if (m_callThread && !letters.isEmpty())
+        m_callThread->SendDeviceCommand(letters, FALSE);
+}
+
+void CDeviceReport::SetModeText(unsigned id)
+{
+    if (IMainWindow* w = MainWindow())
+        w->SetModeText(vl::strings::LoadString(id));
+}
+
+// The interpreter's "sends" to the main window are posts: the library's thread never waits for
+// the UI thread.
+void CDeviceReport::SendCommandToMainWindow(UINT id)
+{
+    if (IMainWindow* w = MainWindow())
+        w->PostCommand(id);
+}
+
+void CDeviceReport::ClearCallerId()
+{
+    m_strNumber = QString();
+    m_strName = QString();
+}
+
+void CDeviceReport::PostDeviceRemoved()
+{
+    if (IMainWindow* w = MainWindow())
+        w->PostWindowMessage(WM_DEVICE_REMOVED, 0, 0);
+}
+
+void CDeviceReport::CheckCommand(const QString& text, int mode)
+{
+    if (text.isEmpty())
+        return;
+    const QString model = Model();
+    const bool vlmr0503 = model == QLatin1String("VLMR0503");
+    const bool newer = IsNewerModel(model);
+    LineState& line = g_env.m_line;
+    if (m_bFirstQuery && vlmr0503)
+        line.m_chStatusS = text.contains(QLatin1Char('S')) ? 'S' : 's';
+    const bool query = line.nReportMode == 9000;
+    g_env.WriteStatusLog(QStringLiteral("%1 REPORT [%2]").arg(query ? QStringLiteral("QUERY") : QStringLiteral("COMMAND"),
+                                                             EscapeLogText(text)));
+    for (const QChar ch : text) {
+        const char c = ch.toLatin1();
+        if (query)
+            QueryLetter(c, vlmr0503);
+        else
+            CommandLetter(c, mode, newer, vlmr0503);
+    }
+    g_env.m_hReportEvent.set();
+}
+
+void CDeviceReport::QueryLetter(char c, bool vlmr0503)
+{
+    LineState& line = g_env.m_line;
+    const bool handsetUp503 = vlmr0503 && line.m_chStatusS == 'S';
+    switch (c) {
+    case 'B': case 'b': line.m_chStatusB = c; break;
+    case 'H': case 'h': line.m_chStatusH = c; break;
+    case 'K': case 'k': line.m_chStatusK = c; break;
+    case 'M': case 'm': line.m_chStatusM = c; break;
+    case 'N': case 'n': line.m_chStatusN = c; break;
+    case 'Q': case 'q': line.m_chStatusQ = c; break;
+    case 'R': case 'r': line.m_chStatusR = c; break;
+    case 'T': case 't': line.m_chStatusT = c; break;
+    case 'P':
+        line.m_chStatusP = 'P';
+        if (m_bFirstQuery && !handsetUp503) {
+            PostCall(TM_CALL_STOP);
+            SendCommandToMainWindow(report_ids::kHookChanged);
+            m_bFirstQuery = 0;
+        }
+        break;
+    case 'p':
+        line.m_chStatusP = 'p';
+        if (m_bFirstQuery && line.nLineState != LINE_ARS && !handsetUp503) {
+            PostCall(TM_CALL_END);
+            SendCommandToMainWindow(report_ids::kHookChanged);
+            m_bFirstQuery = 0;
+        }
+        break;
+    case 'S':
+        line.m_chStatusS = 'S';
+        if (m_bFirstQuery && vlmr0503) {
+            line.m_chSavedStatusI = line.m_chStatusI.load();
+            if (line.m_chStatusP == 'P') {
+                SendDeviceCommand(QStringLiteral("ip"));
+            } else {
+                PostCall(TM_CALL_STOP);
+                SendCommandToMainWindow(report_ids::kHookChanged);
+                m_bFirstQuery = 0;
+            }
+        }
+        break;
+    case 's':
+        line.m_chStatusS = 's';
+        if (m_bFirstQuery && vlmr0503 && line.m_chStatusP != 'P') {
+            PostCall(TM_CALL_END);
+            SendCommandToMainWindow(report_ids::kHookChanged);
+            m_bFirstQuery = 0;
+        }
+        break;
+    case 'I':
+    case 'i':
+        line.m_chStatusI = c;
+        if (m_bFirstModeText.exchange(0))
+            SetModeText(c == 'I' ? report_ids::kModeWebTel : report_ids::kModeNormal);
+        break;
+    case 'U':
+    case 'u':
+        SetModeText(c == 'U' ? report_ids::kModeMicMute : report_ids::kModeNormal);
+        line.m_chStatusU = c;
+        break;
+    default:
+        break;
+    }
+}
+
+void CDeviceReport::CommandLetter(char c, int mode, bool newer, bool vlmr0503)
+{
+    LineState& line = g_env.m_line;
+    const bool reversalGuard = g_env.m_nLineReversal != 0 && ProtocolAtLeast("2.0");
+    switch (c) {
+    case 'P': LineTaken(newer); break;
+    case 'p': LineReleased(newer); break;
+    case 'S':
+        line.m_chStatusS = 'S';
+        g_env.m_strRingbackMarks = QString();
+        if (vlmr0503) {
+            line.m_chSavedStatusI = line.m_chStatusI.load();
+            line.bAnswered = 1;
+            if (line.m_chStatusP == 'P') {
+                SendDeviceCommand(QStringLiteral("ip"));
+            } else {
+                line.nHookSource = 1;
+                g_env.m_call.tmStart = Now();
+                PostCall(TM_CALL_STOP);
+                SendCommandToMainWindow(report_ids::kHookChanged);
+            }
+        }
+        break;
+    case 's':
+        WriteLog(g_env.m_strAppPath, QStringLiteral("s received in CheckCommand"));
+        line.m_chStatusS = 's';
+        if (line.m_chStatusP != 'P')
+            SendCommandToMainWindow(report_ids::kReset);
+        break;
+    case 'R': RingOn(); break;
+    case 'r': RingOff(); break;
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+    case '*': case '#':
+        TouchTone(c);
+        break;
+    case 'Q': LineReversal(); break;
+    case 'G':
+        ++line.nRingbackTones;
+        g_env.m_dwOutcallTick = GetTickCount();
+        break;
+    case 'g':
+        if (!reversalGuard)
+            OnOutcallConnected(line.nLineState);
+        break;
+    case 'E':
+        ++line.nRingbackReports;
+        if (!reversalGuard && g_env.m_bVoiceDetection && line.bAwaitAnswer && line.nRingbackReports > 1)
+            OnOutcallConnected(line.nLineState);
+        break;
+    case 'F': {
+        const int sub = line.nSubState;
+        if (sub == 1003 || sub == 1005 || sub == 2112)
+            break;
+        if (sub == 2204)
+            vl::PostThreadMessage(theApp.m_dwNotifyThreadId, TM_CHECK_VOICEMAIL, 0, 0);
+        if (sub == 1027 || sub == 1029)
+            line.nSubState = 1006;
+        if (line.m_chStatusP != 'P')
+            PostCall(TM_CALL_STEP, 0);
+        break;
+    }
+    case 'y': {
+        const int sub = line.nSubState;
+        if (line.nLineState == LINE_ARS && (sub == 1003 || sub == 1029))
+            line.nSubState = 1006;
+        else if (line.m_chStatusP == 'P')
+            line.nSubState = 1154;
+        PostCall(TM_CALL_STEP, 0);
+        break;
+    }
+    case 'A':
+        if (mode == 2)
+            break;
+        line.m_chSavedStatusI = line.m_chStatusI.load();
+        if (line.m_chStatusP == 'P' || line.m_chStatusH == 'H') {
+            if (IMainWindow* w = MainWindow())
+                w->PostWindowMessage(WM_SHOW_NOTICE, report_ids::kNoticeBusyWebTel, 0);
+        } else if (CUsbDevice* usb = theApp.m_usb ? theApp.m_usb : g_pUsbDevice.load()) {
+            const BYTE letter = line.m_chStatusI == 'I' ? 'i' : 'I';
+            usb->SendData(&letter, 1, DEVCMD_LETTER, 'O');
+        }
+        break;
+    case 'I':
+        line.m_chStatusI = 'I';
+        SetModeText(report_ids::kModeWebTel);
+        break;
+    case 'i':
+        line.m_chStatusI = 'i';
+        SetModeText(report_ids::kModeNormal);
+        break;
+    case 'N': case 'n': line.m_chStatusN = c; break;
+    case 'U': case 'u': line.m_chStatusU = c; break;
+    default:
+        break;   // D, Y, f and anything else: no effect
+    }
+}
+
+void CDeviceReport::LineTaken(bool newer)
+{
+    LineState& line = g_env.m_line;
+    g_env.m_strRingbackMarks = QString();
+    g_env.m_dwOutcallTick = 0;
+    line.bAnswered = 1;
+    line.m_chSavedStatusI = line.m_chStatusI.load();
+    if (newer && line.m_chStatusS == 'S') {
+        line.m_chStatusP = 'P';
+        return;
+    }
+    if (!(newer && line.nLineState == LINE_ARS))
+        SendDeviceCommand(QStringLiteral("i"));
+    g_env.m_call.tmStart = Now();
+    if (line.m_chStatusP == 'p') {
+        line.nHookSource = 1;
+        line.m_chStatusP = 'P';
+        const int sub = line.nSubState;
+        if (sub != 2999 && sub != 3000)
+            PostCall(TM_CALL_STOP);
+        SendCommandToMainWindow(report_ids::kHookChanged);
+    } else {
+        line.m_chStatusP = 'P';
+    }
+}
+
+void CDeviceReport::LineReleased(bool newer)
+{
+    LineState& line = g_env.m_line;
+    g_env.m_dwOutcallTick = 0;
+    g_env.ClearCallerId();
+    if (newer && line.m_chStatusS == 'S') {
+        line.m_chStatusP = 'p';
+        return;
+    }
+    line.nHookSource = 2;
+    if (const char saved = line.m_chSavedStatusI; saved != 0)
+        SendDeviceCommand(QString(QLatin1Char(saved)));
+    if (line.m_chStatusP == 'P') {
+        g_env.m_call.tmEnd = Now();
+        g_env.m_call.lCustomerID = m_callThread ? m_callThread->LookupCustomer(line.strDialNumber) : 0;
+        line.m_chStatusP = 'p';
+        PostCall(TM_CALL_END);
+        SendCommandToMainWindow(report_ids::kHookChanged);
+    } else {
+        line.m_chStatusP = 'p';
+    }
+}
+
+void CDeviceReport::RingOn()
+{
+    LineState& line = g_env.m_line;
+    const DWORD now = GetTickCount();
+    const bool brazil = theApp.m_nLanguage == 22;
+    if (line.nRingCount == 0) {
+        // A touch-tone caller ID arrives before the first ring and belongs to this call.
+        const bool keepCallerId = brazil && m_bDtmfBeforeRing && now - m_dwRingEndTick <= kNewCallGapMs;
+        if (!keepCallerId) {
+            ResetCallState();
+            ResetCallRecord();
+            ClearCallerId();
+        }
+        m_bDtmfBeforeRing = false;
+    }
+    line.bAnswered = 0;
+    if (line.m_chStatusR == 'R')
+        return;
+    m_dwRingStartTick = now;
+    if (now - m_dwRingEndTick > kNewCallGapMs)
+        ResetCallState();
+    line.m_chStatusR = 'R';
+    const int ring = ++line.nRingCount;
+    if (!brazil && ring == 1)
+        g_env.ClearCallerId();
+    if (IMainWindow* w = MainWindow())
+        w->PostCommand(report_ids::kRing);
+    if (ring < g_env.m_ars.nRingCount && g_env.m_ars.bUseArs && line.nLineState != LINE_ARS && g_env.m_tel.fSoundNotify) {
+        line.nLineState = LINE_RINGING;
+        line.nSubState = 3037;
+        PostCall(TM_RING_PLAY);
+    }
+}
+
+void CDeviceReport::RingOff()
+{
+    LineState& line = g_env.m_line;
+    line.bAnswered = 0;
+    if (line.m_chStatusR == 'r')
+        return;
+    m_dwRingEndTick = GetTickCount();
+    const int ends = ++line.nRingEndCount;
+    line.m_chStatusR = 'r';
+    const int arsRings = g_env.m_ars.nRingCount;
+    const bool ars = g_env.m_ars.bUseArs;
+    if (ars && ends == arsRings - 1) {
+        if (line.nLineState == LINE_ARS)
+            return;
+        PostCall(TM_RING_STOP);
+    }
+    if (ars && ends >= arsRings) {
+        line.nRingEndCount = 0;
+        if (line.nLineState != LINE_ARS) {
+            line.nLineState = LINE_ARS;
+            line.nSubState = 2999;
+            PostCall(TM_CALL_STEP, 2);
+        }
+    }
+}
+
+void CDeviceReport::TouchTone(char c)
+{
+    LineState& line = g_env.m_line;
+    const int sub = line.nSubState;
+    if (c >= '0' && c <= '9') {
+        const DWORD now = GetTickCount();
+        const int held = line.strDialNumber.get().size();
+        const DWORD quiet = now - m_dwLastDigitTick;
+        if ((held == 1 && quiet > kFirstDigitGapMs) || (held > 1 && quiet > kNextDigitGapMs))
+            line.nDigitMode = 1001;
+        m_dwLastDigitTick = now;
+        const int digitMode = line.nDigitMode;
+        if (digitMode == 1000)
+            line.strDialNumber.update([c](QString& s) { s += QLatin1Char(c); });
+        else if (digitMode == 1001)
+            line.strDigits.update([c](QString& s) { s += QLatin1Char(c); });
+        else if (line.nLineState == LINE_ARS)
+            PostCall(TM_CALL_STEP, 1013);
+    } else if (c == '*') {
+        if (sub == 1003) {
+            line.nSubState = 1005;
+            PostCall(TM_CALL_STEP, 0);
+        } else if (sub == 1029 || sub == 1027) {
+            PostCall(TM_CALL_STEP, 0);
+        } else if (sub == 2112) {
+            PostCall(TM_STAMPMAIL_STEP, 0);
+        } else if (line.nDigitMode == 1001) {
+            line.strDigits.update([](QString& s) { s += QLatin1Char('*'); });
+        }
+    } else if (c == '#') {
+        if (line.nDigitMode == 1001)
+            line.strDigits.update([](QString& s) { s += QLatin1Char('#'); });
+    }
+    const int state = line.nLineState;
+    if (line.nSubState == 2201 || ((state == LINE_ARS || state == LINE_STAMPMAIL) && line.strDigits.get().size() == 1))
+        PostCall(TM_CALL_STEP, 1013);
+}
+
+void CDeviceReport::LineReversal()
+{
+    LineState& line = g_env.m_line;
+    if (g_env.m_nLineReversal == 0 && !ProtocolAtLeast("2.0"))
+        return;
+    QString marks;
+    g_env.m_strRingbackMarks.update([&marks](QString& s) {
+        s += QLatin1Char('Q');
+        marks = s;
+    });
+    const int count = marks.count(QLatin1Char('Q'));
+    if (count == 1) {
+        g_env.m_call.tmStart = Now();
+        OnOutcallConnected(line.nLineState);
+    } else if (count == 2) {
+        g_env.m_call.tmEnd = Now();
+        g_env.m_call.lCustomerID = m_callThread ? m_callThread->LookupCustomer(line.strDialNumber) : 0;
+        const int sub = line.nSubState;
+        if (line.nLineState == LINE_ARS && (sub == 1003 || sub == 1029))
+            line.nSubState = 1006;
+        PostCall(TM_CALL_STEP, 0);
+    }
+}
+
+void CDeviceReport::OnOutcallConnected(int lineState)
+{
+    LineState& line = g_env.m_line;
+    g_env.m_dwOutcallTick = 0;
+    line.bAwaitAnswer = 0;
+    switch (lineState) {
+    case LINE_ALARM:
+        if (m_callThread)
+            m_callThread->KillCallTimer(report_ids::kAlarmAnswerTimer);
+        line.nSubState = 3039;
+        PostCall(TM_ALARM_STEP);
+        break;
+    case LINE_STAMPMAIL:
+        if (m_callThread)
+            m_callThread->KillCallTimer(report_ids::kStampMailAnswerTimer);
+        line.nSubState = 2101;
+        PostCall(TM_STAMPMAIL_STEP);
+        break;
+    case LINE_NOTIFY:
+        if (m_callThread)
+            m_callThread->KillCallTimer(report_ids::kNotifyAnswerTimer);
+        line.nSubState = 2201;
+        PostCall(TM_NOTIFY_STEP);
+        break;
+    default:
+        PostCall(TM_STATUS_CONNECTED);
+        break;
+    }
+}

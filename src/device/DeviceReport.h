@@ -1,0 +1,73 @@
+#pragma once
+// The telephone's report interpreter: status letters into call state, and the caller-ID decoders.
+// Everything here runs on the telephone library's thread, except ParseCallerId, which the main
+// window may call again on its own thread.
+#include "core/SharedValue.h"
+#include "device/CallerIdDecoder.h"
+#include "platform/WinTypes.h"
+
+#include <QString>
+#include <atomic>
+#include <mutex>
+
+class ICallThreadLink;
+
+class CDeviceReport {
+public:
+    CDeviceReport();
+    CDeviceReport(const CDeviceReport&) = delete;
+    CDeviceReport& operator=(const CDeviceReport&) = delete;
+
+    // Walks the report text letter by letter; mode 2 marks a report that came without a log line.
+    void CheckCommand(const QString& text, int mode);
+    void OnOutcallConnected(int lineState);
+    void ClearCallerId();
+    void PostDeviceRemoved();
+
+    void OnCallerIdFsk(const BYTE* data, int length);
+    void OnCallerIdDtmf(const BYTE* data, int length);
+    BOOL VerifyChecksum(int held);
+    void ParseCallerId(int held);
+    int HeldLength() const;
+
+    // The call thread's object (SendDeviceCommand, LookupCustomer, its timers); may be null.
+    void SetCallThreadLink(ICallThreadLink* link) { m_callThread = link; }
+
+    std::atomic<int> m_bFirstQuery{1};
+    std::atomic<int> m_bFirstModeText{1};
+    std::atomic<DWORD> m_dwRingStartTick{0}, m_dwRingEndTick{0}, m_dwLastDigitTick{0};
+
+    LockedString m_strDateTime, m_strNumber, m_strName;
+
+private:
+    // Letters
+    void QueryLetter(char c, bool vlmr0503);
+    void CommandLetter(char c, int mode, bool newer, bool vlmr0503);
+    void LineTaken(bool newer);
+    void LineReleased(bool newer);
+    void RingOn();
+    void RingOff();
+    void TouchTone(char c);
+    void LineReversal();
+    // Caller ID
+    void CompleteCallerId();
+    void ApplyFields(const cid::Fields& f);
+
+    void PostCall(UINT message, WPARAM wParam = 0);
+    void SendDeviceCommand(const QString& letters);
+    void SetModeText(unsigned id);
+    void SendCommandToMainWindow(UINT id);
+
+    ICallThreadLink* m_callThread = nullptr;
+    mutable std::mutex m_messageLock;   // the assembly: library thread and main window
+    cid::FskAssembly m_message;
+    // A touch-tone caller ID came before the first ring of its call (kept through that ring).
+    bool m_bDtmfBeforeRing = false;
+};
+
+extern CDeviceReport g_deviceReport;
+
+// The model's family from its version text.
+bool IsNewerModel(const QString& version);     // "VLMR0503", or not below "VLMR0802"
+// The decoded caller's text: ASCII as it is; other bytes read as the telephone's Korean code page.
+QString TelephoneText(const std::string& bytes);

@@ -1,0 +1,54 @@
+#pragma once
+// The program's one link to the telephone: command frames out, reports in (sorted by event).
+#include "core/SharedValue.h"
+#include "platform/WinTypes.h"
+#include "platform/usbload/UsbLoad.h"
+
+#include <QString>
+#include <atomic>
+#include <cstddef>
+
+class CDeviceReport;
+
+class CUsbDevice {
+public:
+    CUsbDevice();
+    ~CUsbDevice();   // does not close the link
+    CUsbDevice(const CUsbDevice&) = delete;
+    CUsbDevice& operator=(const CUsbDevice&) = delete;
+
+    // Registers this object for the callback and opens the telephone; TRUE when it is attached.
+    // Reports go to `report`, or to g_deviceReport when null. Any thread.
+    BOOL Open(CDeviceReport* report = nullptr);
+    void Close();
+
+    // One 3-byte frame [kind][1][c]. A hook letter on protocol 3.0 and later asks the telephone
+    // first and is not sent (result 1) when the line is already in that state. Any thread.
+    int SendCommand(char c, BYTE kind);
+    // Kind 1: one letter frame per byte; other kinds: one frame, with the prefix from protocol 3.0.
+    int SendData(const BYTE* data, int count, BYTE kind, BYTE prefix = 'O');
+    QString GetVersion() const { return m_strVersion.get(); }
+
+    // The library's callback; runs on the library's thread.
+    static void DeviceCallback(tagCbParams* params);
+    // One report record of `size` bytes, checked against its length before it is read.
+    void HandleReport(const BYTE* record, std::size_t size);
+
+    // How long a hook command waits for the answer to its query.
+    static constexpr std::uint32_t kQueryWaitMs = 1000;
+    static constexpr std::size_t kDataFrameSize = 128;
+
+    CDeviceReport* m_pReport = nullptr;
+    LockedString m_strVersion;
+
+private:
+    void HandleQueryReport(const BYTE* payload, std::size_t length);
+    void HandleVersionReport(const BYTE* payload, std::size_t length);
+    // Waits until a query report later than `seen` has been interpreted, at most `ms`.
+    bool AwaitQueryReport(std::uint32_t seen, std::uint32_t ms);
+
+    std::atomic<std::uint32_t> m_nQueryReports{0};
+};
+
+// The opened device, null until Open; the callback works only while it is set.
+extern std::atomic<CUsbDevice*> g_pUsbDevice;
