@@ -2,6 +2,8 @@
 #include "data/CallHistory.h"
 #include "data/CustomerSet.h"
 
+#include <QFile>
+
 namespace {
 const QDateTime kStart(QDate(2026, 12, 17), QTime(14, 5, 9));
 
@@ -97,9 +99,11 @@ TEST_F(DataTest, IncomingCallsGoToCallerLog)
     }
 }
 
-TEST_F(DataTest, CallHistoryWithoutDataSourceLogsAndClears)
+TEST_F(DataTest, CallHistoryWithoutDatabaseLogsAndClears)
 {
-    velmora::test::writeFile(odbcIni, "");
+    // The data source names a database that is gone (the driver may not create one).
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(home->path("Database/Velmora.db") + suffix);
     setCall(3, "02-1", 1);
     WriteCallHistory(TRUE);
     expectCleared();
