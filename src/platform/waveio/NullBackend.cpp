@@ -17,6 +17,7 @@ struct NullBackend::State {
     Signal signal;
     std::map<int, QByteArray> played;
     int failOpens = 0;
+    int openCaptures = 0;
     MMRESULT failError = MMSYSERR_ALLOCATED;
 };
 
@@ -87,6 +88,13 @@ public:
     NullCapture(std::shared_ptr<NullBackend::State> state, const WaveFormat& f, double speed)
         : m_state(std::move(state)), m_format(f), m_pacer(f, speed)
     {
+        std::lock_guard g(m_state->lock);
+        ++m_state->openCaptures;
+    }
+    ~NullCapture() override
+    {
+        std::lock_guard g(m_state->lock);
+        --m_state->openCaptures;
     }
 
     bool read(std::uint8_t* buffer, std::size_t n) override
@@ -245,6 +253,12 @@ void NullBackend::failNextCaptureOpens(int count, MMRESULT error)
     std::lock_guard g(m_state->lock);
     m_state->failOpens = count;
     m_state->failError = error;
+}
+
+int NullBackend::openCaptures() const
+{
+    std::lock_guard g(m_state->lock);
+    return m_state->openCaptures;
 }
 
 QByteArray NullBackend::played(int outputIndex) const
