@@ -4,6 +4,9 @@
 #include "data/CustomerSet.h"
 #include "data/GroupSet.h"
 
+#include "platform/profile/Profile.h"
+#include "platform/secret/Secret.h"
+
 #include <QProcess>
 #include <thread>
 
@@ -163,4 +166,21 @@ TEST_F(DataTest, ConcurrentAddCustomerGetsOwnKeys)
             EXPECT_EQ(check.m_Name, QStringLiteral("t%1-%2").arg(who).arg(i));
         }
     EXPECT_EQ(all.size(), size_t(2 * kEach));
+}
+
+// The log-in is the installation's setting: defaults, a clear value, a protected password.
+TEST_F(DataTest, ConnectionLogInFromInstallation)
+{
+    vl::db::ConnectInfo info = GetDefaultConnect();
+    EXPECT_EQ(info.dsn, "VelmoraID");
+    EXPECT_EQ(info.uid, "Admin");
+    EXPECT_EQ(info.pwd, "KZWP");
+    const QString ini = g_env.IniPath();
+    vl::WritePrivateProfileString("Install", "Database UID", "office", ini);
+    vl::WritePrivateProfileString("Install", "Database PWD", vl::secret::Protect("s3cret"), ini);
+    info = GetDefaultConnect();
+    EXPECT_EQ(info.uid, "office");
+    EXPECT_EQ(info.pwd, "s3cret");
+    vl::WritePrivateProfileString("Install", "Database PWD", "plain", ini);
+    EXPECT_EQ(GetDefaultConnect().pwd, "plain");
 }
