@@ -199,6 +199,7 @@ bool RecordSet::Fetch()
 {
     m_rows.clear();
     m_deleted.clear();
+    m_nLive = 0;
     m_mode = Mode::None;
     QSqlQuery query(m_db.Handle());
     query.setForwardOnly(true);
@@ -228,6 +229,7 @@ bool RecordSet::Fetch()
         return false;
     }
     m_deleted = QList<bool>(m_rows.size(), false);
+    m_nLive = long(m_rows.size());
     m_nPos = -1;
     Skip(+1);
     return true;
@@ -238,6 +240,7 @@ void RecordSet::Close()
     m_bOpen = false;
     m_rows.clear();
     m_deleted.clear();
+    m_nLive = 0;
     m_nPos = -1;
     m_mode = Mode::None;
 }
@@ -263,8 +266,8 @@ void RecordSet::Skip(int step)
         LoadBuffer();
 }
 
-bool RecordSet::IsBOF() const { return m_rows.isEmpty() || m_nPos < 0 || GetRecordCount() == 0; }
-bool RecordSet::IsEOF() const { return m_rows.isEmpty() || m_nPos >= m_rows.size() || GetRecordCount() == 0; }
+bool RecordSet::IsBOF() const { return m_nLive == 0 || m_nPos < 0; }
+bool RecordSet::IsEOF() const { return m_nLive == 0 || m_nPos >= m_rows.size(); }
 bool RecordSet::IsDeleted() const { return m_nPos >= 0 && m_nPos < m_rows.size() && m_deleted[m_nPos]; }
 
 void RecordSet::MoveFirst()
@@ -292,7 +295,7 @@ void RecordSet::MoveLast()
     Skip(-1);
 }
 
-long RecordSet::GetRecordCount() const { return long(m_deleted.count(false)); }
+long RecordSet::GetRecordCount() const { return m_nLive; }
 
 long RecordSet::GetPosition() const
 {
@@ -499,6 +502,7 @@ bool RecordSet::Update()
         if (m_type == OpenType::Dynaset) {
             m_rows << row;
             m_deleted << false;
+            ++m_nLive;
         }
         if (m_nPos >= 0 && m_nPos < m_rows.size())
             LoadBuffer();
@@ -552,6 +556,7 @@ bool RecordSet::Delete()
         return false;
     }
     m_deleted[m_nPos] = true;
+    --m_nLive;
     return true;
 }
 

@@ -143,6 +143,7 @@ private:
     QString m_strTable;
     QList<QVariantList> m_rows;
     QList<bool> m_deleted;
+    long m_nLive = 0;   // rows not deleted
     long m_nPos = -1;   // -1 BOF, m_rows.size() EOF
     std::vector<char> m_null;
     Mode m_mode = Mode::None;
