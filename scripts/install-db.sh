@@ -40,8 +40,12 @@ if [ -z "$driver" ]; then
   exit 1
 fi
 
+# A data source of that name, the user's or the system's (an office server), is left as it is.
 ini=${ODBCINI:-$HOME/.odbc.ini}
 if [ -f "$ini" ] && grep -qiE '^[[:space:]]*\[VelmoraID\][[:space:]]*$' "$ini"; then
+  exit 0
+fi
+if odbcinst -q -s -n VelmoraID >/dev/null 2>&1; then
   exit 0
 fi
 mkdir -p "$(dirname "$ini")"

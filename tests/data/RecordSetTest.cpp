@@ -97,3 +97,31 @@ TEST_F(DataTest, GroupsAndMemberships)
     EXPECT_EQ(list.m_CustomerID, 1);
     EXPECT_FALSE(list.FilterByGroup(QStringLiteral("없음")));
 }
+
+// A filter joins a statement that has its own ORDER BY: the queue lists replies first.
+TEST_F(DataTest, FilterOnStatementWithOrder)
+{
+    exec("INSERT INTO VStampMail (fReplyID, fsendflag) VALUES (0, 2), (5, 2), (0, 0), (9, 2)");
+    CStampMailSet queue;
+    queue.m_strFilter = "fsendflag > 0";
+    ASSERT_TRUE(queue.Open()) << queue.GetSQL().toStdString() << queue.GetLastError().toStdString();
+    QList<int> ids;
+    for (; !queue.IsEOF(); queue.MoveNext())
+        ids << queue.m_ID;
+    EXPECT_EQ(ids, (QList<int>{4, 2, 1}));
+}
+
+// Running the installation again keeps the data and the one data source.
+TEST_F(DataTest, InstallationRunsAgainSafely)
+{
+    EXPECT_EQ(rows("SELECT CustomerID, Name, JuminID FROM Customer")[0],
+              (QVariantList{1, "[Noname]", QString(13, ' ')}));
+    EXPECT_EQ(rows("SELECT ID, dwWaveSequence FROM SystemInfo"), (QList<QVariantList>{{1, 1}}));
+    exec("INSERT INTO Customer (Name) VALUES ('kept')");
+    QProcess install;
+    install.start("bash", {QStringLiteral(VELMORA_SOURCE_DIR "/scripts/install-db.sh"), home->home()});
+    ASSERT_TRUE(install.waitForFinished(30000));
+    EXPECT_EQ(install.exitCode(), 0);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM Customer")[0][0].toInt(), 2);
+    EXPECT_EQ(QString::fromUtf8(velmora::test::readFile(odbcIni)).count("[VelmoraID]"), 1);
+}
