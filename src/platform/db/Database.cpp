@@ -1,5 +1,6 @@
 #include "platform/db/Database.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
@@ -46,7 +47,6 @@ bool Database::Open(const ConnectInfo& info)
         return false;
     }
     m_owner = std::this_thread::get_id();
-    m_nInsertIdForm = 0;
     return true;
 }
 
@@ -114,21 +114,15 @@ bool Database::QueryValue(const QString& sql, const QVariantList& params, QVaria
 
 QVariant Database::LastInsertId()
 {
-    // SQLite answers last_insert_rowid(), PostgreSQL lastval(); both are per connection, so
-    // another writer's insert in between never changes the answer.
-    static const char* const forms[] = {"SELECT last_insert_rowid()", "SELECT lastval()"};
-    const QString saved = m_strError;
-    for (int i = 0; i < 2; ++i) {
-        if (m_nInsertIdForm != 0 && m_nInsertIdForm != i + 1)
-            continue;
-        QVariant v;
-        if (QueryValue(QString::fromLatin1(forms[i]), {}, &v) && v.isValid() && !v.isNull()) {
-            m_nInsertIdForm = i + 1;
-            m_strError = saved;
-            return v;
-        }
-    }
-    m_strError = QStringLiteral("the database does not tell the key of a new row");
+    // Both answers are per connection, so another writer's insert in between never changes
+    // them. PostgreSQL (an office server) has lastval(); SQLite, the default, last_insert_rowid().
+    const bool postgres = m_db.driver() && m_db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    const QString sql = postgres ? QStringLiteral("SELECT lastval()") : QStringLiteral("SELECT last_insert_rowid()");
+    QVariant v;
+    if (QueryValue(sql, {}, &v) && v.isValid() && !v.isNull())
+        return v;
+    if (m_strError.isEmpty())
+        m_strError = QStringLiteral("the database does not tell the key of a new row");
     return {};
 }
 

@@ -48,7 +48,6 @@ private:
     QSqlDatabase m_db;
     QString m_strName;
     QString m_strError;
-    int m_nInsertIdForm = 0;   // which statement gives the last key here (0 = not known yet)
     std::thread::id m_owner;
 };
 
