@@ -48,8 +48,8 @@ int CUsbDevice::SendCommand(char c, BYTE kind)
     if (kind == DEVCMD_LETTER && (c == 'P' || c == 'p') && ProtocolAtLeast3()) {
         const std::uint32_t seen = m_nQueryReports;
         const BYTE query[3] = {DEVCMD_LETTER, 1, '?'};
-        if (CPIPERSetDeviceState(query, 3) == 1)
-            AwaitQueryReport(seen, kQueryWaitMs);
+        CPIPERSetDeviceState(query, 3);
+        AwaitQueryReport(seen, kQueryWaitMs);   // a time-out is no error: the letter is sent then
         if (g_env.m_line.m_chStatusP == c)
             return 1;   // the line is already in that state
     }
