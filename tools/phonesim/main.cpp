@@ -64,7 +64,8 @@ int main(int argc, char** argv)
         }
     }
 
-    phonesim::PhoneModel model;
+    // Kept to the very end: the command thread may still be inside a command when the program ends.
+    phonesim::PhoneModel& model = *new phonesim::PhoneModel;
     if (!model.setModel(parser.value(modelOpt).toStdString())) {
         std::fprintf(stderr, "unknown model %s\n", qPrintable(parser.value(modelOpt)));
         return 2;

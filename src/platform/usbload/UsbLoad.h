@@ -6,6 +6,8 @@
 //   again after a removal (or while open: the link is then opened afresh).
 // - CPIPERDeinit is idempotent; once it returns, no callback runs any more.
 // - Reports arrive in order, on one thread of the library's own.
+// - CPIPERInit and CPIPERDeinit are called by one thread at a time (deinit also from inside the
+//   callback).
 // - CPIPERSetDeviceState may be called from any thread, the callback's included; it returns 1
 //   when the frame was accepted for the telephone and 0 when not (malformed, or no telephone).
 //
