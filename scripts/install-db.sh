@@ -2,7 +2,7 @@
 # Installs the database of a Velmora Desk home: <home>/Database/Velmora.db from src/data/schema.sql
 # when it is missing (with the reserved customer 1 and the SystemInfo row), and the user data
 # source VelmoraID (SQLite3 ODBC driver, WAL journal, busy timeout) when none of that name exists.
-# Safe to run again. The user's odbc.ini is $ODBCINI when set, else ~/.odbc.ini.
+# Safe to run again. The user's odbc.ini is $ODBCINI when set, else where unixODBC looks for it.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -41,7 +41,9 @@ if [ -z "$driver" ]; then
 fi
 
 # A data source of that name, the user's or the system's (an office server), is left as it is.
-ini=${ODBCINI:-$HOME/.odbc.ini}
+# unixODBC reads the user's data sources where `odbcinst -j` says (the account's home, not $HOME).
+user_ini=$(odbcinst -j 2>/dev/null | sed -n 's/^USER DATA SOURCES\.*: //p' | head -n1)
+ini=${ODBCINI:-${user_ini:-$HOME/.odbc.ini}}
 if [ -f "$ini" ] && grep -qiE '^[[:space:]]*\[VelmoraID\][[:space:]]*$' "$ini"; then
   exit 0
 fi
