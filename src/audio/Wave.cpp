@@ -339,9 +339,9 @@ void CWave::NotifyPlayProgress(BYTE* buffer, int block, DWORD length)
 void CWave::NotifyRecordDone()
 {
     m_bRecording = FALSE;
-    m_recordDone->set();
     if (CWaveNotify* n = m_pNotify)
         n->OnRecordDone();
+    m_recordDone->set();
 }
 
 void CWave::OnPlayBufferDone()

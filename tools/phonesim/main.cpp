@@ -8,6 +8,7 @@
 // received and every report sent is logged with its time on standard output and in --log.
 #include "phonesim/PhoneServer.h"
 #include "phonesim/Script.h"
+#include "phonesim/SoundServer.h"
 #include "platform/usbload/UsbLoad.h"
 
 #include <QCommandLineParser>
@@ -54,6 +55,11 @@ int main(int argc, char** argv)
     QCommandLineOption interactiveOpt("interactive", "Read commands from standard input.");
     QCommandLineOption logOpt("log", "Also write the log to this file.", "file");
     parser.addOptions({socketOpt, modelOpt, scriptOpt, commandOpt, interactiveOpt, logOpt});
+    // Sound side.
+    QCommandLineOption farEndOpt("far-end", "The far end's voice: an 8 kHz 16-bit mono WAV file.", "file");
+    QCommandLineOption farToneOpt("far-tone", "The far end's voice: tones in Hz, e.g. 350,440.", "hz");
+    QCommandLineOption playedOpt("played", "Keep what the program plays on the line in this WAV file.", "file");
+    parser.addOptions({farEndOpt, farToneOpt, playedOpt});
     parser.process(app);
 
     if (parser.isSet(logOpt)) {
@@ -91,6 +97,26 @@ int main(int argc, char** argv)
     QString error;
     if (!server.listen(path, &error)) {
         std::fprintf(stderr, "cannot listen on %s: %s\n", qPrintable(path), qPrintable(error));
+        return 1;
+    }
+    // Sound side: the line's audio on <socket>.audio.
+    phonesim::SoundServer sound;
+    if (parser.isSet(farEndOpt) && !sound.setFarEndFile(parser.value(farEndOpt), &error)) {
+        std::fprintf(stderr, "cannot use far-end file: %s\n", qPrintable(error));
+        return 2;
+    }
+    if (parser.isSet(farToneOpt)) {
+        std::vector<double> tones;
+        for (const QString& t : parser.value(farToneOpt).split(',', Qt::SkipEmptyParts))
+            tones.push_back(t.toDouble());
+        sound.setFarEndTones(tones);
+    }
+    if (parser.isSet(playedOpt) && !sound.setPlayedFile(parser.value(playedOpt))) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value(playedOpt)));
+        return 2;
+    }
+    if (!sound.listen(path + QStringLiteral(".audio"), &error)) {
+        std::fprintf(stderr, "cannot listen on %s.audio: %s\n", qPrintable(path), qPrintable(error));
         return 1;
     }
     Print("ready " + path.toStdString() + " model " + model.version());

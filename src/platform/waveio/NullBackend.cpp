@@ -1,5 +1,7 @@
 #include "platform/waveio/NullBackend.h"
 
+#include "platform/waveio/Pacer.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -22,66 +24,6 @@ struct NullBackend::State {
 };
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Paces a stream: n bytes may pass once their play time (at `speed`) has come.
-class Pacer {
-public:
-    Pacer(const WaveFormat& f, double speed) : m_bytesPerSec(std::max<double>(1, f.nAvgBytesPerSec) * speed) {}
-
-    // Waits until `bytes` more may pass; false when aborted.
-    bool wait(std::size_t bytes)
-    {
-        m_total += bytes;
-        auto due = DueTime();
-        const auto now = Clock::now();
-        if (due + std::chrono::milliseconds(100) < now) {
-            // Starved for a while (nothing to play): go on from now, as a device does.
-            m_start = now;
-            m_total = bytes;
-            due = DueTime();
-        }
-        std::unique_lock g(m_lock);
-        m_cv.wait_until(g, due, [&] { return m_abort; });
-        if (m_abort) {
-            m_abort = false;
-            return false;
-        }
-        return true;
-    }
-
-    Clock::time_point DueTime() const
-    {
-        return m_start + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double>(double(m_total) / m_bytesPerSec));
-    }
-
-    void abort()
-    {
-        std::lock_guard g(m_lock);
-        m_abort = true;
-        m_cv.notify_all();
-    }
-
-    void restart()
-    {
-        {
-            std::lock_guard g(m_lock);
-            m_abort = false;
-        }
-        m_start = Clock::now();
-        m_total = 0;
-    }
-
-private:
-    double m_bytesPerSec;
-    Clock::time_point m_start = Clock::now();
-    std::uint64_t m_total = 0;
-    std::mutex m_lock;
-    std::condition_variable m_cv;
-    bool m_abort = false;
-};
 
 class NullCapture final : public CaptureStream {
 public:

@@ -15,6 +15,7 @@ namespace vl::wave {
 
 std::shared_ptr<Backend> MakeAlsaBackend();   // AlsaBackend.cpp
 std::shared_ptr<Backend> MakeNullBackend();   // NullBackend.cpp
+std::shared_ptr<Backend> MakePhonesimBackend();   // PhonesimBackend.cpp
 
 namespace {
 
@@ -30,6 +31,7 @@ Registry& registry()
 {
     static Registry* r = [] {
         auto* reg = new Registry;
+        reg->backends.push_back(MakePhonesimBackend());
         reg->backends.push_back(MakeAlsaBackend());
         reg->backends.push_back(MakeNullBackend());
         return reg;
