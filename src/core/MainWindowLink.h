@@ -2,6 +2,7 @@
 #include "platform/WinTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 // What the core asks of the main window. The main window implements it; each call may come from
 // any thread, and the implementation carries the work over to the UI thread (texts that another
@@ -24,4 +25,16 @@ public:
     // The main window's own timers (507 telephone retry, 510 answer wait, 511 remote-access limit, ...).
     virtual void SetTimer(UINT id, UINT ms) = 0;
     virtual void KillTimer(UINT id) = 0;
+
+    // What the call thread reads of the main window and shows through it. The defaults stand for a
+    // program without a main window.
+    virtual BOOL IsListenAlone() const { return TRUE; }     // m_bListenAlone
+    virtual int GetRecordState() const { return 0; }        // m_nRecordState (9: recording the call)
+    virtual BOOL IsCallInfoShown() const { return FALSE; }  // the call-recording window is shown
+    // The hint balloon "Velmora" at the main window's hint anchor, created when it has no window.
+    virtual void ShowHint(const QString& /*text*/) {}
+    // The dialling hint at the cursor position with that owner, unless one exists.
+    virtual void ShowDialingHint(WPARAM /*owner*/) {}
+    // A row of the status window: mode and status string-table texts, the texts after them.
+    virtual void AddStatusEvent(const QString& /*mode*/, const QString& /*status*/, const QStringList& /*texts*/) {}
 };
