@@ -159,9 +159,12 @@ public:
         c->wakeFd = ::eventfd(0, EFD_CLOEXEC);
         if (c->wakeFd < 0)
             return -9;
+        {
+            // Published before the first report, so that the callback can send at once.
+            std::lock_guard<std::mutex> g(m_connLock);
+            m_conn = c;
+        }
         m_thread = std::thread([c] { c->run(); });
-        std::lock_guard<std::mutex> g(m_connLock);
-        m_conn = c;
         return 0;
     }
 

@@ -90,12 +90,18 @@ int CPIPERInit(HWND, PIPER_CALLBACK callback)
     } else {
         link = MakeSimulatorLink(SimulatorSocketPath());
     }
+    // Published first: reports may start, and be answered from the callback, before init returns.
+    {
+        std::lock_guard<std::mutex> g(g_linkLock);
+        g_link = link;
+    }
     const int rc = link->init(callback);
-    if (rc != 0)
-        return rc;
-    std::lock_guard<std::mutex> g(g_linkLock);
-    g_link = std::move(link);
-    return 0;
+    if (rc != 0) {
+        std::lock_guard<std::mutex> g(g_linkLock);
+        if (g_link == link)
+            g_link.reset();
+    }
+    return rc;
 }
 
 void CPIPERDeinit(HWND)
