@@ -96,6 +96,14 @@ TEST_F(CallerIdTest, NumberCleanedForTheCallRecord)
     EXPECT_EQ(g_env.m_call.strName.get(), "");
 }
 
+// WHEN a name comes in the telephone's Korean code page THEN it is shown as Korean text.
+TEST_F(CallerIdTest, KoreanNameDecoded)
+{
+    Fsk5(Fsk(Param(2, "0212345678") + Param(7, "\xC8\xAB\xB1\xE6\xB5\xBF")));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].name, QString::fromUtf8("홍길동"));
+}
+
 // WHEN a caller ID of type 2 arrives during a call THEN the display changes, the call record not.
 TEST_F(CallerIdTest, CallWaitingCallerIdLeavesCallRecord)
 {

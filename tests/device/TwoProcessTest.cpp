@@ -86,12 +86,12 @@ TEST_F(TwoProcessTest, OpenRingHookUnplugReplug)
     EXPECT_EQ(g_env.m_strProtocolVer.get(), "3.1");
 
     // Three rings with an FSK caller ID after the first.
-    phone.command(R"(ring 3 on=30 off=60 cid=fsk number=0212345678 name="HONG GILDONG" time=12181530)");
+    phone.command(R"(ring 3 on=30 off=60 cid=fsk number=0212345678 name="홍길동" time=12181530)");
     ASSERT_TRUE(phone.waitForLine("done ring"));
     ASSERT_TRUE(WaitFor([&] { return window.countCommand(report_ids::kRing) == 3 && g_env.m_line.m_chStatusR == 'r'; }));
     EXPECT_EQ(g_env.m_line.nRingCount.load(), 3);
     EXPECT_EQ(g_env.m_call.strNumber.get(), "0212345678");
-    EXPECT_EQ(g_env.m_call.strName.get(), "HONG GILDONG");
+    EXPECT_EQ(g_env.m_call.strName.get(), QString::fromUtf8("홍길동"));
     EXPECT_TRUE(g_env.m_call.tmStart.get().isValid());
     EXPECT_EQ(g_env.m_call.bLogIncoming.load(), 1);
     EXPECT_EQ(g_env.m_line.strDialNumber.get(), "0212345678");

@@ -1,5 +1,6 @@
 #include "phonesim/Script.h"
 
+#include <QStringEncoder>
 #include <cstdlib>
 #include <map>
 
@@ -50,7 +51,10 @@ CallerId CallerFrom(const Args& a)
 {
     CallerId id;
     id.number = Text(a, "number");
-    id.name = Text(a, "name");
+    // Names are written in UTF-8 here; the telephone sends them in its Korean code page.
+    QStringEncoder toTelephone("CP949");
+    const QString name = QString::fromStdString(Text(a, "name"));
+    id.name = toTelephone.isValid() ? QByteArray(toTelephone(name)).toStdString() : name.toStdString();
     id.dateTime = Text(a, "time");
     const std::string reason = Text(a, "reason");
     id.reason = reason.empty() ? 0 : reason[0];
