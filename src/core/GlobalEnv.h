@@ -72,6 +72,7 @@ struct LineState {
     AShort nRingCount{0}, nRingEndCount{0};
     AShort nRingbackTones{0}, nRingbackReports{0};
     AShort nAlarmIndex{0};
+    AInt nWrongEntries{0};   // wrong or missing key entries in a row (remote menus)
 };
 
 struct AlarmEntry {
