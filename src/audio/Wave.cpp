@@ -161,6 +161,8 @@ BOOL CWave::Record(CWaveInWnd* window, DWORD bufferBytes, CWaveNotify* notify, U
 BOOL CWave::Play(CWaveOutWnd* window, CWaveNotify* notify, UINT deviceId)
 {
     m_pPlayWnd = window ? window : &m_playWnd;
+    // A stopped playback whose buffers are still on their way back ends first.
+    m_pPlayWnd->FinishPending(this);
     m_pNotify = notify;
     m_pPlayWnd->m_nDeviceId = deviceId;
     if (m_nMode == WAVE_MODE_LOAD)

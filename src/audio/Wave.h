@@ -39,6 +39,7 @@ public:
     BYTE* m_pData = nullptr;
     DWORD m_cbData = 0;
     DWORD m_nSamples = 0;
+    bool m_bDecoded = false;   // the bytes are PCM decoded for playing (a replay does not decode again)
 };
 
 class CWaveBlockList {

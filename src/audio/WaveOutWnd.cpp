@@ -79,13 +79,14 @@ BOOL CWaveOutWnd::Start(CWave* wave)
     std::vector<BYTE> decoded;
     for (const auto& owned : wave->m_BlockList) {
         CWaveBlock* block = owned.get();
-        if (m_hAcmDecode) {
+        if (m_hAcmDecode && !block->m_bDecoded) {
             // The whole block is decoded, however long (a loaded file is one block).
             if (!Decode(block->m_pData, block->m_cbData, decoded)) {
                 ShowWaveError(MMSYSERR_ERROR);
                 return m_nBuffersOut > 0;
             }
             block->SetData(decoded.data(), DWORD(decoded.size()));
+            block->m_bDecoded = true;
         }
         auto buffer = std::make_unique<PlayBuffer>();
         buffer->block = block;
@@ -177,6 +178,19 @@ void CWaveOutWnd::OnWomDone(std::uint64_t generation, WAVEHDR* h)
             wave->FreeBlocks();
     }
     OnHeaderDone(buffer);
+}
+
+void CWaveOutWnd::FinishPending(CWave* wave)
+{
+    if (!m_hWaveOut)
+        return;
+    wave->m_stream.bMoreData = FALSE;
+    CloseDevice();
+    m_nBuffersOut = 0;
+    if (wave->m_nPlayBuffers > 0) {
+        wave->m_nPlayBuffers = 1;
+        wave->OnPlayBufferDone();
+    }
 }
 
 void CWaveOutWnd::OnHeaderDone(PlayBuffer*) { m_pWave->OnPlayBufferDone(); }

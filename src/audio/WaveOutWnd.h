@@ -30,6 +30,9 @@ public:
     BOOL OpenDevice(const vl::acm::WaveFormat& format);
     void CloseDevice();
     void CreateWnd();
+    // Ends a playback whose buffers have not all been handled yet (its end notice comes now), so
+    // that the next one starts with buffers and blocks of its own.
+    void FinishPending(CWave* wave);
 
     void OnWomDone(std::uint64_t generation, vl::wave::WAVEHDR* header);
 

@@ -222,6 +222,43 @@ TEST_F(WaveEngineTest, StreamingPlaysTheLastHalfBlockAndEndsOnce)
     EXPECT_EQ(none.playDone, 0);
 }
 
+TEST_F(WaveEngineTest, PlayRightAfterStopAndAReplayOfALoadedCompressedFile)
+{
+    CWave rec;
+    Listener l;
+    ASSERT_TRUE(Record(rec, path("g.wav"), 1, true, 16000, l));
+    CWave p;
+    p.m_nMode = WAVE_MODE_STREAM;
+    ASSERT_TRUE(p.Open(path("g.wav"), 0));
+    Listener first, second;
+    ASSERT_TRUE(p.Play(nullptr, &first, 0));
+    p.Stop();
+    p.SeekBlock(0);
+    NullBackend::instance()->clearPlayed();
+    // No pumping in between: the first playback's buffers are still on their way back.
+    ASSERT_TRUE(p.Play(nullptr, &second, 0));
+    EXPECT_EQ(first.playDone, 1);
+    ASSERT_TRUE(PumpUntil([&] { return second.playDone > 0; }));
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(first.playDone, 1);
+    EXPECT_EQ(second.playDone, 1);
+    const QByteArray played = NullBackend::instance()->played(0);
+    EXPECT_NEAR(played.size(), l.pcmBytes / 1280 * 1280, 1280);
+    EXPECT_NEAR(DominantHz(played), 1000, 25);
+
+    // A loaded file plays the same twice (its blocks are decoded once).
+    CWave q;
+    q.m_nMode = WAVE_MODE_LOAD;
+    ASSERT_TRUE(q.Open(path("g.wav"), 0));
+    for (int round = 0; round < 2; ++round) {
+        NullBackend::instance()->clearPlayed();
+        Listener pl;
+        ASSERT_TRUE(q.Play(nullptr, &pl, 0));
+        ASSERT_TRUE(PumpUntil([&] { return pl.playDone > 0; }));
+        EXPECT_NEAR(DominantHz(NullBackend::instance()->played(0)), 1000, 25) << "round " << round;
+    }
+}
+
 TEST_F(WaveEngineTest, ALoadedFileStoppedWithFreeLosesItsBlocksAfterTheLastBuffer)
 {
     CWave rec;

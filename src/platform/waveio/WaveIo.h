@@ -107,7 +107,8 @@ public:
     virtual MMRESULT openPlayback(int index, const WaveFormat& format, std::unique_ptr<PlaybackStream>* out) = 0;
 };
 
-// Registers a backend under its name (replacing one of the same name). Built-in: "alsa", "null".
+// Registers a backend under its name (replacing one of the same name). Built-in: "phonesim" (the
+// simulated telephone's sound device, while its sound socket exists), "alsa", "null".
 void RegisterBackend(std::shared_ptr<Backend> backend);
 // The backends whose devices are listed, in order. Default: $VELMORA_WAVE_BACKENDS (names
 // separated by ','), else "phonesim,alsa" (those of them that are registered).
