@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
 # Set-up, build, and start Velmora Desk from the runnable home in build/home.
+# Without a telephone library (VELMORA_USBLOAD), the simulated telephone is started beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
-bash scripts/install-db.sh "$BUILD_DIR/home"
-exec "$BUILD_DIR/home/velmora-desk" "$@"
+HOME_DIR="$BUILD_DIR/home"
+bash scripts/install-db.sh "$HOME_DIR"
+
+sim_pid=""
+if [ -z "${VELMORA_USBLOAD:-}" ]; then
+  runtime=${XDG_RUNTIME_DIR:-/tmp}
+  export VELMORA_PHONE=${VELMORA_PHONE:-$runtime/velmora-phone.sock}
+  if ! [ -S "$VELMORA_PHONE" ] || ! pgrep -u "$(id -u)" -f velmora-phonesim >/dev/null; then
+    mkdir -p "$HOME_DIR/Log"
+    "$HOME_DIR/velmora-phonesim" --socket "$VELMORA_PHONE" >>"$HOME_DIR/Log/phonesim.log" 2>&1 &
+    sim_pid=$!
+    trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true' EXIT
+    for _ in $(seq 50); do [ -S "$VELMORA_PHONE" ] && break; sleep 0.1; done
+    echo "simulated telephone on $VELMORA_PHONE (drive it with: $HOME_DIR/velmora-phonesim --help)"
+  fi
+fi
+"$HOME_DIR/velmora-desk" "$@"

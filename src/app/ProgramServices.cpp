@@ -1,7 +1,9 @@
 #include "app/ProgramServices.h"
 
 #include "core/VelmoraApp.h"
+#include "core/Log.h"
 #include "data/RecordingNames.h"
+#include "device/DeviceMessages.h"
 
 void ProgramServices::SetSelectedElements(CVelmoraApp& app, const QString& elements)
 {
@@ -16,3 +18,33 @@ std::optional<DWORD> ProgramServices::ReadWaveSequence(CVelmoraApp&)
 void ProgramServices::AutoRemoveOldData(CVelmoraApp& app) { app.AutoRemoveOldData(); }
 void ProgramServices::LoadElementTable(CVelmoraApp& app) { app.LoadElementTable(); }
 void ProgramServices::FreeElementTable(CVelmoraApp& app) { app.FreeElementTable(); }
+
+std::optional<bool> ProgramServices::OpenTelephone(CVelmoraApp& app)
+{
+    app.m_usb = &m_usb;
+    return m_usb.Open(nullptr) != FALSE;
+}
+
+void ProgramServices::SendDtmfGain(CVelmoraApp&, int gain)
+{
+    m_usb.SendCommand(static_cast<char>(gain), DEVCMD_DTMF_GAIN);
+}
+
+void ProgramServices::StartOpenRetryTimer(CVelmoraApp& app)
+{
+    m_openRetry.setInterval(1000);
+    QObject::connect(&m_openRetry, &QTimer::timeout, &m_openRetry, [this, &app] {
+        if (m_usb.Open(nullptr)) {
+            m_openRetry.stop();
+            WriteLog(app.m_strAppPath, "telephone opened");
+        }
+    }, Qt::UniqueConnection);
+    m_openRetry.start();
+}
+
+void ProgramServices::CloseTelephone(CVelmoraApp& app)
+{
+    m_openRetry.stop();
+    m_usb.Close();
+    app.m_usb = nullptr;
+}

@@ -1,5 +1,8 @@
 #pragma once
 #include "core/StartupServices.h"
+#include "device/UsbDevice.h"
+
+#include <QTimer>
 
 // What this program has of the pieces start-up calls on.
 class ProgramServices : public CStartupServices {
@@ -11,4 +14,14 @@ public:
     void AutoRemoveOldData(CVelmoraApp& app) override;
     void LoadElementTable(CVelmoraApp& app) override;
     void FreeElementTable(CVelmoraApp& app) override;
+
+    // The telephone.
+    std::optional<bool> OpenTelephone(CVelmoraApp& app) override;
+    void SendDtmfGain(CVelmoraApp& app, int gain) override;
+    void StartOpenRetryTimer(CVelmoraApp& app) override;
+    void CloseTelephone(CVelmoraApp& app) override;
+
+private:
+    CUsbDevice m_usb;
+    QTimer m_openRetry;   // stands in for the main window's retry timer until the window exists
 };

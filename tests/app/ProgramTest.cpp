@@ -78,11 +78,18 @@ TEST(Program, SingleInstanceDailyLogAndNoStaleLock)
     third.waitForFinished();
 }
 
-// WHEN the program is asked to end THEN it shuts down in order and saves its settings.
+// WHEN the program runs with the simulated telephone and is asked to end THEN it opens the
+// telephone, shuts down in order and saves its settings.
 TEST(Program, EndsInOrderOnRequest)
 {
     velmora::test::TestHome home;
     setModelWithoutAgent(home);
+    QProcess phone;
+    phone.setProgram(QStringLiteral(VELMORA_BUILD_HOME "/velmora-phonesim"));
+    phone.start();
+    ASSERT_TRUE(phone.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return phone.canReadLine() || phone.waitForReadyRead(100); }));
+    EXPECT_TRUE(phone.readLine().startsWith("ready"));
     QProcess p;
     startProgram(p);
     ASSERT_TRUE(waitFor([&] { return todaysLog(home).contains(">> Velmora Desk started"); }))
@@ -91,6 +98,9 @@ TEST(Program, EndsInOrderOnRequest)
     ASSERT_TRUE(p.waitForFinished(15000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(todaysLog(home).contains(">> Velmora Desk ended"));
+    EXPECT_FALSE(todaysLog(home).contains("m_usb.Open failed"));
+    phone.kill();
+    phone.waitForFinished();
     const QByteArray profile = velmora::test::readFile(home.configHome() + "/DRAV/Velmora Desk.conf");
     EXPECT_TRUE(profile.contains("nRingCount=15")) << profile.constData();
     // The settings' folders exist.
