@@ -19,7 +19,7 @@ if [ -z "${VELMORA_USBLOAD:-}" ]; then
     sim_pid=$!
     trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true' EXIT
     for _ in $(seq 50); do [ -S "$VELMORA_PHONE" ] && break; sleep 0.1; done
-    echo "simulated telephone on $VELMORA_PHONE (drive it with: $HOME_DIR/velmora-phonesim --help)"
+    echo "simulated telephone on $VELMORA_PHONE; to ring it by hand, start $HOME_DIR/velmora-phonesim --interactive first"
   fi
 fi
 "$HOME_DIR/velmora-desk" "$@"

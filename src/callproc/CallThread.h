@@ -244,13 +244,25 @@ private:
 
 // The letter-sequence rules, pure (LineSwitching.cpp).
 namespace linecmd {
-// The letters SendDeviceCommand sends for `letters` (steps 1 and 2), given the model and the
-// P and S letters at the time.
+// Step 1 of SendDeviceCommand: a newer model has no 'B', and no 'P' while the line is taken or the
+// handset is up (it takes the line itself).
 QString LettersToSend(const QString& letters, bool newer, char statusP, char statusS);
-// The letters of a SwitchLine event and whether they are verified; empty when the event sends
-// none (1162 flashes instead).
-struct Switch { QString letters; bool verify = true; };
-Switch SwitchLetters(int event);
-// The hook flash letters for a flash length in ms.
+// Whether a 'P' is skipped when its turn comes (step 2).
+bool SkipsP(bool newer, char statusP, char statusS);
+// The letters of a SwitchLine event and whether they are verified; empty letters send nothing
+// (1162 flashes the hook instead).
+struct Switch {
+    QString letters;
+    bool verify = true;
+};
+Switch SwitchLetters(int event, bool newer, char statusP, char statusS, int lineState, int recordState);
+// The hook flash letters for a flash length in ms: one 'f' per 100 ms.
 QString FlashLetters(int flashMs);
+// The seizing letters of an outgoing call, in their groups (each verified), and the line state
+// the call has afterwards; a 2000-ms pause follows the group "Bimt".
+struct Seize {
+    QStringList groups;
+    int lineState = 0;
+};
+Seize SeizeLetters(const QString& protocol, int lineState);
 } // namespace linecmd

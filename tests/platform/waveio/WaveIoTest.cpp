@@ -231,3 +231,17 @@ TEST_F(WaveIoTest, PlaybackPlaysEveryByteInOrderWithVolumeAndResetReturnsTheRest
     EXPECT_EQ(slow->Close(), MMSYSERR_NOERROR);
     EXPECT_EQ(slow->SetPlaybackRate(0x10000), MMSYSERR_NOTSUPPORTED);
 }
+
+TEST_F(WaveIoTest, AlsaListsWhatTheSystemHasAndRefusesMissingDevices)
+{
+    // The machine may have no sound card: the list may be empty, never wrong.
+    SetEnabledBackends({"alsa"});
+    const QStringList names = WaveInDeviceNames();
+    for (const QString& n : names)
+        EXPECT_TRUE(n.contains('(') && n.endsWith(')')) << n.toStdString();
+    std::unique_ptr<WaveIn> in;
+    EXPECT_EQ(WaveIn::Open(&in, UINT(names.size()), WaveFormat::telephonePcm(), {}), MMSYSERR_BADDEVICEID);
+    std::unique_ptr<WaveOut> out;
+    EXPECT_EQ(WaveOut::Open(&out, UINT(WaveOutDeviceNames().size()), WaveFormat::telephonePcm(), {}),
+              MMSYSERR_BADDEVICEID);
+}
