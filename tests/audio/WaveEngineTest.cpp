@@ -335,3 +335,62 @@ TEST_F(WaveEngineTest, TheSimulatedTelephoneIsFoundByNameAndCarriesTheLine)
     EXPECT_NEAR(DominantHz(sound.played().mid(2000, 12000)), 600, 25);
     qunsetenv("VELMORA_PHONE");
 }
+
+TEST_F(WaveEngineTest, ThePhonesimProgramCarriesTonesAndKeepsWhatWasPlayed)
+{
+    // velmora-phonesim as its own process: far end from generated tones, the line's playback
+    // kept in a WAV file that FFmpeg reads.
+    const QString socket = path("p.sock");
+    qputenv("VELMORA_PHONE", socket.toLocal8Bit());
+    QProcess sim;
+    sim.setProgram(QStringLiteral(VELMORA_BUILD_HOME "/velmora-phonesim"));
+    sim.setArguments({"--socket", socket, "--far-tone", "700", "--played", path("played.wav"), "--interactive"});
+    sim.start();
+    QString out;
+    ASSERT_TRUE(PumpUntil([&] {
+        sim.waitForReadyRead(20);
+        out += QString::fromUtf8(sim.readAllStandardOutput());
+        return out.contains("ready ");
+    }, 5000)) << out.toStdString();
+    vl::wave::SetEnabledBackends({"phonesim"});
+    ASSERT_EQ(CVelmoraApp::FindTelephoneDevice(velmora::audio::WaveInDeviceNames()), 0);
+
+    CWave rec;
+    Listener l;
+    rec.SetFormat(5, 1500);
+    rec.m_Writer.m_strFileName = path("line.wav");
+    rec.m_Writer.m_bCompress = 1;
+    ASSERT_TRUE(rec.Record(nullptr, rec.m_nCodecBlockSize, &l, 0, CALLBACK_WINDOW));
+    ASSERT_TRUE(PumpUntil([&] { return l.pcmBytes >= 12000; }));
+    rec.StopAndWait();
+    ASSERT_TRUE(PumpUntil([&] { return l.recordDone > 0; }));
+    CWave back;
+    NullBackend::instance()->reset();
+    vl::wave::SetEnabledBackends({"null", "phonesim"});
+    NullBackend::instance()->setSpeed(20);
+    const QByteArray heard = PlayAll(back, path("line.wav"), WAVE_MODE_LOAD);
+    EXPECT_NEAR(DominantHz(heard), 700, 25);
+
+    CWave p;
+    p.m_nMode = WAVE_MODE_LOAD;
+    ASSERT_TRUE(p.Open(path("line.wav"), 0));
+    Listener pl;
+    ASSERT_TRUE(p.Play(nullptr, &pl, 1));   // the telephone's output after the null one
+    ASSERT_TRUE(PumpUntil([&] { return pl.playDone > 0; }));
+    p.SetNotify(nullptr);
+    PumpUntil([] { return false; }, 200);
+    sim.closeWriteChannel();
+    if (!sim.waitForFinished(3000))
+        sim.kill();
+    sim.waitForFinished(3000);
+    const ToolResult probe = RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate,duration",
+                                                 "-of", "default=nw=1", path("played.wav")});
+    EXPECT_TRUE(probe.out.contains("codec_name=pcm_s16le")) << probe.out.toStdString();
+    EXPECT_TRUE(probe.out.contains("sample_rate=8000")) << probe.out.toStdString();
+    QFile played(path("played.wav"));
+    ASSERT_TRUE(played.open(QIODevice::ReadOnly));
+    const QByteArray pcm = played.readAll().mid(44);
+    EXPECT_NEAR(pcm.size(), l.pcmBytes.load(), 1600);
+    EXPECT_NEAR(DominantHz(pcm), 700, 25);
+    qunsetenv("VELMORA_PHONE");
+}
