@@ -25,7 +25,7 @@ void CWaveBlock::SetData(const BYTE* data, DWORD count)
 
 void ShowWaveError(vl::wave::MMRESULT error) { ShowMessageBox(vl::wave::waveOutGetErrorText(error), MB_OK); }
 
-CWave::CWave() : m_recordDone(std::make_unique<vl::Event>(true, true))
+CWave::CWave()
 {
     m_pPlayWnd = &m_playWnd;
     SetFormat(0, 1500);
@@ -124,13 +124,22 @@ bool CWave::StartRecordThread()
 
 void CWave::EndRecordThread()
 {
-    if (!m_recordThread)
-        return;
-    if (m_recordThread->isCurrentThread())
-        return;   // finished from its own handler: joined by the next recording or the destructor
-    m_recordThread->quit();
-    m_recordThread->wait(5000);
-    m_recordThread.reset();
+    if (m_recordThread) {
+        m_recordThread->quit();
+        if (m_recordThread->isCurrentThread())
+            m_retiredThreads.push_back(std::move(m_recordThread));   // cannot join itself
+        else
+            m_recordThread->wait(5000);
+        m_recordThread.reset();
+    }
+    for (auto it = m_retiredThreads.begin(); it != m_retiredThreads.end();) {
+        if ((*it)->isCurrentThread()) {
+            ++it;
+            continue;
+        }
+        (*it)->wait(5000);
+        it = m_retiredThreads.erase(it);
+    }
 }
 
 BOOL CWave::Record(CWaveInWnd* window, DWORD bufferBytes, CWaveNotify* notify, UINT deviceId, DWORD callback)
@@ -148,9 +157,10 @@ BOOL CWave::Record(CWaveInWnd* window, DWORD bufferBytes, CWaveNotify* notify, U
             return FALSE;
         m_pRecordWnd->m_dwThreadId = m_recordThread->threadId();
     }
-    m_recordDone->reset();
+    const unsigned serial = ++m_recordSerial;
     if (!m_pRecordWnd->Start(this, bufferBytes, deviceId)) {
-        m_recordDone->set();
+        std::lock_guard g(m_finishLock);
+        m_finishedSerial = std::max(m_finishedSerial, serial);
         if (callback == CALLBACK_THREAD)
             EndRecordThread();
         return FALSE;
@@ -218,8 +228,12 @@ void CWave::StopAndWait()
     Stop(FALSE);
     PumpWaitingMessages();
     PumpWaitingMessages();
-    if (m_dwCallback == CALLBACK_THREAD)
-        m_recordDone->wait(2000);
+    if (m_dwCallback == CALLBACK_THREAD) {
+        // Until the file of the recording that was running is finished, at most 2 s.
+        const unsigned serial = m_recordSerial;
+        std::unique_lock g(m_finishLock);
+        m_finished.wait_for(g, std::chrono::seconds(2), [&] { return m_finishedSerial >= serial; });
+    }
 }
 
 BOOL CWave::PumpWaitingMessages()
@@ -341,9 +355,12 @@ void CWave::NotifyPlayProgress(BYTE* buffer, int block, DWORD length)
 void CWave::NotifyRecordDone()
 {
     m_bRecording = FALSE;
+    const unsigned serial = m_recordSerial;
     if (CWaveNotify* n = m_pNotify)
         n->OnRecordDone();
-    m_recordDone->set();
+    std::lock_guard g(m_finishLock);
+    m_finishedSerial = std::max(m_finishedSerial, serial);
+    m_finished.notify_all();
 }
 
 void CWave::OnPlayBufferDone()

@@ -15,11 +15,13 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <vector>
 
-namespace vl { class MessageThread; class Event; }
+namespace vl { class MessageThread; }
 
 constexpr int WAVE_MODE_STREAM = 10;
 constexpr int WAVE_MODE_LOAD = 11;
@@ -134,8 +136,11 @@ public:
     std::atomic<BOOL> m_bRecording{FALSE};
     BOOL m_bFreeOnDone = FALSE;
 
-    // Set when a recording has finished its file (thread-mode waits).
-    std::unique_ptr<vl::Event> m_recordDone;
+    // Recordings started and finished (their files closed), for the thread-mode wait.
+    std::atomic<unsigned> m_recordSerial{0};
+    unsigned m_finishedSerial = 0;
+    std::mutex m_finishLock;
+    std::condition_variable m_finished;
 
 private:
     bool StartRecordThread();
@@ -144,6 +149,9 @@ private:
     CWaveOutWnd m_playWnd;
     CWaveInWnd m_recordWnd;
     std::unique_ptr<vl::MessageThread> m_recordThread;
+    // Record threads that ended while their own handler ran (a new recording started from a
+    // record-done notice): joined later from another thread.
+    std::vector<std::unique_ptr<vl::MessageThread>> m_retiredThreads;
 };
 
 // The system's wave error text in a message box (used for input errors too).

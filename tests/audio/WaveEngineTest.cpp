@@ -171,6 +171,43 @@ TEST_F(WaveEngineTest, ACallRecordingAndARecorderShareTheInput)
     }
 }
 
+TEST_F(WaveEngineTest, ANewThreadModeRecordingCanStartFromTheDoneNotice)
+{
+    // The record thread ends under its own handler here; the next recording gets a new one.
+    struct Restarter : Listener {
+        CWave* wave = nullptr;
+        QString next;
+        std::atomic<bool> restarted{false};
+        void OnRecordDone() override
+        {
+            Listener::OnRecordDone();
+            if (!restarted.exchange(true)) {
+                wave->m_Writer.m_strFileName = next;
+                wave->Record(nullptr, 1280, this, 0, CALLBACK_THREAD);
+            }
+        }
+    };
+    CWave w;
+    Restarter l;
+    l.wave = &w;
+    l.next = path("second.wav");
+    w.SetFormat(1, 1500);
+    w.m_Writer.m_strFileName = path("first.wav");
+    w.m_Writer.m_bCompress = 1;
+    ASSERT_TRUE(w.Record(nullptr, 1280, &l, 0, CALLBACK_THREAD));
+    ASSERT_TRUE(PumpUntil([&] { return l.pcmBytes >= 6400; }));
+    w.StopAndWait();
+    ASSERT_TRUE(PumpUntil([&] { return l.restarted && w.m_bRecording; }));
+    const qint64 before = l.pcmBytes;
+    ASSERT_TRUE(PumpUntil([&] { return l.pcmBytes >= before + 6400; }));
+    w.StopAndWait();
+    EXPECT_EQ(l.recordDone, 2);
+    for (const char* name : {"first.wav", "second.wav"}) {
+        CWave p;
+        EXPECT_NEAR(DominantHz(PlayAll(p, path(name), WAVE_MODE_LOAD)), 1000, 25) << name;
+    }
+}
+
 TEST_F(WaveEngineTest, StreamingPlaysTheLastHalfBlockAndEndsOnce)
 {
     // 2.5 blocks of 1600 bytes.
