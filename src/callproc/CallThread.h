@@ -49,7 +49,10 @@ public:
 };
 
 // The player (m_player): IPromptPlayer's queue plus the listener and block control. Play attaches
-// the play listener, whose end notice calls CCallThread::OnPlayEnd on the call thread.
+// the play listener, whose end notice calls CCallThread::OnPlayEnd on the call thread after the
+// handler that started or stopped the playback has returned. Stop ends the playback and its end
+// notice follows while the listener is attached (a key stops a prompt and the step goes on);
+// after DetachListener no notice of the current playback arrives.
 class ICallPlayer : public IPromptPlayer {
 public:
     virtual void DetachListener() = 0;   // the end notice of what plays now is not delivered
@@ -63,10 +66,11 @@ public:
     virtual ~ICallRecorder() = default;
     virtual bool IsRecording() const = 0;
     // Stops, frees the blocks and records the line into `path`: codec index 0 with 1500-byte
-    // buffers, no compression, the telephone's wave-in device, buffers of the codec block size
-    // (1024 when 0), the thread callback when asked, else the window callback. The record-done
-    // notice calls CCallThread::OnRecordEnd on the call thread. False when it cannot start.
-    virtual bool Start(const QString& path, bool threadCallback) = 0;
+    // buffers, the telephone's wave-in device, buffers of the codec block size (1024 when 0), the
+    // thread callback when asked, else the window callback; the file is compressed with the codec
+    // only when asked. The record-done notice calls CCallThread::OnRecordEnd on the call thread,
+    // after the handler that stopped it has returned. False when it cannot start.
+    virtual bool Start(const QString& path, bool threadCallback, bool compress = false) = 0;
     // Stops recording; the end notice follows unless the listener was detached.
     virtual void Stop() = 0;
     virtual void DetachListener() = 0;
@@ -265,4 +269,9 @@ struct Seize {
     int lineState = 0;
 };
 Seize SeizeLetters(const QString& protocol, int lineState);
+// The dial frame's text of a number: '0'-'9', '*' and '#' as they are, each ',' doubled (a longer
+// pause), everything else dropped, and "$" (end of dialling) last. A '$' of the number itself is
+// dropped too: the end mark is the program's, never the caller's. `callNumber` gets the kept
+// characters with single commas (the number the call record keeps).
+QString DialText(const QString& number, QString* callNumber = nullptr);
 } // namespace linecmd

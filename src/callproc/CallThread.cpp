@@ -1,0 +1,254 @@
+#include "callproc/CallThread.h"
+
+#include "core/GlobalEnv.h"
+#include "core/Log.h"
+#include "core/MainWindowLink.h"
+#include "core/ThreadMessages.h"
+#include "core/VelmoraApp.h"
+#include "device/DeviceReport.h"
+#include "platform/msg/MessageThread.h"
+#include "platform/strings/StringTable.h"
+
+std::atomic<IStampMailSender*> g_pStampMailSender{nullptr};
+std::atomic<IVoiceMailNotifier*> g_pVoiceMailNotifier{nullptr};
+
+namespace {
+
+class ProgramPoster final : public ICallPoster {
+public:
+    void PostCallThread(UINT message, WPARAM wParam) override
+    {
+        vl::PostThreadMessage(theApp.m_nCallThreadId, message, wParam, 0);
+    }
+    void PostNotifier(UINT message, WPARAM wParam) override
+    {
+        vl::PostThreadMessage(theApp.m_dwNotifyThreadId, message, wParam, 0);
+    }
+};
+
+// Touch-tone timers and the answer waits; the id of a touch-tone timer is the step it serves.
+bool IsArsDigitTimer(UINT id)
+{
+    switch (id) {
+    case 3002: case 1007: case 1010: case 1011: case 1012: case 1014: case 1015: return true;
+    default: return false;
+    }
+}
+bool IsOutboundDigitTimer(UINT id) { return id == 2113 || id == 2204; }
+bool IsAnswerTimer(UINT id) { return id == 1017 || id == 1018 || id == 1019; }
+// The number and password waits end a time-out with "*", so the decision sees a closed entry.
+bool AppendsStarOnTimeout(UINT id) { return id == 1007 || id == 1010 || id == 1014 || id == 1015; }
+
+// The step and the message an answered (or given-up) automated call goes on with.
+struct AnswerSteps {
+    int answered, givenUp;
+    UINT message;
+};
+AnswerSteps StepsOfAnswerTimer(UINT id)
+{
+    switch (id) {
+    case 1017: return {3039, 0, TM_ALARM_STEP};
+    case 1018: return {2101, 2102, TM_STAMPMAIL_STEP};
+    default: return {2201, 2202, TM_NOTIFY_STEP};
+    }
+}
+
+} // namespace
+
+ICallPoster& ThreadPoster()
+{
+    static ProgramPoster poster;
+    return poster;
+}
+
+void CCallProcessWnd::StartDigitWait(int digitsWanted, int /*unusedMs*/, int ticksAllowed)
+{
+    LineState& line = g_env.m_line;
+    line.nDigitWanted = digitsWanted;
+    line.nDigitTimeLimit = ticksAllowed;
+    line.nDigitTicks = 0;
+    line.strDigits = QString();
+    line.nDigitMode = 1001;
+}
+
+CCallThread::CCallThread(ICallDevice& device, ICallPlayer& player, ICallRecorder& recorder,
+                         CCallProcessWnd& processWnd, ICallPoster& poster)
+    : m_device(device), m_poster(poster), m_pProcessWnd(&processWnd), m_player(player), m_recorder(recorder)
+{
+    m_strTempWave = theApp.GetSysMentPath() + QStringLiteral("/temp.wav");
+}
+
+CCallThread::~CCallThread() = default;
+
+// ---- helpers
+
+IMainWindow* CCallThread::MainWindow() { return g_env.m_pBackMainWnd.load(); }
+
+void CCallThread::StatusEvent(unsigned modeId, unsigned statusId, const QStringList& texts)
+{
+    if (IMainWindow* w = MainWindow())
+        w->AddStatusEvent(vl::strings::LoadString(modeId), vl::strings::LoadString(statusId), texts);
+    WriteLogEntry(g_env.m_strAppPath, modeId, statusId, texts);
+}
+
+void CCallThread::SetPhoneText(unsigned stringId)
+{
+    if (IMainWindow* w = MainWindow())
+        w->SetPhoneText(vl::strings::LoadString(stringId));
+}
+
+bool CCallThread::IsNewerDevice(const QString& version) { return IsNewerModel(version); }
+
+// ---- messages
+
+bool CCallThread::OnThreadMessage(UINT message, WPARAM wParam)
+{
+    switch (message) {
+    case TM_CALL_RESET: ResetCall(); break;
+    case TM_CALL_DIAL: SeizeLineAndDial(wParam); break;
+    case TM_CALL_DIAL_INUSE:
+    case TM_CALL_PICKUP: SeizeLineAndDial(0); break;
+    case TM_ALARM_TIMER_ON: m_pProcessWnd->SetTimer(IDT_ALARM_CHECK, kAlarmCheckMs); break;
+    case TM_ALARM_TIMER_OFF: m_pProcessWnd->KillTimer(IDT_ALARM_CHECK); break;
+    case TM_ALARM_START: StartAlarmCall(int(wParam)); break;
+    case TM_ALARM_STEP: OnAlarmStep(); break;
+    case TM_THREAD_QUIT: return false;
+    case TM_CALL_STEP: OnCallStepMessage(wParam); break;
+    case TM_CALL_END: EndCallProcessing(); break;
+    case TM_CALL_STOP: OnCallStop(); break;
+    case TM_RING_PLAY: PlayRingSound(); break;
+    case TM_TRANSFER_DIAL: RemoteDial(); break;
+    case TM_STAMPMAIL_STEP: OnStampMailStep(wParam); break;
+    case TM_NOTIFY_STEP: OnNotifyStep(wParam); break;
+    case TM_STATUS_CONNECTED: SetPhoneText(61530); break;
+    case TM_TRANSFER_RELEASE:
+    case TM_MSGREC_START:
+    case TM_MSGREC_STOP:
+    case TM_CALLREC_START:
+    case TM_CALLREC_STOP:
+    case TM_LISTEN_ALONE:
+    case TM_LISTEN_TOGETHER: SwitchLine(int(message)); break;
+    case TM_RING_STOP: OnRingStop(); break;
+    default: break;   // not ours
+    }
+    return true;
+}
+
+void CCallThread::OnCallStepMessage(WPARAM wParam)
+{
+    // The main window's timer 511 counts this up and ends a call that has had no step for 600 s.
+    g_env.m_nArsSeconds.exchange(1);
+    if (wParam == 1013) {
+        // A key during a prompt: the prompt stops and its end notice moves the step on.
+        if (m_player.IsPlaying())
+            m_player.Stop();
+        return;
+    }
+    SendDeviceCommand(g_env.m_strProtocolVer.get() >= QLatin1String("2.0") ? QStringLiteral("U") : QStringLiteral("I"),
+                      FALSE);
+    CallStep(wParam);
+}
+
+void CCallThread::OnCallStop()
+{
+    m_player.Stop();
+    g_env.m_line.nSubState = 3038;
+    SwitchLine(1016);
+    m_player.DetachListener();
+    m_recorder.DetachListener();
+    if (m_recorder.IsRecording())
+        m_recorder.Stop();
+    m_recorder.FreeBlocks();
+}
+
+void CCallThread::OnRingStop()
+{
+    m_player.DetachListener();
+    if (m_player.IsPlaying())
+        m_player.Stop();
+    m_player.FreeBlocks();
+}
+
+// ---- timers
+
+void CCallThread::KillCallTimer(UINT id) { m_pProcessWnd->KillTimer(id); }
+
+CCallThread::DigitWait CCallThread::DigitWaitTick()
+{
+    LineState& line = g_env.m_line;
+    const int ticks = ++line.nDigitTicks;
+    if (line.strDigits.get().size() >= line.nDigitWanted.load())
+        return DigitWait::Done;
+    if (ticks >= line.nDigitTimeLimit.load())
+        return DigitWait::TimedOut;
+    return DigitWait::Waiting;
+}
+
+CCallThread::AnswerWait CCallThread::AnswerWaitTick()
+{
+    LineState& line = g_env.m_line;
+    const int before = line.nDigitTicks.fetch_add(1);
+    if (before >= line.nDigitTimeLimit.load())
+        return AnswerWait::GiveUp;
+    // No ring-back tone heard by the 26th tick: the far end picked up before the first one.
+    if (before + 1 >= 26 && line.nRingbackTones.load() == 0) {
+        line.bAwaitAnswer = 0;
+        return AnswerWait::Answered;
+    }
+    return AnswerWait::Waiting;
+}
+
+void CCallThread::OnTimer(UINT id)
+{
+    if (g_env.m_line.nLineState == LINE_IDLE) {
+        if (id == IDT_ALARM_CHECK)
+            CheckAlarm();
+        else
+            m_pProcessWnd->KillTimer(id);
+        return;
+    }
+    if (id == IDT_ALARM_CHECK)
+        CheckAlarm();
+    else if (IsAnswerTimer(id))
+        OnAnswerTimer(id);
+    else if (IsArsDigitTimer(id) || IsOutboundDigitTimer(id))
+        OnDigitTimer(id);
+}
+
+void CCallThread::OnDigitTimer(UINT id)
+{
+    DigitWait result = DigitWaitTick();
+    // The call-back number is closed by '*' before its fifteen digits are in.
+    if (id == 1007 && result == DigitWait::Waiting && g_env.m_line.strDigits.get().contains(u'*'))
+        result = DigitWait::Done;
+    if (result == DigitWait::Waiting)
+        return;
+    m_pProcessWnd->KillTimer(id);
+    const bool timedOut = result == DigitWait::TimedOut;
+    if (timedOut && AppendsStarOnTimeout(id))
+        g_env.m_line.strDigits.update([](QString& digits) { digits += u'*'; });
+    if (IsArsDigitTimer(id))
+        OnArsDigitWaitEnd(id, timedOut);
+    else
+        OnOutboundDigitWaitEnd(id, timedOut);
+}
+
+void CCallThread::OnAnswerTimer(UINT id)
+{
+    const AnswerWait result = AnswerWaitTick();
+    if (result == AnswerWait::Waiting)
+        return;
+    m_pProcessWnd->KillTimer(id);
+    const AnswerSteps steps = StepsOfAnswerTimer(id);
+    if (result == AnswerWait::Answered) {
+        g_env.m_dwOutcallTick = 0;
+        g_env.m_line.nSubState = steps.answered;
+        m_poster.PostCallThread(steps.message, 0);
+    } else if (id == 1017) {
+        // An unanswered alarm call ends silently.
+        m_poster.PostCallThread(TM_CALL_END, 0);
+    } else {
+        g_env.m_line.nSubState = steps.givenUp;
+        m_poster.PostCallThread(steps.message, 0);
+    }
+}

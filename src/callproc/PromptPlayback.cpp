@@ -1,0 +1,214 @@
+// What the call thread plays on the line: step prompts, the ring sound and the remote-listening
+// sequence. The file names come from Prompts.h; here they are queued and played.
+#include "callproc/CallThread.h"
+
+#include "callproc/Prompts.h"
+#include "core/GlobalEnv.h"
+#include "core/ThreadMessages.h"
+#include "core/VelmoraApp.h"
+#include "audio/Wave.h"
+
+namespace {
+
+PromptLanguage Language() { return PromptLanguageFor(theApp.m_nLanguage); }
+
+QString VoiceMailFile(const QString& name) { return theApp.GetVoiceMailPath() + u'/' + name; }
+
+} // namespace
+
+bool CCallThread::PlayQueue()
+{
+    if (m_player.Play())
+        return true;
+    EndCallProcessing();
+    return false;
+}
+
+BOOL CCallThread::QueueDigitPrompts(const QString& text)
+{
+    return CPromptQueue(m_player, theApp.GetSysMentPath()).QueueDigitPrompts(text) ? TRUE : FALSE;
+}
+
+void CCallThread::PlayMent(int step)
+{
+    LineState& line = g_env.m_line;
+    SendDeviceCommand(QStringLiteral("MT"), TRUE);
+    m_player.DetachListener();
+    m_player.Stop();
+    m_player.FreeBlocks();
+
+    // The second wrong or missing entry in a row ends the call at this prompt.
+    if (line.nWrongEntries > 1) {
+        line.nWrongEntries = 0;
+        if (step == 2201)
+            m_poster.PostNotifier(TM_CHECK_VOICEMAIL, 0);
+        EndCallProcessing();
+        return;
+    }
+
+    const StepPrompt prompt = PromptForStep(step);
+    CPromptQueue queue(m_player, theApp.GetSysMentPath());
+    QStringList paths;
+    switch (prompt.source) {
+    case PromptSource::Files:
+        for (const QString& name : prompt.files)
+            paths << queue.PromptPath(name);
+        break;
+    case PromptSource::QueuedMessage:
+        if (IStampMailSender* sender = g_pStampMailSender.load())
+            paths << sender->CurrentMessageFile();
+        break;
+    case PromptSource::RecordedReply: paths << VoiceMailFile(m_strVoiceFile); break;
+    case PromptSource::Greeting: paths << TakeGreetingFile(g_env); break;
+    case PromptSource::AlarmWave: {
+        const int index = line.nAlarmIndex;
+        if (index >= 0 && index < 3)
+            paths << g_env.m_alarm[index].strWaveFile.get();
+        break;
+    }
+    case PromptSource::None: break;
+    }
+    if (prompt.waitDigits > 0)
+        CCallProcessWnd::StartDigitWait(prompt.waitDigits, prompt.waitTicks * 1000, prompt.waitTicks);
+    if (prompt.nextStep)
+        line.nSubState = prompt.nextStep;
+
+    const QString shown = paths.isEmpty() ? QString() : paths.first();
+    g_env.WriteStatusLog(QStringLiteral("PLAYMENT [%1]").arg(shown));
+    StatusEvent(61637, 61638, {shown});
+
+    m_player.BeginQueue();
+    for (const QString& path : paths)
+        m_player.Queue(path);
+    PlayQueue();
+}
+
+void CCallThread::PlayRingSound()
+{
+    if (g_env.m_line.nLineState != LINE_RINGING || m_player.IsPlaying())
+        return;
+    m_player.FreeBlocks();
+    QString file = g_env.m_tel.strWaveNotifyFile.get();
+    if (file.isEmpty())
+        file = theApp.GetRingWavePath() + QStringLiteral("/RingIn.wav");
+    // The ring sound is played whole from its file, not queued.
+    m_player.SetMode(WAVE_MODE_STREAM);
+    if (!m_player.Queue(file))
+        return;
+    StatusEvent(61637, 61638, {file});
+    m_player.Play();
+}
+
+void CCallThread::SpeakMessageCount()
+{
+    CallRecord& call = g_env.m_call;
+    call.lArsCallInfoID = 0;
+    call.nArsMessageCount = 0;
+    call.nArsMessageIndex = 0;
+    call.bArsMoved = 0;
+    m_vmsSet.Close();
+    m_vmsSet.m_strFilter = QStringLiteral("NotifiedTel < 3");
+    m_vmsSet.m_strSort = QStringLiteral("CallInfoID DESC");
+    if (!m_vmsSet.Open())
+        m_vmsSet.LogError(QStringLiteral("CCallThread::SpeakMessageCount"));
+    if (!m_vmsSet.IsOpen() || m_vmsSet.IsEOF()) {
+        g_env.m_line.nSubState = 3017;
+        PlayMent(3017);
+        return;
+    }
+    int count = 0;
+    for (; !m_vmsSet.IsEOF(); m_vmsSet.MoveNext())
+        ++count;
+    m_vmsSet.MoveFirst();
+    const PromptLanguage language = Language();
+    call.nArsMessageCount = std::int16_t(ListenableMessageCount(count, language));
+    call.nArsMessageIndex = 0;
+    call.bArsMoved = 0;
+    SendDeviceCommand(QStringLiteral("M"), TRUE);
+
+    m_player.BeginQueue();
+    CPromptQueue(m_player, theApp.GetSysMentPath()).QueuePrompts(MessageCountPrompts(count, language));
+    StatusEvent(61637, 61638, {QString::number(count)});
+    g_env.m_line.nSubState = 3014;
+    PlayQueue();
+}
+
+void CCallThread::SpeakMessageOrdinal()
+{
+    SendDeviceCommand(QStringLiteral("M"), FALSE);
+    m_player.BeginQueue();
+    const int index = g_env.m_call.nArsMessageIndex;
+    CPromptQueue(m_player, theApp.GetSysMentPath()).QueuePrompts(MessageOrdinalPrompts(index, Language()));
+    StatusEvent(61637, 61638, {QString::number(index + 1)});
+    g_env.m_line.nSubState = 3027;
+    PlayQueue();
+}
+
+void CCallThread::PlayCurrentMessage()
+{
+    CallRecord& call = g_env.m_call;
+    SendDeviceCommand(QStringLiteral("MT"), FALSE);
+    if (call.bArsMoved && m_vmsSet.IsOpen() && !m_vmsSet.IsEOF())
+        m_vmsSet.MoveNext();
+    if (m_player.IsPlaying())
+        m_player.Stop();
+    m_player.FreeBlocks();
+    // The list ran out under us (rows gone since it was counted).
+    if (!m_vmsSet.IsOpen() || m_vmsSet.IsEOF()) {
+        PlayNoNextMessage();
+        return;
+    }
+    call.lArsCallInfoID = m_vmsSet.m_CallInfoID;
+
+    CPromptQueue queue(m_player, theApp.GetSysMentPath());
+    m_player.BeginQueue();
+    if (!m_vmsSet.m_fVoice) {
+        queue.QueueNumberOrTemp(m_vmsSet.m_DialNumber);
+        StatusEvent(61637, 61638, {m_vmsSet.m_DialNumber});
+        g_env.m_line.nSubState = 3034;
+    } else {
+        const QString file = VoiceMailFile(m_vmsSet.m_WaveFile);
+        queue.QueueFileOrTemp(file);
+        StatusEvent(61637, 61638, {file});
+        g_env.m_line.nSubState = m_vmsSet.m_DialNumber.isEmpty() ? 3034 : 3044;
+    }
+    // Keys are collected while the message plays.
+    CCallProcessWnd::StartDigitWait(1, 10000, 10);
+    PlayQueue();
+}
+
+void CCallThread::SpeakCallbackNumber()
+{
+    SendDeviceCommand(QStringLiteral("MT"), TRUE);
+    if (m_player.IsPlaying())
+        m_player.Stop();
+    m_player.FreeBlocks();
+    const QString number = m_vmsSet.IsOpen() && !m_vmsSet.IsEOF() ? m_vmsSet.m_DialNumber : QString();
+    m_player.BeginQueue();
+    if (!number.isEmpty())
+        CPromptQueue(m_player, theApp.GetSysMentPath()).QueueNumberOrTemp(number);
+    g_env.m_line.nSubState = 3034;
+    StatusEvent(61637, 61638, {number});
+    CCallProcessWnd::StartDigitWait(1, 10000, 10);
+    PlayQueue();
+}
+
+void CCallThread::SpeakReceivedTime()
+{
+    SendDeviceCommand(QStringLiteral("M"), FALSE);
+    m_player.BeginQueue();
+    if (m_vmsSet.IsOpen() && !m_vmsSet.IsEOF())
+        CPromptQueue(m_player, theApp.GetSysMentPath())
+            .QueuePrompts(ReceivedTimePrompts(m_vmsSet.m_StartDate, m_vmsSet.m_StartTime, Language()));
+    g_env.m_line.nSubState = 3016;
+    PlayQueue();
+}
+
+void CCallThread::PlayNoNextMessage()
+{
+    SendDeviceCommand(QStringLiteral("M"), FALSE);
+    m_player.BeginQueue();
+    CPromptQueue(m_player, theApp.GetSysMentPath()).QueuePrompts({kNoNextPrompt});
+    g_env.m_line.nSubState = 3036;
+    PlayQueue();
+}

@@ -1,0 +1,307 @@
+#pragma once
+// The call thread's handler with fakes around it and the manual clock: a telephone that confirms
+// letters like the real one, a player and a recorder that record what they were asked, the timer
+// window, the posts and the main window.
+#include "TestHome.h"
+#include "audio/Wave.h"
+#include "callproc/CallThread.h"
+#include "core/GlobalEnv.h"
+#include "core/MainWindowLink.h"
+#include "core/ThreadMessages.h"
+#include "core/VelmoraApp.h"
+#include "platform/msg/Clock.h"
+#include "platform/profile/Profile.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace calltest {
+
+// The telephone: every frame as text ("L:P" a letter, "D1:O:fffff" letters sent as data, "D2:O:..."
+// a dial frame) with the tick it was sent at. Switch letters change its state; "?" reports the
+// state into g_env and sets the report event, as the report interpreter does.
+class FakeDevice : public ICallDevice {
+public:
+    struct Frame {
+        QString text;
+        std::uint32_t tick;
+        int lineState;
+    };
+
+    int SendCommand(char c, BYTE kind) override
+    {
+        record(QStringLiteral("L:") + QLatin1Char(c));
+        if (kind != 1)
+            return 0;
+        if (c == '?') {
+            LineState& l = g_env.m_line;
+            for (const auto& [key, value] : state) {
+                switch (key) {
+                case 'P': l.m_chStatusP = value; break;
+                case 'R': l.m_chStatusR = value; break;
+                case 'B': l.m_chStatusB = value; break;
+                case 'S': l.m_chStatusS = value; break;
+                case 'M': l.m_chStatusM = value; break;
+                case 'H': l.m_chStatusH = value; break;
+                case 'N': l.m_chStatusN = value; break;
+                case 'I': l.m_chStatusI = value; break;
+                case 'T': l.m_chStatusT = value; break;
+                case 'K': l.m_chStatusK = value; break;
+                case 'U': l.m_chStatusU = value; break;
+                default: break;
+                }
+            }
+            g_env.m_hReportEvent.set();
+        } else if (QByteArray("PBMHNITKUpbmhnitku").contains(c) && !deaf.count(c)) {
+            state[char(QChar(QLatin1Char(c)).toUpper().toLatin1())] = c;
+        }
+        return 0;
+    }
+    int SendData(const BYTE* data, int count, BYTE kind, BYTE prefix) override
+    {
+        record(QStringLiteral("D%1:%2:%3").arg(kind).arg(QChar(prefix)).arg(QString::fromLatin1(reinterpret_cast<const char*>(data), data ? count : 0)));
+        return dataResult;
+    }
+    QString GetVersion() const override { return version; }
+
+    // The telephone's switches as both it and g_env know them (e.g. "pbsmhnitku").
+    void setState(const QString& letters)
+    {
+        for (QChar c : letters) {
+            state[char(c.toUpper().toLatin1())] = char(c.toLatin1());
+            SendCommand('?', 1);
+        }
+        frames.clear();
+    }
+    // The letters of the letter frames, in order ("n?iTK?m?").
+    QString letters() const
+    {
+        QString out;
+        for (const Frame& f : frames)
+            if (f.text.startsWith("L:"))
+                out += f.text.mid(2);
+        return out;
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const Frame& f : frames)
+            out << f.text;
+        return out;
+    }
+
+    QString version = QStringLiteral("VLMR0804");
+    std::map<char, char> state;
+    std::set<char> deaf;   // letters it takes but never switches (not confirmed)
+    std::vector<Frame> frames;
+    int dataResult = 0;
+
+private:
+    void record(const QString& text) { frames.push_back({text, vl::currentClock().tickCount(), g_env.m_line.nLineState}); }
+};
+
+class FakePlayer : public ICallPlayer {
+public:
+    void Stop() override
+    {
+        log << "stop";
+        if (playing && attached)
+            endPending = true;
+        playing = false;
+    }
+    bool IsPlaying() const override { return playing; }
+    void BeginQueue() override
+    {
+        log << "begin";
+        queue.clear();
+        mode = WAVE_MODE_LOAD;
+    }
+    bool Queue(const QString& path) override
+    {
+        if (missing.contains(path.section('/', -1)) || path.isEmpty())
+            return false;
+        queue << path;
+        return true;
+    }
+    bool Play() override
+    {
+        if (queue.isEmpty() || failPlay)
+            return false;
+        played.push_back(queue);
+        log << "play";
+        playing = true;
+        attached = true;
+        endPending = false;
+        return true;
+    }
+    void EndQueue() override { mode = WAVE_MODE_STREAM; }
+    void DetachListener() override
+    {
+        log << "detach";
+        attached = false;
+        endPending = false;
+    }
+    void FreeBlocks() override { queue.clear(); }
+    void SetMode(int m) override { mode = m; }
+
+    // The names (without folder) of the last played queue.
+    QStringList lastNames() const
+    {
+        QStringList out;
+        if (!played.empty())
+            for (const QString& p : played.back())
+                out << p.section('/', -1);
+        return out;
+    }
+
+    bool playing = false, attached = false, endPending = false, failPlay = false;
+    int mode = WAVE_MODE_STREAM;
+    QStringList queue, log, missing;
+    std::vector<QStringList> played;
+};
+
+class FakeRecorder : public ICallRecorder {
+public:
+    bool IsRecording() const override { return recording; }
+    bool Start(const QString& path, bool, bool) override
+    {
+        log << "start " + path;
+        recording = !failStart;
+        return !failStart;
+    }
+    void Stop() override
+    {
+        log << "stop";
+        recording = false;
+    }
+    void DetachListener() override { log << "detach"; }
+    void FreeBlocks() override { log << "free"; }
+
+    bool recording = false, failStart = false;
+    QStringList log;
+};
+
+class FakeTimers : public CCallProcessWnd {
+public:
+    void SetTimer(UINT id, UINT ms) override { timers[id] = ms; }
+    void KillTimer(UINT id) override { timers.erase(id); killed.push_back(id); }
+    bool IsTimerSet(UINT id) const override { return timers.count(id) != 0; }
+    std::map<UINT, UINT> timers;
+    std::vector<UINT> killed;
+};
+
+struct Post {
+    bool toNotifier;
+    UINT message;
+    WPARAM wParam;
+    bool operator==(const Post&) const = default;
+};
+
+class FakePoster : public ICallPoster {
+public:
+    void PostCallThread(UINT message, WPARAM wParam) override { posts.push_back({false, message, wParam}); }
+    void PostNotifier(UINT message, WPARAM wParam) override { posts.push_back({true, message, wParam}); }
+    std::vector<Post> posts;
+};
+
+class FakeWindow : public IMainWindow {
+public:
+    void SetPhoneText(const QString& text) override { phoneTexts << text; }
+    QString GetPhoneText() const override { return phoneTexts.isEmpty() ? QString() : phoneTexts.back(); }
+    void SetModeText(const QString&) override {}
+    void SetMessageCount(int count) override { messageCounts.push_back(count); }
+    void OnCallerID(const QString&, const QString&, const QString&) override {}
+    void PostCommand(UINT id) override { posted.push_back(id); }
+    void SendCommand(UINT id) override { sent.push_back(id); }
+    void PostWindowMessage(UINT, WPARAM, LPARAM) override {}
+    void SetTimer(UINT id, UINT) override { timersSet.push_back(id); }
+    void KillTimer(UINT id) override { timersKilled.push_back(id); }
+    BOOL IsListenAlone() const override { return listenAlone; }
+    int GetRecordState() const override { return recordState; }
+    BOOL IsCallInfoShown() const override { return callInfoShown; }
+    void ShowHint(const QString& text) override { hints << text; }
+    void AddStatusEvent(const QString& mode, const QString& status, const QStringList& texts) override
+    {
+        statusRows << (mode + "/" + status + (texts.isEmpty() ? QString() : " " + texts.join('|')));
+    }
+
+    BOOL listenAlone = TRUE, callInfoShown = FALSE;
+    int recordState = 0;
+    QStringList phoneTexts, hints, statusRows;
+    std::vector<UINT> posted, sent, timersSet, timersKilled;
+    std::vector<int> messageCounts;
+};
+
+// A fresh call state, the fakes and the manual clock (every pause of the handler moves it).
+class CallThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home = std::make_unique<velmora::test::TestHome>();
+        vl::Profile::resetUser();
+        g_env.m_strAppPath = home->home();
+        theApp.m_strAppPath = home->home();
+        theApp.m_strSysMentPath = home->path("SysMent");
+        theApp.m_strRingWavePath = home->path("RingWave");
+        theApp.m_strVoiceMailPath = home->path("VoiceMail");
+        theApp.m_nLanguage = 18;
+        ResetCallState();
+        ResetCallRecord();
+        LineState& l = g_env.m_line;
+        for (AChar* c : {&l.m_chStatusP, &l.m_chStatusR, &l.m_chStatusB, &l.m_chStatusS, &l.m_chStatusM, &l.m_chStatusH,
+                         &l.m_chStatusN, &l.m_chStatusI, &l.m_chStatusT, &l.m_chStatusK, &l.m_chStatusQ, &l.m_chStatusU,
+                         &l.m_chSavedStatusI})
+            *c = 0;
+        l.nDigitMode = 0;
+        l.nWrongEntries = 0;
+        l.nPendingVoiceMail = 0;
+        l.strCallerGreeting = QString();
+        l.strTransferNumber = QString();
+        g_env.m_strProtocolVer = QStringLiteral("3.1");
+        g_env.m_tel.nFwdCancel = 1;
+        g_env.m_tel.fHoofreshtime = 500;
+        g_env.m_tel.strWaveNotifyFile = QString();
+        g_env.m_nArsSeconds = 0;
+        for (AlarmEntry& a : g_env.m_alarm)
+            a.fSentSet = 0;
+        g_env.m_hReportEvent.reset();
+        g_env.m_pBackMainWnd = &window;
+        g_pStampMailSender = nullptr;
+        g_pVoiceMailNotifier = nullptr;
+        device.setState("pbsmhnitku");
+        call = std::make_unique<CCallThread>(device, player, recorder, timers, poster);
+    }
+    void TearDown() override
+    {
+        call.reset();
+        g_env.m_pBackMainWnd = nullptr;
+        vl::Profile::resetUser();
+        home.reset();
+    }
+
+    // Every letter the handler sent since the last call.
+    QString take()
+    {
+        const QString out = device.letters();
+        device.frames.clear();
+        return out;
+    }
+
+    vl::ManualClock clock;
+    vl::ScopedClock scopedClock{clock};
+    std::unique_ptr<velmora::test::TestHome> home;
+    FakeDevice device;
+    FakePlayer player;
+    FakeRecorder recorder;
+    FakeTimers timers;
+    FakePoster poster;
+    FakeWindow window;
+    std::unique_ptr<CCallThread> call;
+};
+
+} // namespace calltest
