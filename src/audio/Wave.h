@@ -131,7 +131,7 @@ public:
     CWaveOutWnd* m_pPlayWnd = nullptr;
     CWaveInWnd* m_pRecordWnd = nullptr;
     std::atomic<CWaveNotify*> m_pNotify{nullptr};
-    DWORD m_dwCallback = CALLBACK_WINDOW;
+    std::atomic<DWORD> m_dwCallback{CALLBACK_WINDOW};
     std::atomic<int> m_nPlayBuffers{0};
     std::atomic<BOOL> m_bRecording{FALSE};
     BOOL m_bFreeOnDone = FALSE;

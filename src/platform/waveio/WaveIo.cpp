@@ -95,12 +95,21 @@ bool UsablePcm(const WaveFormat& f)
            f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8;
 }
 
-void Deliver(const Callback& cb, UINT message, WAVEHDR* h)
+// `sync` is the handle's lock, held while the header was filled: the receiving thread takes it
+// once before looking at the header, so the hand-over is ordered for any observer.
+void Deliver(const Callback& cb, UINT message, WAVEHDR* h, const std::shared_ptr<std::mutex>& sync)
 {
     if (cb.kind == CALLBACK_WINDOW) {
         if (QObject* w = cb.window.data()) {
             auto fn = cb.onNotice;
-            QMetaObject::invokeMethod(w, [fn, message, h] { if (fn) fn(message, h); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                w,
+                [fn, message, h, sync] {
+                    { std::lock_guard g(*sync); }
+                    if (fn)
+                        fn(message, h);
+                },
+                Qt::QueuedConnection);
         }
     } else if (cb.kind == CALLBACK_THREAD) {
         vl::PostThreadMessage(cb.threadId, message, cb.tag, LPARAM(h));
@@ -200,7 +209,8 @@ QString waveOutGetErrorText(MMRESULT error)
 struct CaptureHub;
 
 struct WaveIn::Impl {
-    std::mutex lock;
+    std::shared_ptr<std::mutex> lockPtr = std::make_shared<std::mutex>();
+    std::mutex& lock = *lockPtr;
     std::deque<WAVEHDR*> queue;
     bool started = false;
     DWORD position = 0;
@@ -213,7 +223,7 @@ struct WaveIn::Impl {
         WAVEHDR* h = queue.front();
         queue.pop_front();
         h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-        Deliver(callback, MM_WIM_DATA, h);
+        Deliver(callback, MM_WIM_DATA, h, lockPtr);
     }
 
     void Take(const std::uint8_t* data, std::size_t n)
@@ -446,7 +456,8 @@ const WaveFormat& WaveIn::format() const { return m_impl->format; }
 // ---- output ----------------------------------------------------------------------------------
 
 struct WaveOut::Impl {
-    std::mutex lock;
+    std::shared_ptr<std::mutex> lockPtr = std::make_shared<std::mutex>();
+    std::mutex& lock = *lockPtr;
     std::condition_variable wake;
     std::deque<WAVEHDR*> queue;
     std::uint64_t generation = 0;   // moves on every Reset
@@ -464,7 +475,7 @@ struct WaveOut::Impl {
         WAVEHDR* h = queue.front();
         queue.pop_front();
         h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-        Deliver(callback, MM_WOM_DONE, h);
+        Deliver(callback, MM_WOM_DONE, h, lockPtr);
     }
 
     void ApplyVolume(std::uint8_t* data, std::size_t n, DWORD vol) const
