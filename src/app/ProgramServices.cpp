@@ -1,6 +1,7 @@
 #include "app/ProgramServices.h"
 
 #include "core/VelmoraApp.h"
+#include "audio/AudioStartup.h"
 #include "core/Log.h"
 #include "data/RecordingNames.h"
 #include "device/DeviceMessages.h"
@@ -47,4 +48,16 @@ void ProgramServices::CloseTelephone(CVelmoraApp& app)
     m_openRetry.stop();
     m_usb.Close();
     app.m_usb = nullptr;
+}
+
+std::optional<QStringList> ProgramServices::WaveOutDeviceNames() { return velmora::audio::WaveOutDeviceNames(); }
+std::optional<QStringList> ProgramServices::WaveInDeviceNames() { return velmora::audio::WaveInDeviceNames(); }
+std::optional<bool> ProgramServices::CodecTest(int codec) { return velmora::audio::CodecTest(m_appWave, codec); }
+
+void ProgramServices::OpenLiveAudio(CVelmoraApp& app, BOOL recording)
+{
+    m_liveAudio = std::make_unique<CLiveAudioSocket>();
+    app.m_liveAudio = m_liveAudio.get();
+    m_liveAudio->Open(LIVE_AUDIO_PORT);
+    m_liveAudio->SendStatus(recording ? 1 : 0);
 }

@@ -1,6 +1,10 @@
 #pragma once
 #include "core/StartupServices.h"
+#include "audio/LiveAudioSocket.h"
+#include "audio/Wave.h"
 #include "device/UsbDevice.h"
+
+#include <memory>
 
 #include <QTimer>
 
@@ -21,7 +25,15 @@ public:
     void StartOpenRetryTimer(CVelmoraApp& app) override;
     void CloseTelephone(CVelmoraApp& app) override;
 
+    // Sound: the telephone's devices, the codec test and the live-audio service.
+    std::optional<QStringList> WaveOutDeviceNames() override;
+    std::optional<QStringList> WaveInDeviceNames() override;
+    std::optional<bool> CodecTest(int codec) override;
+    void OpenLiveAudio(CVelmoraApp& app, BOOL recording) override;
+
 private:
     CUsbDevice m_usb;
+    CWave m_appWave;   // the application's own wave object, used for the codec test
+    std::unique_ptr<CLiveAudioSocket> m_liveAudio;
     QTimer m_openRetry;   // stands in for the main window's retry timer until the window exists
 };

@@ -149,6 +149,7 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
     m_strSysMentPath = home + "/SysMent";
     m_strRingWavePath = home + "/RingWave";
     g_env.m_strAppPath = home;
+    WriteLog(home, "Velmora Desk starting");
     if (m_nSingleInstanceFd == -2)
         WriteLog(home, "single-instance lock not available");
 
@@ -169,6 +170,7 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
 
     // 8. Sockets.
     if (!services.InitSockets()) {
+        WriteLog(home, "sockets cannot be initialised");
         ShowMessageById(104);
         return FALSE;
     }
@@ -194,6 +196,8 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
     auto inNames = services.WaveInDeviceNames();
     if (outNames && inNames) {
         if (FindTelephoneDevice(*outNames) == -2 || FindTelephoneDevice(*inNames) == -2) {
+            WriteLog(home, QString("the telephone's sound devices were not found (output: %1; input: %2)")
+                               .arg(outNames->join(", "), inNames->join(", ")));
             ShowMessageById(61750);
             return FALSE;
         }
@@ -239,8 +243,10 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
     }
 
     // 20. Notifier thread.
-    if (!OpenNotifierThread())
+    if (!OpenNotifierThread()) {
+        WriteLog(home, "the notifier thread cannot be started");
         return FALSE;
+    }
 
     // 21. FTP agent.
     if (m_nModel == 0 && StartFtpAgent() <= 32)
