@@ -9,9 +9,12 @@
 #include "core/MainWindowLink.h"
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
+#include "platform/db/Database.h"
 #include "platform/msg/Clock.h"
 #include "platform/profile/Profile.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <map>
@@ -244,6 +247,14 @@ protected:
     {
         home = std::make_unique<velmora::test::TestHome>();
         vl::Profile::resetUser();
+        // The data source lives in the test's home. The ODBC layer remembers a failed look-up of it
+        // for a while, so a test that reaches the database (ending an answering-machine call counts
+        // the voice mail) uses DatabaseCallTest, which installs one.
+        savedIni = qgetenv("ODBCINI");
+        savedSysIni = qgetenv("ODBCSYSINI");
+        QDir().mkpath(home->path("odbc"));
+        qputenv("ODBCINI", home->path("odbc/odbc.ini").toLocal8Bit());
+        qputenv("ODBCSYSINI", home->path("odbc").toLocal8Bit());
         g_env.m_strAppPath = home->home();
         theApp.m_strAppPath = home->home();
         theApp.m_strSysMentPath = home->path("SysMent");
@@ -280,6 +291,8 @@ protected:
     {
         call.reset();
         g_env.m_pBackMainWnd = nullptr;
+        qputenv("ODBCINI", savedIni);
+        qputenv("ODBCSYSINI", savedSysIni);
         vl::Profile::resetUser();
         home.reset();
     }
@@ -295,6 +308,7 @@ protected:
     vl::ManualClock clock;
     vl::ScopedClock scopedClock{clock};
     std::unique_ptr<velmora::test::TestHome> home;
+    QByteArray savedIni, savedSysIni;
     FakeDevice device;
     FakePlayer player;
     FakeRecorder recorder;
@@ -302,6 +316,31 @@ protected:
     FakePoster poster;
     FakeWindow window;
     std::unique_ptr<CCallThread> call;
+};
+
+// The same with the installed database of the test's home (the real ODBC stack).
+class DatabaseCallTest : public CallThreadTest {
+protected:
+    void SetUp() override
+    {
+        CallThreadTest::SetUp();
+        QProcess install;
+        install.start("bash", {QStringLiteral(VELMORA_SOURCE_DIR "/scripts/install-db.sh"), home->home()});
+        ASSERT_TRUE(install.waitForFinished(30000));
+        ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    }
+    void TearDown() override
+    {
+        call.reset();   // its record set closes on this thread
+        CallThreadTest::TearDown();
+    }
+    // Runs one statement on a connection of the test's own.
+    void exec(const QString& sql, const QVariantList& params = {})
+    {
+        vl::db::Database db;
+        ASSERT_TRUE(db.Open({"VelmoraID", "Admin", "KZWP"})) << db.LastError().toStdString();
+        ASSERT_TRUE(db.Execute(sql, params)) << db.LastError().toStdString();
+    }
 };
 
 } // namespace calltest

@@ -354,7 +354,7 @@ TEST_F(CallThreadTest, EndCallRestartsAlarmAndQueue)
 
 // WHEN an answering-machine call ends THEN the call state is reset, and the call record too
 // unless the call-recording window shows it.
-TEST_F(CallThreadTest, AnsweringMachineEndResetsCallState)
+TEST_F(DatabaseCallTest, AnsweringMachineEndResetsCallState)
 {
     for (BOOL shown : {FALSE, TRUE}) {
         window.callInfoShown = shown;
