@@ -241,6 +241,16 @@ public:
     // listener has not, and may only listen).
     bool m_bArsPasswordGiven = false;
 
+    // ---- answering machine and outbound calls: what their steps keep between messages
+    // (AnsweringMachine.cpp, OutboundCalls.cpp)
+    bool m_bArsPasswordFailed = false;   // a wrong password in this call, the right one not given since
+    char m_chArsPendingKey = 0;          // a listener's key that waits for the password ('2' or '3')
+    QString m_strRecordingName;          // "%08d.wav" taken when the running voice recording started
+    void OnOutboundPlayEnd();            // OnPlayEnd in the alarm, notification and delivery states
+    void FinishVoiceRecording();         // takes the running recording's name, length and size
+    void StoreStampMailReply();          // the reply just recorded, filed to the queued message
+    void EndRemoteAccessCall();          // counts a call that ended on a wrong password
+
 private:
     void OnDigitTimer(UINT id);
     void OnAnswerTimer(UINT id);
