@@ -30,13 +30,8 @@ void CCallInfoSet::DoFieldExchange(vl::db::FieldExchange& fx)
 
 BOOL CCallInfoSet::FindByCustomer(LONG id)
 {
-    m_strFilter = QStringLiteral("CustomerID = %1").arg(id);
-    m_params.clear();
-    if (!(IsOpen() ? Requery() : Open())) {
-        LogError(QStringLiteral("CCallInfoSet::FindByCustomer"));
-        return FALSE;
-    }
-    return !IsEOF();
+    const QString filter = QStringLiteral("CustomerID = %1").arg(id);
+    return OpenFiltered(filter, {}, QStringLiteral("CCallInfoSet::FindByCustomer")) && !IsEOF();
 }
 
 void CQryAllInfoSet::DoFieldExchange(vl::db::FieldExchange& fx)
@@ -89,11 +84,6 @@ void CVoiceMailSet::DoFieldExchange(vl::db::FieldExchange& fx)
 
 BOOL CVoiceMailSet::FindByCustomer(LONG id)
 {
-    m_strFilter = QStringLiteral("CustomerID = %1").arg(id);
-    m_params.clear();
-    if (!(IsOpen() ? Requery() : Open())) {
-        LogError(QStringLiteral("CVoiceMailSet::FindByCustomer"));
-        return FALSE;
-    }
-    return !IsEOF();
+    const QString filter = QStringLiteral("CustomerID = %1").arg(id);
+    return OpenFiltered(filter, {}, QStringLiteral("CVoiceMailSet::FindByCustomer")) && !IsEOF();
 }

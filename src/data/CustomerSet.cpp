@@ -59,14 +59,8 @@ LONG CCustomerSet::AddCustomer(const QString& name, const QString& juminId, cons
 
 BOOL CCustomerSet::FindById(LONG id)
 {
-    m_strFilter = QStringLiteral("CustomerID = %1").arg(id);
-    m_params.clear();
-    const bool ok = IsOpen() ? Requery() : Open();
-    if (!ok) {
-        LogError(QStringLiteral("CCustomerSet::FindById"));
-        return FALSE;
-    }
-    return !IsEOF();
+    const QString filter = QStringLiteral("CustomerID = %1").arg(id);
+    return OpenFiltered(filter, {}, QStringLiteral("CCustomerSet::FindById")) && !IsEOF();
 }
 
 QString CCustomerSet::LookupNameByNumber(const QString& number)
@@ -111,16 +105,13 @@ LONG CCustomerSet::FindIdByNumber(const QString& phone, const QString& mobile, c
     }
     if (terms.isEmpty())
         return 0;
-    m_strFilter = terms.join(QLatin1String(" OR "));
-    m_params = params;
     const QString sort = m_strSort;
     m_strSort = QStringLiteral("CustomerID");
-    const bool ok = IsOpen() ? Requery() : Open();
+    const QString filter = terms.join(QLatin1String(" OR "));
+    const bool ok = OpenFiltered(filter, params, QStringLiteral("CCustomerSet::FindIdByNumber"));
     m_strSort = sort;
-    if (!ok) {
-        LogError(QStringLiteral("CCustomerSet::FindIdByNumber"));
+    if (!ok)
         return 0;
-    }
     return IsEOF() ? 0 : m_CustomerID;
 }
 
@@ -128,14 +119,8 @@ LONG CCustomerSet::RenameCustomer(LONG id, const QString& name)
 {
     if (id == 1)
         return 1;
-    m_strFilter = QStringLiteral("CustomerID = %1").arg(id);
-    m_params.clear();
-    const bool ok = IsOpen() ? Requery() : Open();
-    if (!ok) {
-        LogError(QStringLiteral("CCustomerSet::RenameCustomer"));
-        return 1;
-    }
-    if (IsEOF())
+    const QString filter = QStringLiteral("CustomerID = %1").arg(id);
+    if (!OpenFiltered(filter, {}, QStringLiteral("CCustomerSet::RenameCustomer")) || IsEOF())
         return 1;
     Edit();
     m_Name = name;
@@ -156,8 +141,5 @@ BOOL CCustomerSet::SetNameAndPhone(const QString& name, const QString& phone)
 
 void CCustomerSet::RequeryAll()
 {
-    m_strFilter.clear();
-    m_params.clear();
-    if (!(IsOpen() ? Requery() : Open()))
-        LogError(QStringLiteral("CCustomerSet::RequeryAll"));
+    OpenFiltered({}, {}, QStringLiteral("CCustomerSet::RequeryAll"));
 }

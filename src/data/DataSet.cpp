@@ -30,6 +30,16 @@ void LogDatabaseError(const QString& what, const QString& message)
 
 void CDataSet::LogError(const QString& what) const { LogDatabaseError(what, GetLastError()); }
 
+bool CDataSet::OpenFiltered(const QString& filter, const QVariantList& params, const QString& what)
+{
+    m_strFilter = filter;
+    m_params = params;
+    if (IsOpen() ? Requery() : Open())
+        return true;
+    LogError(what);
+    return false;
+}
+
 bool ExecuteDirectSQL(const QString& what, const QString& sql, const QVariantList& params)
 {
     QString error;

@@ -16,6 +16,11 @@ public:
     vl::db::ConnectInfo GetDefaultConnect() const override { return ::GetDefaultConnect(); }
     // Writes "<what>: <last error>" to the daily log.
     void LogError(const QString& what) const;
+
+protected:
+    // Opens the set, or requeries it when already open, on `filter` with `params` for its '?'
+    // marks; a failure is logged under `what`. False when the rows could not be read.
+    bool OpenFiltered(const QString& filter, const QVariantList& params, const QString& what);
 };
 
 // A database failure of `what` with its message, to the daily log.

@@ -15,21 +15,13 @@ void CGroupSet::DoFieldExchange(vl::db::FieldExchange& fx)
 
 BOOL CGroupSet::FindById(LONG id)
 {
-    m_strFilter = QStringLiteral("GroupID = %1").arg(id);
-    m_params.clear();
-    if (!(IsOpen() ? Requery() : Open())) {
-        LogError(QStringLiteral("CGroupSet::FindById"));
-        return FALSE;
-    }
-    return !IsEOF();
+    const QString filter = QStringLiteral("GroupID = %1").arg(id);
+    return OpenFiltered(filter, {}, QStringLiteral("CGroupSet::FindById")) && !IsEOF();
 }
 
 void CGroupSet::RequeryAll()
 {
-    m_strFilter.clear();
-    m_params.clear();
-    if (!(IsOpen() ? Requery() : Open()))
-        LogError(QStringLiteral("CGroupSet::RequeryAll"));
+    OpenFiltered({}, {}, QStringLiteral("CGroupSet::RequeryAll"));
 }
 
 void CCustomerGroupSet::DoFieldExchange(vl::db::FieldExchange& fx)
@@ -40,13 +32,9 @@ void CCustomerGroupSet::DoFieldExchange(vl::db::FieldExchange& fx)
 
 BOOL CCustomerGroupSet::FindByGroupOrCustomer(BOOL byGroup, LONG id)
 {
-    m_strFilter = QStringLiteral("%1 = %2").arg(byGroup ? QStringLiteral("GroupID") : QStringLiteral("CustomerID")).arg(id);
-    m_params.clear();
-    if (!(IsOpen() ? Requery() : Open())) {
-        LogError(QStringLiteral("CCustomerGroupSet::FindByGroupOrCustomer"));
-        return FALSE;
-    }
-    return !IsEOF();
+    const QString filter =
+        QStringLiteral("%1 = %2").arg(byGroup ? QStringLiteral("GroupID") : QStringLiteral("CustomerID")).arg(id);
+    return OpenFiltered(filter, {}, QStringLiteral("CCustomerGroupSet::FindByGroupOrCustomer")) && !IsEOF();
 }
 
 void CAddrListSet::DoFieldExchange(vl::db::FieldExchange& fx)
@@ -73,12 +61,8 @@ void CAddrListSet::DoFieldExchange(vl::db::FieldExchange& fx)
 
 BOOL CAddrListSet::FilterByGroup(const QString& groupName)
 {
-    m_strFilter = QStringLiteral("GName = ?");
-    m_params = {groupName};
-    if (!(IsOpen() ? Requery() : Open())) {
-        LogError(QStringLiteral("CAddrListSet::FilterByGroup"));
+    if (!OpenFiltered(QStringLiteral("GName = ?"), {groupName}, QStringLiteral("CAddrListSet::FilterByGroup")))
         return FALSE;
-    }
     if (IsEOF())
         return FALSE;
     MoveFirst();
