@@ -95,6 +95,16 @@ bool UsablePcm(const WaveFormat& f)
            f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8;
 }
 
+// A device id and a format, checked as Query and Open take them: the backend and its index, or
+// why they cannot be used.
+MMRESULT ResolveForFormat(UINT id, bool input, const WaveFormat& format, std::shared_ptr<Backend>* backend,
+                         int* index)
+{
+    if (!Resolve(id, input, backend, index))
+        return MMSYSERR_BADDEVICEID;
+    return UsablePcm(format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
+}
+
 // `sync` is the handle's lock, held while the header was filled: the receiving thread takes it
 // once before looking at the header, so the hand-over is ordered for any observer.
 void Deliver(const Callback& cb, UINT message, WAVEHDR* h, const std::shared_ptr<std::mutex>& sync)
@@ -288,19 +298,15 @@ MMRESULT WaveIn::Query(UINT id, const WaveFormat& format)
 {
     std::shared_ptr<Backend> backend;
     int index = 0;
-    if (!Resolve(id, true, &backend, &index))
-        return MMSYSERR_BADDEVICEID;
-    return UsablePcm(format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
+    return ResolveForFormat(id, true, format, &backend, &index);
 }
 
 MMRESULT WaveIn::Open(std::unique_ptr<WaveIn>* out, UINT id, const WaveFormat& format, const Callback& callback)
 {
     std::shared_ptr<Backend> backend;
     int index = 0;
-    if (!Resolve(id, true, &backend, &index))
-        return MMSYSERR_BADDEVICEID;
-    if (!UsablePcm(format))
-        return WAVERR_BADFORMAT;
+    if (const MMRESULT r = ResolveForFormat(id, true, format, &backend, &index); r != MMSYSERR_NOERROR)
+        return r;
     auto impl = std::make_shared<Impl>();
     impl->callback = callback;
     impl->format = format;
@@ -559,19 +565,15 @@ MMRESULT WaveOut::Query(UINT id, const WaveFormat& format)
 {
     std::shared_ptr<Backend> backend;
     int index = 0;
-    if (!Resolve(id, false, &backend, &index))
-        return MMSYSERR_BADDEVICEID;
-    return UsablePcm(format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
+    return ResolveForFormat(id, false, format, &backend, &index);
 }
 
 MMRESULT WaveOut::Open(std::unique_ptr<WaveOut>* out, UINT id, const WaveFormat& format, const Callback& callback)
 {
     std::shared_ptr<Backend> backend;
     int index = 0;
-    if (!Resolve(id, false, &backend, &index))
-        return MMSYSERR_BADDEVICEID;
-    if (!UsablePcm(format))
-        return WAVERR_BADFORMAT;
+    if (const MMRESULT r = ResolveForFormat(id, false, format, &backend, &index); r != MMSYSERR_NOERROR)
+        return r;
     std::unique_ptr<PlaybackStream> stream;
     const MMRESULT r = backend->openPlayback(index, format, &stream);
     if (r != MMSYSERR_NOERROR)
