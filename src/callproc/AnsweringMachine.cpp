@@ -369,8 +369,11 @@ void CCallThread::SaveVoiceMail()
         }
     }
     m_vmsSet.AddNew();
+    // The number keyed before '*'. A number entry that filled its fifteen digits has no '*', and
+    // its digits are the number all the same; keys pressed during a voice message are not one.
     const int star = digits.indexOf(u'*');
-    m_vmsSet.m_DialNumber = star < 0 ? QString() : digits.left(star).left(kDialNumberLength);
+    const bool numberEntered = m_nMessageKind == VMAIL_NUMBER || line.nSubState == 1007;
+    m_vmsSet.m_DialNumber = (star >= 0 ? digits.left(star) : numberEntered ? digits : QString()).left(kDialNumberLength);
     if (m_nMessageKind == VMAIL_VOICE) {
         m_vmsSet.m_Duration = m_nRecordSeconds;
         m_vmsSet.m_WaveFile = m_strVoiceFile;
