@@ -63,52 +63,46 @@ void Database::Close()
 
 bool Database::IsOpen() const { return m_db.isValid() && m_db.isOpen(); }
 
-bool Database::Execute(const QString& sql, const QVariantList& params, int* rowsAffected)
+std::optional<QSqlQuery> Database::Run(const QString& sql, const QVariantList& params)
 {
     if (!IsOpen()) {
         m_strError = QStringLiteral("the connection is not open");
-        return false;
+        return std::nullopt;
     }
     Q_ASSERT(m_owner == std::this_thread::get_id());
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        m_strError = ErrorText(query.lastError());
-        return false;
+    std::optional<QSqlQuery> query(std::in_place, m_db);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql)) {
+        m_strError = ErrorText(query->lastError());
+        return std::nullopt;
     }
     for (const QVariant& p : params)
-        query.addBindValue(p);
-    if (!query.exec()) {
-        m_strError = ErrorText(query.lastError());
-        return false;
+        query->addBindValue(p);
+    if (!query->exec()) {
+        m_strError = ErrorText(query->lastError());
+        return std::nullopt;
     }
+    return query;
+}
+
+bool Database::Execute(const QString& sql, const QVariantList& params, int* rowsAffected)
+{
+    std::optional<QSqlQuery> query = Run(sql, params);
+    if (!query)
+        return false;
     if (rowsAffected)
-        *rowsAffected = query.numRowsAffected();
+        *rowsAffected = query->numRowsAffected();
     return true;
 }
 
 bool Database::QueryValue(const QString& sql, const QVariantList& params, QVariant* value)
 {
     *value = QVariant();
-    if (!IsOpen()) {
-        m_strError = QStringLiteral("the connection is not open");
+    std::optional<QSqlQuery> query = Run(sql, params);
+    if (!query)
         return false;
-    }
-    Q_ASSERT(m_owner == std::this_thread::get_id());
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        m_strError = ErrorText(query.lastError());
-        return false;
-    }
-    for (const QVariant& p : params)
-        query.addBindValue(p);
-    if (!query.exec()) {
-        m_strError = ErrorText(query.lastError());
-        return false;
-    }
-    if (query.next())
-        *value = query.value(0);
+    if (query->next())
+        *value = query->value(0);
     return true;
 }
 

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <optional>
 #include <thread>
+
+class QSqlQuery;
 
 // ODBC connections (QODBC over unixODBC). A connection belongs to the thread that opened it and
 // is used by that thread only. Failures are returned, never thrown; the last error text of a
@@ -45,6 +48,9 @@ public:
     QSqlDatabase& Handle() { return m_db; }
 
 private:
+    // `sql` prepared, bound and run forward only; none when it could not be (the error is kept).
+    std::optional<QSqlQuery> Run(const QString& sql, const QVariantList& params);
+
     QSqlDatabase m_db;
     QString m_strName;
     QString m_strError;
