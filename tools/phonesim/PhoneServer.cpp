@@ -1,23 +1,12 @@
 #include "phonesim/PhoneServer.h"
 
+#include "phonesim/LocalServing.h"
+
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace phonesim {
-namespace {
-
-bool PeerIsOurUser(qintptr fd)
-{
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    return ::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
-}
-
-} // namespace
 
 PhoneServer::PhoneServer(PhoneModel& model, QObject* parent) : QObject(parent), m_model(model), m_server(new QLocalServer(this))
 {
@@ -34,12 +23,8 @@ PhoneServer::~PhoneServer()
 
 bool PhoneServer::listen(const QString& path, QString* error)
 {
-    QLocalServer::removeServer(path);
-    if (!m_server->listen(path)) {
-        if (error)
-            *error = m_server->errorString();
+    if (!ListenOn(m_server, path, error))
         return false;
-    }
     m_path = path;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "phonesim/SoundServer.h"
 
+#include "phonesim/LocalServing.h"
 #include "platform/acm/WaveFormat.h"
 #include "platform/riff/Riff.h"
 #include "platform/usbload/PhoneWire.h"
@@ -11,20 +12,10 @@
 #include <cmath>
 #include <cstring>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace phonesim {
 
 namespace {
 constexpr std::size_t kFrameSamples = 160;   // 20 ms per AudioData frame
-
-bool PeerIsOurUser(qintptr fd)
-{
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    return ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
-}
 } // namespace
 
 struct SoundServer::Stream {
@@ -59,12 +50,8 @@ SoundServer::~SoundServer()
 
 bool SoundServer::listen(const QString& path, QString* error)
 {
-    QLocalServer::removeServer(path);
-    if (!m_server->listen(path)) {
-        if (error)
-            *error = m_server->errorString();
+    if (!ListenOn(m_server, path, error))
         return false;
-    }
     m_path = path;
     return true;
 }
