@@ -47,11 +47,8 @@ LONG CCustomerSet::AddCustomer(const QString& name, const QString& juminId, cons
     m_Phone = phone.isNull() ? QStringLiteral("") : phone;
     m_Fax = m_Mobile = m_Address = m_HomePhone = m_Email = m_Notes = QStringLiteral("");
     SetFieldNull(&m_CallReject);
-    if (!Update()) {
-        LogError(QStringLiteral("CCustomerSet::AddCustomer"));
-        CancelUpdate();
+    if (!UpdateOrCancel(QStringLiteral("CCustomerSet::AddCustomer")))
         return 0;
-    }
     const LONG id = LONG(GetLastInsertId().toLongLong());
     MoveLast();
     return id;
@@ -124,10 +121,7 @@ LONG CCustomerSet::RenameCustomer(LONG id, const QString& name)
         return 1;
     Edit();
     m_Name = name;
-    if (!Update()) {
-        LogError(QStringLiteral("CCustomerSet::RenameCustomer"));
-        CancelUpdate();
-    }
+    UpdateOrCancel(QStringLiteral("CCustomerSet::RenameCustomer"));
     return id;
 }
 

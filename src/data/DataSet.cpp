@@ -40,6 +40,15 @@ bool CDataSet::OpenFiltered(const QString& filter, const QVariantList& params, c
     return false;
 }
 
+bool CDataSet::UpdateOrCancel(const QString& what)
+{
+    if (Update())
+        return true;
+    LogError(what);
+    CancelUpdate();
+    return false;
+}
+
 bool ExecuteDirectSQL(const QString& what, const QString& sql, const QVariantList& params)
 {
     QString error;

@@ -82,9 +82,7 @@ BOOL CStampMailSet::AddReply(LONG id, const QString& text, const QString& fileNa
     m_fresult = 0;
     m_fCompressed = 0;
     m_fIsReply = TRUE;
-    if (!Update()) {
-        LogError(QStringLiteral("CStampMailSet::AddReply"));
-        CancelUpdate();
+    if (!UpdateOrCancel(QStringLiteral("CStampMailSet::AddReply"))) {
         Close();
         return FALSE;
     }
@@ -102,12 +100,7 @@ BOOL CStampMailSet::SetReplyId(LONG id)
         return FALSE;
     }
     m_fReplyID = id;
-    if (!Update()) {
-        LogError(QStringLiteral("CStampMailSet::SetReplyId"));
-        CancelUpdate();
-        return FALSE;
-    }
-    return TRUE;
+    return UpdateOrCancel(QStringLiteral("CStampMailSet::SetReplyId"));
 }
 
 BOOL CStampMailSet::EditOrAddByAttachment(const QString& fileName)
@@ -155,12 +148,7 @@ BOOL CVMSInfoSet::SetNotified(LONG callInfoId, BOOL byEmail, LONG value)
         m_NotifiedEmail = value;
         m_NotifiedTel = value;
     }
-    if (!Update()) {
-        LogError(QStringLiteral("CVMSInfoSet::SetNotified"));
-        CancelUpdate();
-        return FALSE;
-    }
-    return TRUE;
+    return UpdateOrCancel(QStringLiteral("CVMSInfoSet::SetNotified"));
 }
 
 int CVMSInfoSet::CountPending()
@@ -208,12 +196,7 @@ BOOL CVMSInfoSet::MarkNotifyDone(LONG callInfoId)
         return FALSE;
     m_NotifiedTel = 3;
     m_NotifiedEmail = 3;
-    if (!Update()) {
-        LogError(QStringLiteral("CVMSInfoSet::MarkNotifyDone"));
-        CancelUpdate();
-        return FALSE;
-    }
-    return TRUE;
+    return UpdateOrCancel(QStringLiteral("CVMSInfoSet::MarkNotifyDone"));
 }
 
 void CMruSet::DoFieldExchange(vl::db::FieldExchange& fx)
