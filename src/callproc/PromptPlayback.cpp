@@ -91,8 +91,9 @@ void CCallThread::PlayRingSound()
     QString file = g_env.m_tel.strWaveNotifyFile.get();
     if (file.isEmpty())
         file = theApp.GetRingWavePath() + QStringLiteral("/RingIn.wav");
-    // The ring sound is played whole from its file, not queued.
-    m_player.SetMode(WAVE_MODE_STREAM);
+    // A ring sound is short: loaded whole, like the prompts (its end notice puts the player back
+    // to stream mode).
+    m_player.BeginQueue();
     if (!m_player.Queue(file))
         return;
     StatusEvent(61637, 61638, {file});

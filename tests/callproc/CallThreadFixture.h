@@ -40,7 +40,7 @@ public:
     {
         record(QStringLiteral("L:") + QLatin1Char(c));
         if (kind != 1)
-            return 0;
+            return 1;
         if (c == '?') {
             LineState& l = g_env.m_line;
             for (const auto& [key, value] : state) {
@@ -63,7 +63,7 @@ public:
         } else if (QByteArray("PBMHNITKUpbmhnitku").contains(c) && !deaf.count(c)) {
             state[char(QChar(QLatin1Char(c)).toUpper().toLatin1())] = c;
         }
-        return 0;
+        return 1;   // accepted, as the telephone library answers
     }
     int SendData(const BYTE* data, int count, BYTE kind, BYTE prefix) override
     {
@@ -102,7 +102,7 @@ public:
     std::map<char, char> state;
     std::set<char> deaf;   // letters it takes but never switches (not confirmed)
     std::vector<Frame> frames;
-    int dataResult = 0;
+    int dataResult = 1;
 
 private:
     void record(const QString& text) { frames.push_back({text, vl::currentClock().tickCount(), g_env.m_line.nLineState}); }

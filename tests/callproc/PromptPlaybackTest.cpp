@@ -137,7 +137,6 @@ TEST_F(CallThreadTest, RingSound)
     g_env.m_line.nLineState = LINE_RINGING;
     call->OnThreadMessage(TM_RING_PLAY, 0);
     EXPECT_EQ(player.played.back(), QStringList{home->path("RingWave/RingIn.wav")});
-    EXPECT_EQ(player.mode, WAVE_MODE_STREAM);
     call->OnThreadMessage(TM_RING_PLAY, 0);
     EXPECT_EQ(player.played.size(), 1u) << "still playing";
     player.playing = false;
