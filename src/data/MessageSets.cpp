@@ -40,6 +40,17 @@ bool openOn(CDataSet& set, const QString& sql, const QVariantList& params = {})
     set.m_params = params;
     return set.Open(OpenType::Dynaset, sql);
 }
+
+// The VmsInfo row of a call, opened and being edited; false when it is missing or could not be
+// read (logged under `what`).
+bool editVmsRow(CVMSInfoSet& set, LONG callInfoId, const QString& what)
+{
+    if (!openOn(set, QStringLiteral("SELECT * FROM VmsInfo WHERE [CallInfoID] = %1").arg(callInfoId))) {
+        set.LogError(what);
+        return false;
+    }
+    return !set.IsEOF() && set.Edit();
+}
 } // namespace
 
 BOOL CStampMailSet::OpenById(LONG id)
@@ -136,11 +147,7 @@ void CVMSInfoSet::DoFieldExchange(vl::db::FieldExchange& fx)
 
 BOOL CVMSInfoSet::SetNotified(LONG callInfoId, BOOL byEmail, LONG value)
 {
-    if (!openOn(*this, QStringLiteral("SELECT * FROM VmsInfo WHERE [CallInfoID] = %1").arg(callInfoId))) {
-        LogError(QStringLiteral("CVMSInfoSet::SetNotified"));
-        return FALSE;
-    }
-    if (IsEOF() || !Edit())
+    if (!editVmsRow(*this, callInfoId, QStringLiteral("CVMSInfoSet::SetNotified")))
         return FALSE;
     if (g_env.m_ars.fEmailAlarm && g_env.m_ars.fCallAlarm) {
         (byEmail ? m_NotifiedEmail : m_NotifiedTel) = value;
@@ -188,11 +195,7 @@ LONG CVMSInfoSet::FindUnnotifiedToday()
 
 BOOL CVMSInfoSet::MarkNotifyDone(LONG callInfoId)
 {
-    if (!openOn(*this, QStringLiteral("SELECT * FROM VmsInfo WHERE [CallInfoID] = %1").arg(callInfoId))) {
-        LogError(QStringLiteral("CVMSInfoSet::MarkNotifyDone"));
-        return FALSE;
-    }
-    if (IsEOF() || !Edit())
+    if (!editVmsRow(*this, callInfoId, QStringLiteral("CVMSInfoSet::MarkNotifyDone")))
         return FALSE;
     m_NotifiedTel = 3;
     m_NotifiedEmail = 3;
