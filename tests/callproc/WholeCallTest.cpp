@@ -238,18 +238,15 @@ TEST_F(WholeCallTest, NewerTelephoneUserCall)
     EXPECT_EQ(phone.takeFrames(), "n?iTK?m?m?[D:O0212345678$]");
 
     // Recording the call takes the line: the telephone is asked before 'P'; its echo makes the
-    // report interpreter switch the internet-phone path off ('i').
+    // report interpreter switch the internet-phone path off ('i'). The listening requests posted
+    // while the recording's letters are still being verified wait their turn, in order.
     post(TM_CALLREC_START);
-    settle();
-    EXPECT_EQ(phone.takeFrames(), "?PimTK?");
-    EXPECT_EQ(g_env.m_line.m_chStatusP.load(), 'P');
-
     post(TM_LISTEN_TOGETHER);
-    settle();
-    EXPECT_EQ(phone.takeFrames(), "MK");
     post(TM_LISTEN_ALONE);
     settle();
-    EXPECT_EQ(phone.takeFrames(), "mk?");
+    EXPECT_EQ(phone.takeFrames(), "?PimTK?MKmk?");
+    EXPECT_EQ(g_env.m_line.m_chStatusP.load(), 'P');
+
     post(TM_CALLREC_STOP);
     settle();
     EXPECT_EQ(phone.takeFrames(), "mk?");
