@@ -23,6 +23,17 @@ void CWaveBlock::SetData(const BYTE* data, DWORD count)
     m_cbData = count;
 }
 
+namespace {
+// A copy of `count` bytes of audio in `format`, added as the list's last block.
+void AddBlock(CWaveBlockList& list, const WaveFormat& format, const BYTE* data, DWORD count)
+{
+    auto block = std::make_unique<CWaveBlock>();
+    block->SetData(data, count);
+    block->m_nSamples = vl::acm::SamplesInBytes(format, count);
+    list.AddTail(std::move(block));
+}
+} // namespace
+
 void ShowWaveError(vl::wave::MMRESULT error) { ShowMessageBox(vl::wave::waveOutGetErrorText(error), MB_OK); }
 
 CWave::CWave()
@@ -186,10 +197,7 @@ BOOL CWave::Play(CWaveOutWnd* window, CWaveNotify* notify, UINT deviceId)
         const DWORD got = ReadStream(bytes.data(), m_nBlockSize);
         if (got == 0)
             break;
-        auto block = std::make_unique<CWaveBlock>();
-        block->SetData(bytes.data(), got);
-        block->m_nSamples = vl::acm::SamplesInBytes(m_pwfxSource, got);
-        m_BlockList.AddTail(std::move(block));
+        AddBlock(m_BlockList, m_pwfxSource, bytes.data(), got);
         if (got < m_nBlockSize)
             break;
     }
@@ -305,10 +313,7 @@ BOOL CWave::ReadWaveFile(vl::riff::FileSource& file, DWORD blockBytes)
             const DWORD got = DWORD(file.readAt(pos, bytes.data(), want));
             if (got == 0)
                 break;
-            auto block = std::make_unique<CWaveBlock>();
-            block->SetData(bytes.data(), got);
-            block->m_nSamples = vl::acm::SamplesInBytes(m_pwfxSource, got);
-            m_BlockList.AddTail(std::move(block));
+            AddBlock(m_BlockList, m_pwfxSource, bytes.data(), got);
             pos += got;
         }
     } catch (const std::bad_alloc&) {
