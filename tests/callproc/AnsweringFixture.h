@@ -11,16 +11,48 @@
 #include <algorithm>
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace calltest {
 
-class CallFlowTest : public DatabaseCallTest {
+// The data source VelmoraID of a test's own (ODBCINI and ODBCSYSINI in its folder), so no test
+// reads or writes the account's data sources.
+class OwnDataSource {
+public:
+    explicit OwnDataSource(const QString& folder)
+        : m_ini(qgetenv("ODBCINI")), m_sysIni(qgetenv("ODBCSYSINI"))
+    {
+        QDir().mkpath(folder);
+        qputenv("ODBCINI", (folder + "/odbc.ini").toLocal8Bit());
+        qputenv("ODBCSYSINI", folder.toLocal8Bit());
+    }
+    ~OwnDataSource()
+    {
+        qputenv("ODBCINI", m_ini);
+        qputenv("ODBCSYSINI", m_sysIni);
+    }
+
+private:
+    QByteArray m_ini, m_sysIni;
+};
+
+inline void InstallDatabase(const QString& home)
+{
+    QProcess install;
+    install.start("bash", {QStringLiteral(VELMORA_SOURCE_DIR "/scripts/install-db.sh"), home});
+    ASSERT_TRUE(install.waitForFinished(30000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+}
+
+class CallFlowTest : public CallThreadTest {
 protected:
     void SetUp() override
     {
-        DatabaseCallTest::SetUp();
+        CallThreadTest::SetUp();
+        dataSource = std::make_unique<OwnDataSource>(home->path("odbc"));
+        InstallDatabase(home->home());
         device.dataResult = 1;   // the telephone takes the dial frames
         g_env.m_ars.strPasswd = QStringLiteral("7394");
         g_env.m_ars.nGreetingFile = 0;
@@ -121,12 +153,26 @@ protected:
         }
         return out;
     }
+    void TearDown() override
+    {
+        call.reset();   // its record set closes on this thread
+        CallThreadTest::TearDown();
+        dataSource.reset();
+    }
+    void exec(const QString& sql, const QVariantList& params = {})
+    {
+        vl::db::Database db;
+        ASSERT_TRUE(db.Open({"VelmoraID", "Admin", "KZWP"})) << db.LastError().toStdString();
+        ASSERT_TRUE(db.Execute(sql, params)) << db.LastError().toStdString();
+    }
     int waveSequence() { return rows("SELECT dwWaveSequence FROM SystemInfo").value(0).value(0).toInt(); }
     QString dailyLog() const
     {
         return QString::fromUtf8(velmora::test::readFile(
             home->path("Log/VLD_" + vl::currentClock().localNow().date().toString("yyyy-MM-dd") + ".log")));
     }
+
+    std::unique_ptr<OwnDataSource> dataSource;
 };
 
 } // namespace calltest

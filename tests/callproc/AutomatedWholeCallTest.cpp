@@ -1,0 +1,532 @@
+// Whole calls that the program holds itself (the answering machine, remote access, alarm and
+// queued-message calls) on the call thread, against velmora-phonesim running as a process of its
+// own with its sound device, and the real database. The prompts are short tones so a call takes
+// seconds; the greeting, the far end's voice and the alarm message each have a tone of their own,
+// so the line's audio shows who spoke.
+#include "AnsweringFixture.h"
+#include "callproc/CallThreadHost.h"
+#include "core/GlobalEnv.h"
+#include "core/ThreadMessages.h"
+#include "core/VelmoraApp.h"
+#include "data/MessageSets.h"
+#include "device/DeviceReport.h"
+#include "device/UsbDevice.h"
+#include "platform/db/Database.h"
+#include "platform/msg/MessageThread.h"
+#include "platform/profile/Profile.h"
+#include "platform/waveio/WaveIo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int kGreetingHz = 1000, kPromptHz = 400, kVoiceHz = 600, kAlarmHz = 800;
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+int RunTool(const QString& program, const QStringList& args, QString* out = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000))
+        return -1;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitCode();
+}
+
+// The samples of a WAV file's data chunk (16-bit PCM).
+QByteArray PcmOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = f.readAll();
+    const qsizetype at = all.indexOf("data");
+    return at < 0 ? QByteArray() : all.mid(at + 8);
+}
+
+// The frequency of a tone by its zero crossings.
+double ToneHz(const QByteArray& pcm)
+{
+    const auto* s = reinterpret_cast<const std::int16_t*>(pcm.constData());
+    const qsizetype n = pcm.size() / 2;
+    if (n < 800)
+        return 0;
+    int crossings = 0;
+    for (qsizetype i = 1; i < n; ++i)
+        if ((s[i - 1] < 0) != (s[i] < 0))
+            ++crossings;
+    return crossings / 2.0 / (double(n) / 8000.0);
+}
+
+// The simulator as a child process, driven through its prompt.
+class PhoneProcess {
+public:
+    PhoneProcess(const QString& socket, const QString& farEnd, const QString& played)
+    {
+        m_proc.setProgram(QStringLiteral(VELMORA_BUILD_HOME "/velmora-phonesim"));
+        m_proc.setArguments({"--socket", socket, "--model", "VLMR0804", "--far-end", farEnd, "--played", played, "--interactive"});
+        m_proc.start();
+    }
+    ~PhoneProcess() { stop(); }
+    void stop()
+    {
+        if (m_proc.state() == QProcess::NotRunning)
+            return;
+        m_proc.closeWriteChannel();
+        if (!m_proc.waitForFinished(5000)) {
+            m_proc.kill();
+            m_proc.waitForFinished(3000);
+        }
+    }
+    void command(const QString& line)
+    {
+        m_proc.write((line + "\n").toUtf8());
+        m_proc.waitForBytesWritten(3000);
+    }
+    bool waitForLine(const QString& text, int ms = 5000)
+    {
+        return WaitFor([&] {
+            read();
+            return m_out.contains(text);
+        }, ms);
+    }
+    QString log()
+    {
+        read();
+        return m_out;
+    }
+
+private:
+    void read()
+    {
+        m_proc.waitForReadyRead(5);
+        m_out += QString::fromUtf8(m_proc.readAllStandardOutput());
+    }
+    QProcess m_proc;
+    QString m_out;
+};
+
+// The notifier thread as the call thread reaches it: what was posted to it.
+class NotifierThread {
+public:
+    NotifierThread()
+    {
+        m_thread.start([this](const vl::ThreadMessage& m) {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_messages.push_back(m.message);
+        });
+    }
+    DWORD id() const { return m_thread.threadId(); }
+    bool got(UINT message)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        return std::find(m_messages.begin(), m_messages.end(), message) != m_messages.end();
+    }
+
+private:
+    vl::MessageThread m_thread{QStringLiteral("Notifier")};
+    std::mutex m_lock;
+    std::vector<UINT> m_messages;
+};
+
+class Sender : public IStampMailSender {
+public:
+    void CheckQueue() override {}
+    bool IsSending() const override { return sending; }
+    void ClearSending() override { sending = false; }
+    LONG CurrentMessageId() const override { return id; }
+    QString CurrentRecipient() const override { return recipient; }
+    QString CurrentMessageFile() const override { return file; }
+    std::atomic<bool> sending{true};
+    LONG id = 0;
+    QString recipient, file;
+};
+
+} // namespace
+
+class AutomatedWholeCallTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home = std::make_unique<velmora::test::TestHome>();
+        vl::Profile::resetUser();
+        g_env.m_strAppPath = home->home();
+        theApp.m_strAppPath = home->home();
+        theApp.m_strSysMentPath = home->path("SysMent");
+        theApp.m_strVoiceMailPath = home->path("VoiceMail");
+        theApp.m_nLanguage = 18;
+        QDir().mkpath(home->path("SysMent"));
+        QDir().mkpath(home->path("VoiceMail"));
+        QDir().mkpath(home->path("GreetingWave"));
+        dataSource = std::make_unique<calltest::OwnDataSource>(home->path("odbc"));
+        calltest::InstallDatabase(home->home());
+
+        auto tone = [&](const QString& path, int hz, const char* seconds) {
+            ASSERT_EQ(RunTool("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth", seconds, "sine", QString::number(hz),
+                                  "vol", "0.5"}),
+                      0);
+        };
+        tone(home->path("GreetingWave/Greeting_1.wav"), kGreetingHz, "1");
+        tone(home->path("Alarm.wav"), kAlarmHz, "1");
+        tone(home->path("far.wav"), kVoiceHz, "6");
+        tone(home->path("prompt.wav"), kPromptHz, "0.3");
+        QStringList names = {"beep", "Nonext", "temp", "am", "pm"};
+        for (int i = 1; i <= 28; ++i)
+            names << QString::asprintf("Voice_%02d", i);
+        for (int i = 101; i <= 106; ++i)
+            names << QString::asprintf("Voice_%d", i);
+        for (int i = 0; i < 60; ++i)
+            for (const char* family : {"No_a%02d", "No_k%02d"})
+                names << QString::asprintf(family, i);
+        for (int i = 0; i < 10; ++i)
+            names << QString::asprintf("No_c0%d", i);
+        for (int i = 0; i < 32; ++i)
+            for (const char* family : {"No_g%02d", "No_i%02d", "No_j%02d", "No_l%02d"})
+                names << QString::asprintf(family, i);
+        for (const QString& name : names)
+            QFile::copy(home->path("prompt.wav"), home->path("SysMent/" + name + ".wav"));
+
+        ResetCallState();
+        ResetCallRecord();
+        LineState& l = g_env.m_line;
+        l.nWrongEntries = 0;
+        l.nPendingVoiceMail = 0;
+        l.strCallerGreeting = QString();
+        g_env.m_ars.bUseArs = 1;
+        g_env.m_ars.nRingCount = 2;
+        g_env.m_ars.strPasswd = QStringLiteral("7394");
+        g_env.m_ars.nGreetingFile = 0;
+        g_env.m_ars.strGreetingFile[0] = home->path("GreetingWave/Greeting_1.wav");
+        g_env.m_tel.fSoundNotify = 0;
+        g_env.m_strCallbackMethod = QStringLiteral("CALLBACK_WINDOW");
+        g_env.m_nDebugLevel = 0;
+        for (AlarmEntry& a : g_env.m_alarm)
+            a.fSentSet = 0;
+        g_env.m_pBackMainWnd = nullptr;
+        g_pStampMailSender = nullptr;
+        theApp.m_dwNotifyThreadId = notifier.id();
+
+        socket = home->runtimeDir() + "/phone.sock";
+        qputenv("VELMORA_PHONE", socket.toUtf8());
+        vl::wave::SetEnabledBackends({"phonesim"});
+        phone = std::make_unique<PhoneProcess>(socket, home->path("far.wav"), home->path("played.wav"));
+        ASSERT_TRUE(phone->waitForLine("ready " + socket)) << phone->log().toStdString();
+        theApp.m_usb = &usb;
+        theApp.m_nCallThreadId = host.Start(&usb);
+        ASSERT_NE(theApp.m_nCallThreadId.load(), 0u);
+        ASSERT_TRUE(usb.Open(&g_deviceReport));
+        ASSERT_TRUE(WaitFor([&] { return usb.GetVersion() == "VLMR0804"; }, 5000));
+        usb.SendCommand('?', 1);
+        ASSERT_TRUE(WaitFor([&] { return g_env.m_line.m_chStatusP.load() != 0; }, 5000));
+    }
+    void TearDown() override
+    {
+        host.Stop();
+        usb.Close();
+        phone.reset();
+        g_pStampMailSender = nullptr;
+        theApp.m_usb = nullptr;
+        theApp.m_nCallThreadId = 0;
+        theApp.m_dwNotifyThreadId = 0;
+        vl::wave::SetEnabledBackends({});
+        qunsetenv("VELMORA_PHONE");
+        vl::Profile::resetUser();
+        home.reset();
+        dataSource.reset();
+    }
+
+    bool waitStep(int step, int ms = 20000)
+    {
+        if (WaitFor([&] { return g_env.m_line.nSubState == step; }, ms))
+            return true;
+        ADD_FAILURE() << "step " << g_env.m_line.nSubState.load() << " line " << g_env.m_line.nLineState.load()
+                      << " digits " << g_env.m_line.strDigits.get().toStdString() << "\n"
+                      << dailyLog().right(3000).toStdString() << "\n" << phone->log().right(3000).toStdString();
+        return false;
+    }
+    // Waits until the prompt `name` has started for the `n`-th time in this call: its touch-tone
+    // wait is armed then, so keys pressed from now on count.
+    bool waitPrompt(const QString& name, int n = 1, int ms = 20000)
+    {
+        if (WaitFor([&] { return dailyLog().count("/" + name) >= n; }, ms))
+            return true;
+        ADD_FAILURE() << "no " << name.toStdString() << " #" << n << "\n" << dailyLog().right(3000).toStdString();
+        return false;
+    }
+    QString dailyLog() const
+    {
+        return QString::fromUtf8(velmora::test::readFile(
+            home->path("Log/VLD_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log")));
+    }
+    bool waitIdle(int ms = 20000)
+    {
+        if (WaitFor([&] { return g_env.m_line.nLineState == LINE_IDLE; }, ms))
+            return true;
+        ADD_FAILURE() << "step " << g_env.m_line.nSubState.load() << " line " << g_env.m_line.nLineState.load() << "\n"
+                      << dailyLog().right(3000).toStdString() << "\n" << phone->log().right(2000).toStdString();
+        return false;
+    }
+    void post(UINT message, WPARAM wParam = 0) { vl::PostThreadMessage(theApp.m_nCallThreadId, message, wParam, 0); }
+    QList<QVariantList> rows(const QString& sql, const QVariantList& params = {})
+    {
+        vl::db::Database db;
+        EXPECT_TRUE(db.Open({"VelmoraID", "Admin", "KZWP"})) << db.LastError().toStdString();
+        QList<QVariantList> out;
+        QSqlQuery q(db.Handle());
+        q.prepare(sql);
+        for (const auto& p : params)
+            q.addBindValue(p);
+        EXPECT_TRUE(q.exec()) << sql.toStdString();
+        while (q.next()) {
+            QVariantList r;
+            for (int i = 0; i < q.record().count(); ++i)
+                r << q.value(i);
+            out << r;
+        }
+        return out;
+    }
+    void exec(const QString& sql, const QVariantList& params = {})
+    {
+        vl::db::Database db;
+        ASSERT_TRUE(db.Open({"VelmoraID", "Admin", "KZWP"}));
+        ASSERT_TRUE(db.Execute(sql, params)) << db.LastError().toStdString();
+    }
+    // What the program played on the line so far, once the simulator has ended.
+    QByteArray playedLine()
+    {
+        phone->stop();
+        return PcmOf(home->path("played.wav"));
+    }
+    // The letters the telephone received, in order.
+    QString receivedLetters()
+    {
+        QString out;
+        for (const QString& line : phone->log().split('\n')) {
+            const int at = line.indexOf("RX letter ");
+            if (at >= 0)
+                out += line.mid(at + 10).trimmed();
+        }
+        return out;
+    }
+
+    std::unique_ptr<velmora::test::TestHome> home;
+    std::unique_ptr<calltest::OwnDataSource> dataSource;
+    NotifierThread notifier;
+    QString socket;
+    std::unique_ptr<PhoneProcess> phone;
+    CUsbDevice usb;
+    CCallThreadHost host;
+};
+
+// WHEN a call rings unanswered THEN after the configured rings the greeting plays on the line, the
+// caller's voice is recorded as GSM 6.10 voice mail, a row names that file with its real length
+// and the call-back number, the notifier is told and the line is idle.
+TEST_F(AutomatedWholeCallTest, UnansweredCallLeavesVoiceMail)
+{
+    phone->command("ring 2 on=200 off=300");
+    ASSERT_TRUE(waitPrompt("Voice_01.wav")) << "the menu after the greeting";
+    phone->command("digits 1");
+    ASSERT_TRUE(waitStep(1003)) << "recording";
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    phone->command("digits *");
+    ASSERT_TRUE(waitStep(1007)) << "the number request";
+    phone->command("digits 0212345* gap=80");
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(WaitFor([&] { return notifier.got(TM_CHECK_VOICEMAIL); }, 5000));
+
+    const auto stored = rows("SELECT fVoice, WaveFile, Duration, WaveFileSize, DialNumber FROM VmsInfo");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0].toInt(), 1);
+    EXPECT_EQ(stored[0][4].toString(), "0212345");
+    const QString file = home->path("VoiceMail/" + stored[0][1].toString());
+    EXPECT_EQ(QFileInfo(file).size(), stored[0][3].toLongLong());
+    QString probe;
+    ASSERT_EQ(RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate:stream=duration", "-of",
+                              "default=nw=1", file},
+                  &probe),
+              0);
+    EXPECT_TRUE(probe.contains("codec_name=gsm_ms")) << probe.toStdString();
+    const double seconds = probe.section("duration=", 1).section('\n', 0, 0).toDouble();
+    EXPECT_GE(seconds, 2.5) << probe.toStdString();
+    EXPECT_NEAR(stored[0][2].toDouble(), seconds, 1.0) << "the row's length is the recording's";
+    // The caller's voice is in it.
+    ASSERT_EQ(RunTool("ffmpeg", {"-v", "error", "-y", "-i", file, "-ar", "8000", "-ac", "1", "-c:a", "pcm_s16le",
+                             home->path("decoded.wav")}),
+              0);
+    EXPECT_NEAR(ToneHz(PcmOf(home->path("decoded.wav")).mid(1600, 8000)), kVoiceHz, 40);
+
+    // The greeting was the first thing on the line, then the prompts.
+    const QByteArray line = playedLine();
+    ASSERT_GE(line.size(), 16000);
+    EXPECT_NEAR(ToneHz(line.mid(800, 12000)), kGreetingHz, 40);
+    EXPECT_NEAR(ToneHz(line.mid(16800, 3200)), kPromptHz, 40);
+    EXPECT_TRUE(receivedLetters().contains("PMk")) << receivedLetters().toStdString();
+}
+
+// WHEN a caller gives the right password THEN the messages are listed and played, the first
+// marked heard and the second deleted; a wrong password twice ends the call.
+TEST_F(AutomatedWholeCallTest, RemoteAccessListensMarksAndDeletes)
+{
+    QFile::copy(home->path("far.wav"), home->path("VoiceMail/00000100.wav"));
+    QFile::copy(home->path("far.wav"), home->path("VoiceMail/00000101.wav"));
+    for (const char* file : {"00000100.wav", "00000101.wav"})
+        exec("INSERT INTO VmsInfo (fVoice, StartDate, StartTime, Duration, WaveFile, WaveFileSize, NotifiedTel, "
+             "NotifiedEmail, DialNumber) VALUES (1, '20261218', '093000', 6, ?, 96044, 0, 0, '')",
+             {QString::fromLatin1(file)});
+
+    phone->command("ring 2 on=200 off=300");
+    ASSERT_TRUE(waitPrompt("Voice_01.wav"));
+    phone->command("digits 9");
+    ASSERT_TRUE(waitStep(1010)) << "the password entry";
+    phone->command("digits 7394");
+    ASSERT_TRUE(waitPrompt("Voice_25.wav")) << "the main menu";
+    phone->command("digits 1");
+    ASSERT_TRUE(waitStep(1012)) << "the first message, newest first, then its menu";
+    phone->command("digits 2");   // heard, next
+    ASSERT_TRUE(WaitFor([&] { return g_env.m_call.nArsMessageIndex == 1; }, 5000));
+    ASSERT_TRUE(waitStep(1012));
+    phone->command("digits 3");   // deleted; none left
+    ASSERT_TRUE(waitStep(1011)) << "back at the main menu";
+    phone->command("report y");   // the caller hangs up
+    ASSERT_TRUE(waitIdle());
+
+    const auto left = rows("SELECT WaveFile, NotifiedTel FROM VmsInfo");
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0][0].toString(), "00000101.wav");
+    EXPECT_EQ(left[0][1].toInt(), 3);
+    EXPECT_FALSE(QFile::exists(home->path("VoiceMail/00000100.wav")));
+    EXPECT_TRUE(QFile::exists(home->path("VoiceMail/00000101.wav")));
+    // The messages' own voice was played on the line.
+    const QByteArray line = playedLine();
+    int voiceSeconds = 0;
+    for (qsizetype at = 0; at + 16000 <= line.size(); at += 16000)
+        if (std::abs(ToneHz(line.mid(at, 16000)) - kVoiceHz) < 30)
+            ++voiceSeconds;
+    EXPECT_GE(voiceSeconds, 8);
+}
+
+TEST_F(AutomatedWholeCallTest, WrongPasswordTwiceEndsTheCall)
+{
+    phone->command("ring 2 on=200 off=300");
+    ASSERT_TRUE(waitPrompt("Voice_01.wav"));
+    phone->command("digits 9");
+    ASSERT_TRUE(waitStep(1010));
+    phone->command("digits 1111");
+    ASSERT_TRUE(WaitFor([&] { return g_env.m_line.nSubState != 1010; }, 5000));
+    ASSERT_TRUE(waitStep(1010)) << "asked again after the wrong-password prompt";
+    phone->command("digits 2222");
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(rows("SELECT * FROM VmsInfo").isEmpty());
+    const QString log = QString::fromUtf8(velmora::test::readFile(
+        home->path("Log/VLD_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log")));
+    EXPECT_FALSE(log.contains("1111"));
+    EXPECT_FALSE(log.contains("2222"));
+}
+
+// WHEN an alarm is due THEN the call reaches the far end; when it answers, the alarm's message
+// plays on the line and the call ends with the line idle.
+TEST_F(AutomatedWholeCallTest, AlarmCallAnswered)
+{
+    AlarmEntry& a = g_env.m_alarm[0];
+    a.fSentSet = 1;
+    a.fIsSend = 0;
+    a.wDayMode = 2;
+    a.strDialNo = QStringLiteral("02-555-1234");
+    a.strWaveFile = home->path("Alarm.wav");
+    a.uSendDate = std::uint32_t(QDateTime::currentSecsSinceEpoch() + 20);
+    post(TM_ALARM_TIMER_ON);
+    ASSERT_TRUE(WaitFor([&] { return g_env.m_line.nLineState == LINE_ALARM; }, 15000)) << "the alarm check fires";
+    ASSERT_TRUE(phone->waitForLine("025551234$", 10000)) << phone->log().toStdString();
+    ASSERT_TRUE(waitStep(1017));
+    phone->command("answer");
+    ASSERT_TRUE(waitStep(3039));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(a.fIsSend.load(), 1);
+    // Seized for an automated call on protocol 3.1, then the answer wait's letter.
+    EXPECT_TRUE(receivedLetters().startsWith("?n?imTK?T?U")) << receivedLetters().toStdString();
+    const QByteArray line = playedLine();
+    ASSERT_GE(line.size(), 6000);
+    EXPECT_NEAR(ToneHz(line.right(6400).left(4800)), kAlarmHz, 40);
+    a.fSentSet = 0;
+}
+
+class StampMailWholeCallTest : public AutomatedWholeCallTest {
+protected:
+    void start()
+    {
+        exec("INSERT INTO VStampMail (fReplyID, fto, fattatchfile, fsendflag, fsendkind, CustomerID, fCompressed, "
+             "fresult, fPrefix, fIsReply) VALUES (0, '0319876543', ?, 0, 1, 1, 0, 0, '', 0)",
+             {home->path("Alarm.wav")});
+        sender.id = rows("SELECT MAX(ID) FROM VStampMail")[0][0].toInt();
+        sender.recipient = QStringLiteral("0319876543");
+        sender.file = home->path("Alarm.wav");
+        g_pStampMailSender = &sender;
+        g_env.m_line.strDialNumber = sender.recipient;
+        g_env.m_line.nSubState = 2100;
+        g_env.m_line.nLineState = LINE_STAMPMAIL;
+        post(TM_STAMPMAIL_STEP);
+        ASSERT_TRUE(phone->waitForLine("0319876543$", 10000)) << phone->log().toStdString();
+        ASSERT_TRUE(waitStep(1018));
+    }
+    int result() { return rows("SELECT fresult FROM VStampMail WHERE ID = ?", {int(sender.id)})[0][0].toInt(); }
+    Sender sender;
+};
+
+// WHEN the far end answers and confirms with '1' THEN the message is delivered (1), then
+// confirmed (2).
+TEST_F(StampMailWholeCallTest, AnsweredAndConfirmed)
+{
+    start();
+    phone->command("answer");
+    ASSERT_TRUE(waitPrompt("Voice_101.wav")) << "the message, then the confirmation prompt";
+    EXPECT_EQ(result(), 1);
+    phone->command("digits 1");
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(result(), 2);
+    EXPECT_TRUE(WaitFor([&] { return notifier.got(TM_CHECK_STAMPMAIL); }, 5000));
+}
+
+// WHEN the far end stays silent (no ring-back tone, no voice) THEN the call counts as answered at
+// the 26th tick and the message is delivered (1); nobody confirms, so it stays 1.
+TEST_F(StampMailWholeCallTest, SilentFarEndCountsAsAnswered)
+{
+    start();
+    ASSERT_TRUE(waitPrompt("Voice_101.wav", 1, 60000));
+    EXPECT_EQ(result(), 1);
+    ASSERT_TRUE(waitIdle(30000));
+    EXPECT_EQ(result(), 1);
+}
+
+// WHEN the far end is busy (ring-back tones, never answered) THEN the call is given up at the
+// 51st tick and the result is 102.
+TEST_F(StampMailWholeCallTest, BusyFarEndIsNotAnswered)
+{
+    start();
+    phone->command("ringback 3 gap=300");
+    ASSERT_TRUE(waitIdle(110000));
+    EXPECT_EQ(result(), 102);
+    EXPECT_TRUE(WaitFor([&] { return notifier.got(TM_CHECK_STAMPMAIL); }, 5000));
+}
+
