@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the audio tests: the null sound device at a faster pace, a recording
 // listener, tone analysis and running the real FFmpeg and SoX tools.
+#include "Pump.h"
 #include "audio/Wave.h"
 #include "core/Log.h"
 #include "platform/waveio/NullBackend.h"
@@ -21,16 +22,7 @@
 
 namespace audiotest {
 
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return done();
-}
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000) { return velmora::test::PumpUntil(done, ms); }
 
 // Power of one frequency in 16-bit mono samples at 8 kHz (Goertzel), per sample.
 inline double Goertzel(const QByteArray& pcm, double hz, int rate = 8000)

@@ -1,12 +1,10 @@
 // Wave devices over the null backend: the device list, buffers returned in order with their
 // byte counts, stop and reset, sharing one input, thread-mode notices and playback.
+#include "Pump.h"
 #include "platform/msg/MessageThread.h"
 #include "platform/waveio/NullBackend.h"
 #include "platform/waveio/WaveIo.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -16,16 +14,7 @@ using namespace vl::wave;
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return done();
-}
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) { return velmora::test::PumpUntil(done, ms); }
 
 struct Buffers {
     std::vector<std::vector<char>> data;
