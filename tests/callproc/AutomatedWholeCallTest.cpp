@@ -472,6 +472,31 @@ TEST_F(AutomatedWholeCallTest, AlarmCallAnswered)
     a.fSentSet = 0;
 }
 
+// WHEN the far end of an alarm call is busy (ring-back tones, never answered) THEN the call is
+// given up at the 51st tick without a word played, and the alarm does not call again in its
+// window.
+TEST_F(AutomatedWholeCallTest, AlarmCallBusy)
+{
+    AlarmEntry& a = g_env.m_alarm[2];
+    a.fSentSet = 1;
+    a.fIsSend = 0;
+    a.wDayMode = 2;
+    a.strDialNo = QStringLiteral("0212345678");
+    a.strWaveFile = home->path("Alarm.wav");
+    a.uSendDate = std::uint32_t(QDateTime::currentSecsSinceEpoch() + 20);
+    post(TM_ALARM_TIMER_ON);
+    ASSERT_TRUE(WaitFor([&] { return g_env.m_line.nLineState == LINE_ALARM; }, 15000));
+    ASSERT_TRUE(waitStep(1017));
+    phone->command("ringback 2 gap=500");
+    ASSERT_TRUE(waitIdle(60000));
+    EXPECT_EQ(a.fIsSend.load(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(11000));   // one more alarm check
+    EXPECT_EQ(g_env.m_line.nLineState.load(), LINE_IDLE) << "no second call in the window";
+    EXPECT_EQ(phone->log().count("RX dial"), 1);
+    EXPECT_LT(playedLine().size(), 800) << "nothing was said";
+    a.fSentSet = 0;
+}
+
 class StampMailWholeCallTest : public AutomatedWholeCallTest {
 protected:
     void start()
