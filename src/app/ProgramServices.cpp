@@ -20,6 +20,19 @@ void ProgramServices::AutoRemoveOldData(CVelmoraApp& app) { app.AutoRemoveOldDat
 void ProgramServices::LoadElementTable(CVelmoraApp& app) { app.LoadElementTable(); }
 void ProgramServices::FreeElementTable(CVelmoraApp& app) { app.FreeElementTable(); }
 
+DWORD ProgramServices::StartCallThread(CVelmoraApp& app)
+{
+    app.m_usb = &m_usb;
+    return m_callHost.Start(&m_usb);
+}
+
+void ProgramServices::StopCallThread(CVelmoraApp&) { m_callHost.Stop(); }
+
+void ProgramServices::OnNotifierMessage(CVelmoraApp&, UINT message, WPARAM, LPARAM)
+{
+    OnNotifierThreadMessage(message);
+}
+
 std::optional<bool> ProgramServices::OpenTelephone(CVelmoraApp& app)
 {
     app.m_usb = &m_usb;

@@ -2,6 +2,7 @@
 #include "core/StartupServices.h"
 #include "audio/LiveAudioSocket.h"
 #include "audio/Wave.h"
+#include "callproc/CallThreadHost.h"
 #include "device/UsbDevice.h"
 
 #include <memory>
@@ -25,6 +26,11 @@ public:
     void StartOpenRetryTimer(CVelmoraApp& app) override;
     void CloseTelephone(CVelmoraApp& app) override;
 
+    // The call thread and the notifier thread's messages.
+    DWORD StartCallThread(CVelmoraApp& app) override;
+    void StopCallThread(CVelmoraApp& app) override;
+    void OnNotifierMessage(CVelmoraApp& app, UINT message, WPARAM wParam, LPARAM lParam) override;
+
     // Sound: the telephone's devices, the codec test and the live-audio service.
     std::optional<QStringList> WaveOutDeviceNames() override;
     std::optional<QStringList> WaveInDeviceNames() override;
@@ -35,5 +41,6 @@ private:
     CUsbDevice m_usb;
     CWave m_appWave;   // the application's own wave object, used for the codec test
     std::unique_ptr<CLiveAudioSocket> m_liveAudio;
+    CCallThreadHost m_callHost;   // after the telephone: the thread stops before the link goes
     QTimer m_openRetry;   // stands in for the main window's retry timer until the window exists
 };
