@@ -18,7 +18,7 @@
 namespace calltest {
 
 // The data source VelmoraID of a test's own (ODBCINI and ODBCSYSINI in its folder), so no test
-// reads or writes the account's data sources.
+// reads or writes the account's data sources (for tests outside CallThreadTest).
 class OwnDataSource {
 public:
     explicit OwnDataSource(const QString& folder)
@@ -46,13 +46,11 @@ inline void InstallDatabase(const QString& home)
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 }
 
-class CallFlowTest : public CallThreadTest {
+class CallFlowTest : public DatabaseCallTest {
 protected:
     void SetUp() override
     {
-        CallThreadTest::SetUp();
-        dataSource = std::make_unique<OwnDataSource>(home->path("odbc"));
-        InstallDatabase(home->home());
+        DatabaseCallTest::SetUp();
         device.dataResult = 1;   // the telephone takes the dial frames
         g_env.m_ars.strPasswd = QStringLiteral("7394");
         g_env.m_ars.nGreetingFile = 0;
@@ -153,26 +151,12 @@ protected:
         }
         return out;
     }
-    void TearDown() override
-    {
-        call.reset();   // its record set closes on this thread
-        CallThreadTest::TearDown();
-        dataSource.reset();
-    }
-    void exec(const QString& sql, const QVariantList& params = {})
-    {
-        vl::db::Database db;
-        ASSERT_TRUE(db.Open({"VelmoraID", "Admin", "KZWP"})) << db.LastError().toStdString();
-        ASSERT_TRUE(db.Execute(sql, params)) << db.LastError().toStdString();
-    }
     int waveSequence() { return rows("SELECT dwWaveSequence FROM SystemInfo").value(0).value(0).toInt(); }
     QString dailyLog() const
     {
         return QString::fromUtf8(velmora::test::readFile(
             home->path("Log/VLD_" + vl::currentClock().localNow().date().toString("yyyy-MM-dd") + ".log")));
     }
-
-    std::unique_ptr<OwnDataSource> dataSource;
 };
 
 } // namespace calltest
