@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kTakeRecordingName = 4;   // GetWaveFileName: take the next number
 constexpr int kDialNumberLength = 20;
+constexpr const char* kBuiltInPassword = "7394";   // the Ars strPasswd default
 
 QDateTime Now() { return vl::currentClock().localNow(); }
 
@@ -431,7 +432,15 @@ void CCallThread::CheckArsPassword()
         return;
     }
     const QString password = g_env.m_ars.strPasswd.get();
-    if (!password.isEmpty() && entered == password) {
+    // The password the program ships with is known to everyone: it opens nothing until the
+    // owner has set one of their own in the settings.
+    if (password == QLatin1String(kBuiltInPassword) || !IsDigits4(password)) {
+        WriteLog(g_env.m_strAppPath, QStringLiteral("REMOTE ACCESS - refused, no password of the owner's own is set"));
+        line.nWrongEntries += 1;
+        PlayMent(3032);
+        return;
+    }
+    if (entered == password) {
         m_bArsPasswordGiven = true;
         m_bArsPasswordFailed = false;
         const char pending = m_chArsPendingKey;
@@ -456,7 +465,9 @@ void CCallThread::CheckArsPassword()
 void CCallThread::CheckNewPassword()
 {
     LineState& line = g_env.m_line;
-    if (!IsDigits4(line.strNewPassword.get())) {
+    // The shipped password is not taken as a new one either: it would shut remote access.
+    const QString entered = line.strNewPassword.get();
+    if (!IsDigits4(entered) || entered.left(4) == QLatin1String(kBuiltInPassword)) {
         line.nWrongEntries += 1;
         line.nSubState = 3019;
         PlayMent(3019);
