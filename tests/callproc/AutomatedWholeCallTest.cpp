@@ -247,6 +247,7 @@ protected:
         usb.Close();
         phone.reset();
         g_pStampMailSender = nullptr;
+        g_pVoiceMailNotifier = nullptr;
         theApp.m_usb = nullptr;
         theApp.m_nCallThreadId = 0;
         theApp.m_dwNotifyThreadId = 0;
@@ -495,6 +496,51 @@ TEST_F(AutomatedWholeCallTest, AlarmCallBusy)
     EXPECT_EQ(phone->log().count("RX dial"), 1);
     EXPECT_LT(playedLine().size(), 800) << "nothing was said";
     a.fSentSet = 0;
+}
+
+namespace {
+class Notifier : public IVoiceMailNotifier {
+public:
+    void CheckNewMessages() override {}
+    LONG CurrentCallInfoId() const override { return id; }
+    LONG id = 0;
+};
+} // namespace
+
+// WHEN a notification call is answered and the called party presses a key THEN the message counts
+// as announced by telephone (1) and its voice is played; deleting it asks for the password first.
+TEST_F(AutomatedWholeCallTest, NotificationCallConfirmedAndListened)
+{
+    QFile::copy(home->path("far.wav"), home->path("VoiceMail/00000200.wav"));
+    exec("INSERT INTO VmsInfo (fVoice, StartDate, StartTime, Duration, WaveFile, WaveFileSize, NotifiedTel, "
+         "NotifiedEmail, DialNumber) VALUES (1, '20261218', '093000', 6, '00000200.wav', 96044, 0, 0, '')");
+    Notifier notify;
+    notify.id = rows("SELECT MAX(CallInfoID) FROM VmsInfo")[0][0].toInt();
+    g_pVoiceMailNotifier = &notify;
+    g_env.m_line.strDialNumber = QStringLiteral("01055556666");
+    g_env.m_line.nSubState = 2200;
+    g_env.m_line.nLineState = LINE_NOTIFY;
+    post(TM_NOTIFY_STEP);
+    ASSERT_TRUE(phone->waitForLine("01055556666$", 10000)) << phone->log().toStdString();
+    ASSERT_TRUE(waitStep(1019));
+    phone->command("answer");
+    ASSERT_TRUE(waitPrompt("Voice_28.wav"));
+    phone->command("digits 5");
+    ASSERT_TRUE(waitStep(1012)) << "the message, then its menu";
+    EXPECT_EQ(rows("SELECT NotifiedTel FROM VmsInfo")[0][0].toInt(), 1);
+    phone->command("digits 3");
+    ASSERT_TRUE(waitPrompt("Voice_06.wav")) << "the password before deleting";
+    post(TM_CALL_END);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(rows("SELECT NotifiedTel FROM VmsInfo").size(), 1) << "not deleted";
+    EXPECT_TRUE(QFile::exists(home->path("VoiceMail/00000200.wav")));
+    g_pVoiceMailNotifier = nullptr;
+    const QByteArray line = playedLine();
+    int voiceSeconds = 0;
+    for (qsizetype at = 0; at + 16000 <= line.size(); at += 16000)
+        if (std::abs(ToneHz(line.mid(at, 16000)) - kVoiceHz) < 30)
+            ++voiceSeconds;
+    EXPECT_GE(voiceSeconds, 4);
 }
 
 class StampMailWholeCallTest : public AutomatedWholeCallTest {
