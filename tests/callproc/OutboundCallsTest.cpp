@@ -222,6 +222,41 @@ TEST_F(AlarmCallTest, FiresOncePerWindow)
     EXPECT_EQ(checks(At(2026, 1, 6, 7, 58, 5), At(2026, 1, 6, 8, 3)), QStringList{"07:59:05"});
 }
 
+namespace {
+struct DayCase {
+    const char* name;
+    int dayMode;
+    QDate day;          // the day the checks run (2026-01-05 is a Monday)
+    const char* fires;  // the check that posts the call, "" for none
+};
+} // namespace
+
+class AlarmDayTest : public AlarmCallTest, public ::testing::WithParamInterface<DayCase> {};
+
+// WHEN the check runs every 10 s from 07:58:05 to 08:03 on the manual clock THEN an 08:00 alarm is
+// posted once at the first check within ±60 s, on the days its rule allows; a single-date alarm
+// (08:00 of Monday 2026-01-05, checked from 07:58:05) only on its date, strictly inside.
+TEST_P(AlarmDayTest, FiresOnItsDays)
+{
+    const DayCase& c = GetParam();
+    g_env.m_alarm[1].wDayMode = std::int16_t(c.dayMode);
+    const QStringList fired = checks(QDateTime(c.day, QTime(7, 58, 5)), QDateTime(c.day, QTime(8, 3)));
+    EXPECT_EQ(fired, *c.fires ? QStringList{c.fires} : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, AlarmDayTest,
+    ::testing::Values(DayCase{"OnceOnItsDate", 1, QDate(2026, 1, 5), "07:59:05"},
+                      DayCase{"OnceNextDay", 1, QDate(2026, 1, 6), ""},
+                      DayCase{"OnceModeZero", 0, QDate(2026, 1, 5), "07:59:05"},
+                      DayCase{"DailySunday", 2, QDate(2026, 1, 11), "07:59:05"},
+                      DayCase{"WeekdaysFriday", 3, QDate(2026, 1, 9), "07:59:05"},
+                      DayCase{"WeekdaysSaturday", 3, QDate(2026, 1, 10), ""},
+                      DayCase{"WeekdaysSunday", 3, QDate(2026, 1, 11), ""},
+                      DayCase{"MonToSatSaturday", 4, QDate(2026, 1, 10), "07:59:05"},
+                      DayCase{"MonToSatSunday", 4, QDate(2026, 1, 11), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // WHEN the line is busy through the whole window THEN the alarm does not fire that day.
 TEST_F(AlarmCallTest, BusyLineThroughTheWindow)
 {
