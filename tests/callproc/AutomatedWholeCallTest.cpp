@@ -383,7 +383,11 @@ TEST_F(AutomatedWholeCallTest, UnansweredCallLeavesVoiceMail)
     ASSERT_GE(line.size(), 16000);
     EXPECT_NEAR(ToneHz(line.mid(800, 12000)), kGreetingHz, 40);
     EXPECT_NEAR(ToneHz(line.mid(16800, 3200)), kPromptHz, 40);
-    EXPECT_TRUE(receivedLetters().contains("PMk")) << receivedLetters().toStdString();
+    // The answering machine takes the line for its prompts ("?" is asked before a hook letter),
+    // each prompt switches the audio, and the end puts the switches back to rest.
+    const QString letters = receivedLetters();
+    EXPECT_TRUE(letters.startsWith("?U?PMk?MT?")) << letters.toStdString();
+    EXPECT_TRUE(letters.contains("?p")) << letters.toStdString();
 }
 
 // WHEN a caller gives the right password THEN the messages are listed and played, the first
