@@ -419,3 +419,18 @@ TEST_F(RemoteAccessTest, NotificationListenerChangesThePasswordOnlyAfterGivingIt
     password("2580");
     EXPECT_EQ(player.lastNames(), QStringList{"Voice_08.wav"});
 }
+
+// WHEN the recording cannot start THEN the call ends, nothing is stored and the recording number
+// taken for it is given back.
+TEST_F(AnsweringMachineTest, RecordingThatCannotStartEndsTheCall)
+{
+    recorder.failStart = true;
+    const int before = waveSequence();
+    toMenuKey("1");
+    promptEnds();   // Voice_02
+    promptEnds();   // beep: the recording should start
+    EXPECT_EQ(g_env.m_line.nLineState.load(), LINE_IDLE);
+    EXPECT_TRUE(rows("SELECT * FROM VmsInfo").isEmpty());
+    EXPECT_FALSE(notified(TM_CHECK_VOICEMAIL));
+    EXPECT_EQ(waveSequence(), before);
+}
