@@ -105,6 +105,8 @@ void CCallThread::CallStep(WPARAM wParam)
     case 2203:
         // The called party of a notification call confirmed: the message counts as announced by
         // telephone, and the listening starts without a password.
+        m_bArsPasswordFailed = false;
+        m_chArsPendingKey = 0;
         if (IVoiceMailNotifier* notifier = g_pVoiceMailNotifier.load()) {
             CVMSInfoSet set;
             set.SetNotified(notifier->CurrentCallInfoId(), FALSE, 1);
