@@ -44,9 +44,11 @@ public:
     bool m_bDecoded = false;   // the bytes are PCM decoded for playing (a replay does not decode again)
 };
 
+// The blocks of a file. Playback shares them: buffers still out on the device keep their
+// blocks alive when the owner empties the list (or opens another file) meanwhile.
 class CWaveBlockList {
 public:
-    void AddTail(std::unique_ptr<CWaveBlock> block) { m_blocks.push_back(std::move(block)); }
+    void AddTail(std::shared_ptr<CWaveBlock> block) { m_blocks.push_back(std::move(block)); }
     void FreeAll() { m_blocks.clear(); }
     int GetCount() const { return int(m_blocks.size()); }
     bool IsEmpty() const { return m_blocks.empty(); }
@@ -55,7 +57,7 @@ public:
     auto end() const { return m_blocks.end(); }
 
 private:
-    std::vector<std::unique_ptr<CWaveBlock>> m_blocks;
+    std::vector<std::shared_ptr<CWaveBlock>> m_blocks;
 };
 
 // The listener. Every operation has an empty default.

@@ -77,8 +77,7 @@ BOOL CWaveOutWnd::Start(CWave* wave)
     wave->m_nPlayBuffers = 0;
     wave->m_stream.dwReadPos = DWORD(wave->m_stream.dwFilePos - std::min(wave->m_stream.dwFilePos, wave->m_stream.dwDataStart));
     std::vector<BYTE> decoded;
-    for (const auto& owned : wave->m_BlockList) {
-        CWaveBlock* block = owned.get();
+    for (const std::shared_ptr<CWaveBlock>& block : wave->m_BlockList) {
         if (m_hAcmDecode && !block->m_bDecoded) {
             // The whole block is decoded, however long (a loaded file is one block).
             if (!Decode(block->m_pData, block->m_cbData, decoded)) {
@@ -124,12 +123,7 @@ void CWaveOutWnd::Reset()
         m_hWaveOut->Reset();
 }
 
-void CWaveOutWnd::FreeBuffer(PlayBuffer* buffer)
-{
-    if (buffer->owned)
-        delete buffer->block;
-    buffer->block = nullptr;
-}
+void CWaveOutWnd::FreeBuffer(PlayBuffer* buffer) { buffer->block.reset(); }
 
 void CWaveOutWnd::OnWomDone(std::uint64_t generation, WAVEHDR* h)
 {

@@ -44,8 +44,7 @@ public:
 private:
     struct PlayBuffer {
         vl::wave::WAVEHDR hdr;
-        CWaveBlock* block = nullptr;
-        bool owned = false;   // a streaming block that this window made
+        std::shared_ptr<CWaveBlock> block;   // the bytes the device reads, held until it is done
     };
     void OnHeaderDone(PlayBuffer* buffer);
     bool Decode(const BYTE* data, DWORD n, std::vector<BYTE>& out);

@@ -104,6 +104,8 @@ protected:
         null->setSpeed(20);
         null->setSignal(vl::wave::NullBackend::Tone(1000, 0.4));
         vl::wave::SetEnabledBackends({"null"});
+        // Full volume: a device's level outlives the test that set it.
+        vl::wave::waveOutSetVolume(0, 0xFFFFFFFFu);
         SetMessageBoxHandler([this](const QString& text, UINT) {
             messages << text;
             return IDOK;
