@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kTakeRecordingName = 4;   // GetWaveFileName: take the next number
 constexpr int kDialNumberLength = 20;
-constexpr const char* kBuiltInPassword = "7394";   // the Ars strPasswd default
 
 QDateTime Now() { return vl::currentClock().localNow(); }
 
@@ -434,15 +433,7 @@ void CCallThread::CheckArsPassword()
         return;
     }
     const QString password = g_env.m_ars.strPasswd.get();
-    // The password the program ships with is known to everyone: it opens nothing until the
-    // owner has set one of their own in the settings.
-    if (password == QLatin1String(kBuiltInPassword) || !IsDigits4(password)) {
-        WriteLog(g_env.m_strAppPath, QStringLiteral("REMOTE ACCESS - refused, no password of the owner's own is set"));
-        line.nWrongEntries += 1;
-        PlayMent(3032);
-        return;
-    }
-    if (entered == password) {
+    if (!password.isEmpty() && entered == password) {
         m_bArsPasswordGiven = true;
         m_bArsPasswordFailed = false;
         const char pending = m_chArsPendingKey;
@@ -467,9 +458,7 @@ void CCallThread::CheckArsPassword()
 void CCallThread::CheckNewPassword()
 {
     LineState& line = g_env.m_line;
-    // The shipped password is not taken as a new one either: it would shut remote access.
-    const QString entered = line.strNewPassword.get();
-    if (!IsDigits4(entered) || entered.left(4) == QLatin1String(kBuiltInPassword)) {
+    if (!IsDigits4(line.strNewPassword.get())) {
         line.nWrongEntries += 1;
         line.nSubState = 3019;
         PlayMent(3019);

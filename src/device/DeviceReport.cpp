@@ -46,10 +46,30 @@ void CDeviceReport::PostCall(UINT message, WPARAM wParam)
     vl::PostThreadMessage(theApp.m_nCallThreadId, message, wParam, 0);
 }
 
+void CDeviceReport::SetCallThreadLink(ICallThreadLink* link)
+{
+    std::lock_guard<std::mutex> g(m_linkLock);
+    m_callThread = link;
+}
+
 void CDeviceReport::SendDeviceCommand(const QString& letters)
 {
+    std::lock_guard<std::mutex> g(m_linkLock);
     if (m_callThread && !letters.isEmpty())
         m_callThread->SendDeviceCommand(letters, FALSE);
+}
+
+LONG CDeviceReport::LookupCustomer(const QString& number)
+{
+    std::lock_guard<std::mutex> g(m_linkLock);
+    return m_callThread ? m_callThread->LookupCustomer(number) : 0;
+}
+
+void CDeviceReport::KillCallTimer(UINT id)
+{
+    std::lock_guard<std::mutex> g(m_linkLock);
+    if (m_callThread)
+        m_callThread->KillCallTimer(id);
 }
 
 void CDeviceReport::SetModeText(unsigned id)
@@ -305,7 +325,7 @@ void CDeviceReport::LineReleased(bool newer)
         SendDeviceCommand(QString(QLatin1Char(saved)));
     if (line.m_chStatusP == 'P') {
         g_env.m_call.tmEnd = Now();
-        g_env.m_call.lCustomerID = m_callThread ? m_callThread->LookupCustomer(line.strDialNumber) : 0;
+        g_env.m_call.lCustomerID = LookupCustomer(line.strDialNumber);
         line.m_chStatusP = 'p';
         PostCall(TM_CALL_END);
         SendCommandToMainWindow(report_ids::kHookChanged);
@@ -428,7 +448,7 @@ void CDeviceReport::LineReversal()
         OnOutcallConnected(line.nLineState);
     } else if (count == 2) {
         g_env.m_call.tmEnd = Now();
-        g_env.m_call.lCustomerID = m_callThread ? m_callThread->LookupCustomer(line.strDialNumber) : 0;
+        g_env.m_call.lCustomerID = LookupCustomer(line.strDialNumber);
         const int sub = line.nSubState;
         if (line.nLineState == LINE_ARS && (sub == 1003 || sub == 1029))
             line.nSubState = 1006;
@@ -443,20 +463,17 @@ void CDeviceReport::OnOutcallConnected(int lineState)
     line.bAwaitAnswer = 0;
     switch (lineState) {
     case LINE_ALARM:
-        if (m_callThread)
-            m_callThread->KillCallTimer(report_ids::kAlarmAnswerTimer);
+        KillCallTimer(report_ids::kAlarmAnswerTimer);
         line.nSubState = 3039;
         PostCall(TM_ALARM_STEP);
         break;
     case LINE_STAMPMAIL:
-        if (m_callThread)
-            m_callThread->KillCallTimer(report_ids::kStampMailAnswerTimer);
+        KillCallTimer(report_ids::kStampMailAnswerTimer);
         line.nSubState = 2101;
         PostCall(TM_STAMPMAIL_STEP);
         break;
     case LINE_NOTIFY:
-        if (m_callThread)
-            m_callThread->KillCallTimer(report_ids::kNotifyAnswerTimer);
+        KillCallTimer(report_ids::kNotifyAnswerTimer);
         line.nSubState = 2201;
         PostCall(TM_NOTIFY_STEP);
         break;

@@ -31,7 +31,9 @@ public:
     int HeldLength() const;
 
     // The call thread's object (SendDeviceCommand, LookupCustomer, its timers); may be null.
-    void SetCallThreadLink(ICallThreadLink* link) { m_callThread = link; }
+    // Returns once no report is using the previous one any more, so that it may be destroyed.
+    // Never call it from inside the link's own methods.
+    void SetCallThreadLink(ICallThreadLink* link);
 
     std::atomic<int> m_bFirstQuery{1};
     std::atomic<int> m_bFirstModeText{1};
@@ -54,11 +56,15 @@ private:
     void ApplyFields(const cid::Fields& f);
 
     void PostCall(UINT message, WPARAM wParam = 0);
+    // The call thread's object, used under m_linkLock (it may be unlinked from its own thread).
     void SendDeviceCommand(const QString& letters);
+    LONG LookupCustomer(const QString& number);
+    void KillCallTimer(UINT id);
     void SetModeText(unsigned id);
     void SendCommandToMainWindow(UINT id);
 
-    ICallThreadLink* m_callThread = nullptr;
+    std::mutex m_linkLock;
+    ICallThreadLink* m_callThread = nullptr;   // guarded by m_linkLock
     mutable std::mutex m_messageLock;   // the assembly: library thread and main window
     cid::FskAssembly m_message;
     // A touch-tone caller ID came before the first ring of its call (kept through that ring).

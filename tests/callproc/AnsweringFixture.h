@@ -52,7 +52,7 @@ protected:
     {
         DatabaseCallTest::SetUp();
         device.dataResult = 1;   // the telephone takes the dial frames
-        g_env.m_ars.strPasswd = QStringLiteral("2580");
+        g_env.m_ars.strPasswd = QStringLiteral("7394");
         g_env.m_ars.nGreetingFile = 0;
         g_env.m_ars.strGreetingFile[0] = home->path("GreetingWave/Greeting_1.wav");
         g_env.m_strCallbackMethod = QStringLiteral("CALLBACK_WINDOW");

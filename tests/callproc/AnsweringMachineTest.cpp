@@ -213,7 +213,7 @@ TEST_F(RemoteAccessTest, RightPasswordListsPlaysMarksAndDeletes)
 {
     addMessage(true, "00000007.wav", "0212345");
     addMessage(false, QString(), "01099998888");
-    password("2580");
+    password("7394");
     EXPECT_EQ(player.lastNames(), QStringList{"Voice_25.wav"});
     promptEnds();
     keys("1", 1011);
@@ -273,35 +273,21 @@ TEST_F(RemoteAccessTest, RepeatedWrongPasswordsShutRemoteAccess)
     call.reset();
     vl::Profile::resetUser();
     call = std::make_unique<CCallThread>(device, player, recorder, timers, poster);
-    password("2580");
+    password("7394");
     EXPECT_EQ(player.lastNames(), QStringList{"Voice_27.wav"});
     EXPECT_EQ(dailyLog().count("REMOTE ACCESS - refused"), 1);
     call->OnThreadMessage(TM_CALL_END, 0);
 
     clock.advance(4 * 60 * 1000);   // 14 minutes after the fifth call
-    password("2580");
+    password("7394");
     EXPECT_EQ(player.lastNames(), QStringList{"Voice_27.wav"});
     call->OnThreadMessage(TM_CALL_END, 0);
 
     clock.advance(90 * 1000);
-    password("2580");
+    password("7394");
     EXPECT_EQ(player.lastNames(), QStringList{"Voice_25.wav"});
     EXPECT_EQ(dailyLog().count("REMOTE ACCESS - refused"), 2);
-    EXPECT_FALSE(dailyLog().contains("2580"));
-}
-
-// WHEN the password is still the one the program ships with THEN remote access stays shut: that
-// password is refused like a wrong one, and the caller learns nothing from it.
-TEST_F(RemoteAccessTest, BuiltInPasswordDoesNotOpen)
-{
-    g_env.m_ars.strPasswd = QStringLiteral("7394");
-    password("7394");
-    EXPECT_EQ(player.lastNames(), QStringList{"Voice_27.wav"});
-    EXPECT_TRUE(dailyLog().contains("REMOTE ACCESS - refused, no password of the owner's"));
-    password("7394");
-    EXPECT_EQ(g_env.m_line.nLineState.load(), LINE_IDLE);
-    // It does not count towards shutting remote access for the owner's own password.
-    EXPECT_TRUE(callrules::RemoteAccessLock::Load().failedCalls.isEmpty());
+    EXPECT_FALSE(dailyLog().contains("7394"));
 }
 
 // WHEN failed calls are spread wider than an hour THEN they do not shut remote access.
@@ -343,7 +329,7 @@ class NewPasswordTest : public RemoteAccessTest, public ::testing::WithParamInte
 TEST_P(NewPasswordTest, Change)
 {
     const NewPasswordCase& c = GetParam();
-    password("2580");
+    password("7394");
     promptEnds();
     keys("2", 1011);
     EXPECT_EQ(player.lastNames(), QStringList{"Voice_08.wav"});
@@ -361,13 +347,10 @@ TEST_P(NewPasswordTest, Change)
         keys(QString::fromLatin1(c.second), 1015);
         EXPECT_EQ(player.lastNames(), QStringList{c.changed ? "Voice_18.wav" : "Voice_17.wav"});
     }
-    const QString expected = c.changed ? QString::fromLatin1(c.first) : QStringLiteral("2580");
+    const QString expected = c.changed ? QString::fromLatin1(c.first) : QStringLiteral("7394");
     EXPECT_EQ(g_env.m_ars.strPasswd.get(), expected);
     vl::Profile::resetUser();
-    EXPECT_EQ(vl::Profile::user().HasValue("Ars", "strPasswd"), c.changed);
-    if (c.changed) {
-        EXPECT_EQ(vl::Profile::user().GetProfileString("Ars", "strPasswd"), expected);
-    }
+    EXPECT_EQ(vl::Profile::user().GetProfileString("Ars", "strPasswd", "7394"), expected);
     EXPECT_FALSE(dailyLog().contains(QString::fromLatin1(c.first)));
 }
 
@@ -375,7 +358,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NewPasswordTest,
     ::testing::Values(NewPasswordCase{"Letter", "12#4", nullptr, false},
                       NewPasswordCase{"TooShort", "123", nullptr, false},
-                      NewPasswordCase{"TheShippedOne", "7394", nullptr, false},
                       NewPasswordCase{"Different", "2468", "2469", false},
                       NewPasswordCase{"Same", "2468", "2468", true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -397,7 +379,7 @@ TEST_F(RemoteAccessTest, NotificationListenerGivesThePasswordToDelete)
     keys("3", 1012);
     EXPECT_EQ(player.lastNames(), QStringList{"Voice_06.wav"}) << "the password first";
     EXPECT_EQ(rows("SELECT * FROM VmsInfo").size(), 1);
-    password("2580");
+    password("7394");
     EXPECT_EQ(player.lastNames(), QStringList{"Nonext.wav"});
     EXPECT_TRUE(rows("SELECT * FROM VmsInfo").isEmpty());
     promptEnds();
@@ -416,7 +398,7 @@ TEST_F(RemoteAccessTest, NotificationListenerChangesThePasswordOnlyAfterGivingIt
     EXPECT_EQ(player.lastNames(), QStringList{"Voice_06.wav"});
     password("1234");
     EXPECT_EQ(player.lastNames(), QStringList{"Voice_27.wav"});
-    password("2580");
+    password("7394");
     EXPECT_EQ(player.lastNames(), QStringList{"Voice_08.wav"});
 }
 

@@ -216,7 +216,7 @@ protected:
         l.strCallerGreeting = QString();
         g_env.m_ars.bUseArs = 1;
         g_env.m_ars.nRingCount = 2;
-        g_env.m_ars.strPasswd = QStringLiteral("2580");
+        g_env.m_ars.strPasswd = QStringLiteral("7394");
         g_env.m_ars.nGreetingFile = 0;
         g_env.m_ars.strGreetingFile[0] = home->path("GreetingWave/Greeting_1.wav");
         g_env.m_tel.fSoundNotify = 0;
@@ -405,7 +405,7 @@ TEST_F(AutomatedWholeCallTest, RemoteAccessListensMarksAndDeletes)
     ASSERT_TRUE(waitPrompt("Voice_01.wav"));
     phone->command("digits 9");
     ASSERT_TRUE(waitStep(1010)) << "the password entry";
-    phone->command("digits 2580");
+    phone->command("digits 7394");
     ASSERT_TRUE(waitPrompt("Voice_25.wav")) << "the main menu";
     phone->command("digits 1");
     ASSERT_TRUE(waitStep(1012)) << "the first message, newest first, then its menu";

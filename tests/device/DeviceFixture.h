@@ -12,6 +12,7 @@
 #include "device/UsbDevice.h"
 #include "phonesim/PhoneServer.h"
 #include "platform/msg/MessageThread.h"
+#include "platform/msg/Sync.h"
 #include "platform/profile/Profile.h"
 
 #include <QThread>
@@ -123,6 +124,15 @@ public:
             m_cv.notify_all();
         });
     }
+    // The thread still takes what was posted to it (the reports' call messages) until it is
+    // joined; that must happen while the list it writes to exists.
+    ~RecordingThread()
+    {
+        m_thread.quit();
+        m_thread.wait(vl::INFINITE_WAIT);
+    }
+    RecordingThread(const RecordingThread&) = delete;
+    RecordingThread& operator=(const RecordingThread&) = delete;
     DWORD id() const { return m_thread.threadId(); }
     // Everything posted so far by this thread (a marker message is posted and awaited).
     std::vector<vl::ThreadMessage> settle()

@@ -153,3 +153,43 @@ TEST_F(InterpreterTest, OutgoingCallAnswered)
     EXPECT_EQ(g_env.m_strRingbackMarks.get(), "QQ");
     EXPECT_TRUE(g_env.m_call.tmEnd.get().isValid());
 }
+
+// A call-thread object whose customer lookup holds until the test lets it go.
+class HeldLookup : public FakeCallThread {
+public:
+    LONG LookupCustomer(const QString& number) override
+    {
+        entered.set();
+        released.wait(20000);
+        unlinkedDuringUse = unlinked.load();
+        return FakeCallThread::LookupCustomer(number);
+    }
+    vl::Event entered{true, false};
+    vl::Event released{true, false};
+    std::atomic<bool> unlinked{false};
+    std::atomic<bool> unlinkedDuringUse{false};
+};
+
+// WHEN the call thread unlinks its object (and then destroys it) while a report on the library's
+// thread is using it THEN unlinking waits until that use is over.
+TEST_F(InterpreterTest, UnlinkingTheCallThreadWaitsForTheReportUsingIt)
+{
+    HeldLookup held;
+    report.SetCallThreadLink(&held);
+    g_env.m_line.m_chStatusP = 'P';
+    g_env.m_line.strDialNumber = QStringLiteral("0212345678");
+    std::thread library([&] { Command("p"); });
+    ASSERT_TRUE(held.entered.wait(5000));
+    std::thread callThreadExit([&] {
+        report.SetCallThreadLink(nullptr);
+        held.unlinked = true;
+    });
+    // Unlinking cannot finish while the lookup holds; give a wrong one the time to show.
+    EXPECT_FALSE(WaitFor([&] { return held.unlinked.load(); }, 300));
+    held.released.set();
+    library.join();
+    callThreadExit.join();
+    EXPECT_FALSE(held.unlinkedDuringUse.load());
+    EXPECT_TRUE(held.unlinked.load());
+    EXPECT_EQ(g_env.m_call.lCustomerID.load(), 42);
+}
