@@ -34,6 +34,20 @@ IMainWindow* MainWindow() { return g_env.m_pBackMainWnd.load(); }
 
 } // namespace
 
+QString LoggableReportText(const QString& text)
+{
+    const LineState& line = g_env.m_line;
+    const int state = line.nLineState;
+    if (line.nDigitMode != 1001 && state != LINE_ARS && state != LINE_NOTIFY)
+        return EscapeLogText(text);
+    QString masked = text;
+    for (QChar& c : masked) {
+        if (c.isDigit())
+            c = QLatin1Char('x');
+    }
+    return EscapeLogText(masked);
+}
+
 bool IsNewerModel(const QString& version)
 {
     return version == QLatin1String("VLMR0503") || version >= QLatin1String("VLMR0802");
@@ -110,7 +124,7 @@ void CDeviceReport::CheckCommand(const QString& text, int mode)
         line.m_chStatusS = text.contains(QLatin1Char('S')) ? 'S' : 's';
     const bool query = line.nReportMode == 9000;
     g_env.WriteStatusLog(QStringLiteral("%1 REPORT [%2]").arg(query ? QStringLiteral("QUERY") : QStringLiteral("COMMAND"),
-                                                             EscapeLogText(text)));
+                                                             LoggableReportText(text)));
     for (const QChar ch : text) {
         const char c = ch.toLatin1();
         if (query)

@@ -77,3 +77,6 @@ extern CDeviceReport g_deviceReport;
 bool IsNewerModel(const QString& version);     // "VLMR0503", or not below "VLMR0802"
 // The decoded caller's text: ASCII as it is; other bytes read as the telephone's Korean code page.
 QString TelephoneText(const std::string& bytes);
+// A command report's text as it may be logged: while the caller keys in (a touch-tone wait, or a
+// call in which a password may be entered) the digits are hidden, so no password reaches a log.
+QString LoggableReportText(const QString& text);

@@ -128,7 +128,7 @@ void CUsbDevice::HandleReport(const BYTE* bytes, std::size_t size)
     case CB_COMMAND_REPORT: {
         const QString text = QString::fromLatin1(report::PayloadText(r.payload, r.length));
         line.nReportMode = 0;
-        LogDaily(text);
+        LogDaily(LoggableReportText(text));
         rep->CheckCommand(text, 0);
         break;
     }

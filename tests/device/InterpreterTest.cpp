@@ -193,3 +193,40 @@ TEST_F(InterpreterTest, UnlinkingTheCallThreadWaitsForTheReportUsingIt)
     EXPECT_TRUE(held.unlinked.load());
     EXPECT_EQ(g_env.m_call.lCustomerID.load(), 42);
 }
+
+#include "core/DebugConsole.h"
+
+namespace {
+struct NullSink : ConsoleSink {
+    void Write(const QString&, int) override {}
+};
+} // namespace
+
+// WHEN the caller keys in a password THEN neither the daily log nor the status log holds its
+// digits; outside such calls the report text is logged as it came.
+TEST_F(InterpreterTest, KeyedDigitsOfARemoteCallReachNoLog)
+{
+    CDebugConsole::SetFactory([] { return std::make_unique<NullSink>(); });
+    ASSERT_TRUE(g_env.m_bConsoleCreated || g_env.CreateConsole());
+    const QString day = vl::currentClock().localNow().toString("yyyy-MM-dd");
+    auto logs = [&] {
+        return velmora::test::readFile(home->path("Log/VLD_" + day + ".log")) +
+               velmora::test::readFile(home->path("Log/VLDStatus.log"));
+    };
+    for (int state : {LINE_ARS, LINE_NOTIFY}) {
+        g_env.m_line.nLineState = state;
+        Command("7394");
+        EXPECT_FALSE(logs().contains("7394")) << state;
+    }
+    g_env.m_line.nLineState = LINE_STAMPMAIL;
+    g_env.m_line.nDigitMode = 1001;   // a touch-tone wait in any call
+    Command("2580");
+    EXPECT_FALSE(logs().contains("2580"));
+    EXPECT_TRUE(logs().contains("xxxx"));
+
+    g_env.m_line.nDigitMode = 0;
+    g_env.m_line.nLineState = LINE_IDLE;
+    Command("Rr");
+    EXPECT_TRUE(logs().contains(" >> Rr\n"));
+    CDebugConsole::SetFactory({});
+}
