@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +29,61 @@ struct Buffers {
             hdr[std::size_t(i)].dwBufferLength = bytes;
         }
     }
+};
+
+// Lets the null input device record only as many bytes as the test allows: a chunk that would
+// go past the allowance waits inside the device until more is allowed or the gate opens. The
+// device's reader starts at Open, so the first chunk waits until the test has started.
+class RecordingGate {
+public:
+    RecordingGate() : m_state(std::make_shared<State>())
+    {
+        NullBackend::instance()->setSignal([state = m_state](std::uint8_t* d, std::size_t n, std::uint64_t, const WaveFormat&) {
+            std::fill(d, d + n, std::uint8_t(0));
+            std::unique_lock g(state->lock);
+            state->pending = n;
+            state->waiting = true;
+            state->cv.notify_all();
+            state->cv.wait(g, [&] { return state->open || state->passed + n <= state->allowed; });
+            state->waiting = false;
+            state->passed += n;
+        });
+    }
+    ~RecordingGate() { open(); }
+
+    // Allows `bytes` recorded bytes in all (whole chunks of them).
+    void allow(std::uint64_t bytes)
+    {
+        std::lock_guard g(m_state->lock);
+        m_state->allowed = bytes;
+        m_state->cv.notify_all();
+    }
+    // Waits until the device holds at a chunk past the allowance: everything allowed before it has
+    // been handed to the recording handles. The bytes that passed, or -1 on time-out.
+    std::int64_t waitHeld(int ms = 5000)
+    {
+        std::unique_lock g(m_state->lock);
+        const bool held = m_state->cv.wait_for(g, std::chrono::milliseconds(ms), [&] {
+            return m_state->waiting && m_state->passed + m_state->pending > m_state->allowed;
+        });
+        return held ? std::int64_t(m_state->passed) : -1;
+    }
+    void open()
+    {
+        std::lock_guard g(m_state->lock);
+        m_state->open = true;
+        m_state->cv.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable cv;
+        std::uint64_t allowed = 0, passed = 0;
+        std::size_t pending = 0;
+        bool waiting = false, open = false;
+    };
+    std::shared_ptr<State> m_state;   // shared with the device's thread, which may outlive the gate
 };
 
 class WaveIoTest : public ::testing::Test {
@@ -77,8 +135,9 @@ TEST_F(WaveIoTest, BuffersComeBackInOrderFullThenPartialOnStopAndAllOnReset)
 {
     std::vector<std::pair<WAVEHDR*, DWORD>> seen;
     std::unique_ptr<WaveIn> in;
+    RecordingGate gate;   // after `in`: opened before the handle's destructor joins the device
     ASSERT_EQ(WaveIn::Open(&in, 0, WaveFormat::telephonePcm(), Collect(&seen)), MMSYSERR_NOERROR);
-    Buffers b(3, 1000);
+    Buffers b(5, 1000);
     for (auto& h : b.hdr) {
         EXPECT_EQ(in->AddBuffer(&h), WAVERR_UNPREPARED);
         ASSERT_EQ(in->Prepare(&h), MMSYSERR_NOERROR);
@@ -86,18 +145,35 @@ TEST_F(WaveIoTest, BuffersComeBackInOrderFullThenPartialOnStopAndAllOnReset)
     }
     EXPECT_EQ(in->AddBuffer(&b.hdr[0]), WAVERR_STILLPLAYING);
     ASSERT_EQ(in->Start(), MMSYSERR_NOERROR);
+
+    // Two buffers and a part of the third are recorded, then the device holds.
+    gate.allow(2400);
+    const std::int64_t recorded = gate.waitHeld();
+    ASSERT_GT(recorded, 2000);
+    ASSERT_LT(recorded, 3000);
+    EXPECT_EQ(in->PositionBytes(), DWORD(recorded));
     ASSERT_TRUE(PumpUntil([&] { return seen.size() >= 2; }));
-    EXPECT_EQ(seen[0].first, &b.hdr[0]);
-    EXPECT_EQ(seen[1].first, &b.hdr[1]);
-    EXPECT_EQ(seen[0].second, 1000u);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(&b.hdr[0], DWORD(1000)));
+    EXPECT_EQ(seen[1], std::make_pair(&b.hdr[1], DWORD(1000)));
     EXPECT_TRUE(b.hdr[0].dwFlags & WHDR_DONE);
     EXPECT_EQ(in->Unprepare(&b.hdr[2]), WAVERR_STILLPLAYING);
     EXPECT_EQ(in->Close(), WAVERR_STILLPLAYING);
 
+    // Stop hands back the buffer being filled with what it holds; the empty ones stay queued.
+    ASSERT_EQ(in->Stop(), MMSYSERR_NOERROR);
+    ASSERT_TRUE(PumpUntil([&] { return seen.size() >= 3; }));
+    EXPECT_EQ(seen[2], std::make_pair(&b.hdr[2], DWORD(recorded - 2000)));
+    EXPECT_EQ(in->Close(), WAVERR_STILLPLAYING);
+
+    // Reset hands back all the rest, in order, before it returns.
     ASSERT_EQ(in->Reset(), MMSYSERR_NOERROR);
-    ASSERT_TRUE(PumpUntil([&] { return seen.size() == 3; }));
-    EXPECT_EQ(seen[2].first, &b.hdr[2]);
-    EXPECT_LT(seen[2].second, 1000u);
+    EXPECT_FALSE(b.hdr[4].dwFlags & WHDR_INQUEUE);
+    ASSERT_TRUE(PumpUntil([&] { return seen.size() >= 5; }));
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[3], std::make_pair(&b.hdr[3], DWORD(0)));
+    EXPECT_EQ(seen[4], std::make_pair(&b.hdr[4], DWORD(0)));
+    gate.open();
     EXPECT_EQ(in->Close(), MMSYSERR_NOERROR);
 }
 
