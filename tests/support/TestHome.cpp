@@ -8,14 +8,14 @@
 namespace velmora::test {
 
 namespace {
-const char* const kVars[4] = {"VELMORA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "HOME"};
+const char* const kVars[5] = {"VELMORA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "HOME", "ODBCINI"};
 }
 
 TestHome::TestHome()
 {
     if (!m_root.isValid())
         throw std::runtime_error("cannot create a temporary folder");
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         m_had[i] = qEnvironmentVariableIsSet(kVars[i]);
         m_saved[i] = qgetenv(kVars[i]);
     }
@@ -27,11 +27,13 @@ TestHome::TestHome()
     qputenv("XDG_CONFIG_HOME", configHome().toUtf8());
     qputenv("XDG_RUNTIME_DIR", runtimeDir().toUtf8());
     qputenv("HOME", (m_root.path() + "/user").toUtf8());
+    // unixODBC reads the account's own odbc.ini (not $HOME's) unless told otherwise.
+    qputenv("ODBCINI", (m_root.path() + "/user/odbc.ini").toUtf8());
 }
 
 TestHome::~TestHome()
 {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         if (m_had[i])
             qputenv(kVars[i], m_saved[i]);
         else

@@ -4,7 +4,7 @@
 
 namespace velmora::test {
 
-// A fresh program home, profile folder and runtime folder for one test. The process
+// A fresh program home, profile folder, runtime folder and ODBC data-source file for one test. The process
 // environment points at them while the object lives; the previous values come back after.
 class TestHome {
 public:
@@ -20,8 +20,8 @@ public:
 
 private:
     QTemporaryDir m_root;
-    QByteArray m_saved[4];
-    bool m_had[4];
+    QByteArray m_saved[5];
+    bool m_had[5];
 };
 
 // Writes a whole file, creating its folders.
