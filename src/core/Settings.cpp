@@ -117,8 +117,10 @@ std::vector<SettingKey> SettingsCatalogue(CVelmoraApp& app, CGlobalEnv& env)
     c.push_back(intKey("Ars", "fCallAlarm", 0, a.fCallAlarm));
     c.push_back(intKey("Ars", "nRingCount", 15, a.nRingCount));
     c.push_back(textKey("Ars", "strEmailID", QString(), a.strEmailID));
-    // The remote-access PIN is a setting like the others; its factory value stays "7394".
-    c.push_back(textKey("Ars", "strPasswd", "7394", a.strPasswd));
+    // The remote-access PIN is a setting like the others (factory value "7394"), stored protected.
+    SettingKey pin = textKey("Ars", "strPasswd", "7394", a.strPasswd);
+    pin.isProtected = true;
+    c.push_back(pin);
     c.push_back(textKey("Ars", "strAlarmTelno", QString(), a.strAlarmTelno));
     for (int i = 0; i < 5; ++i)
         c.push_back(textKey("Ars", QString("strGreetingFile%1").arg(i),

@@ -2,6 +2,7 @@
 // manual clock and the real database.
 #include "AnsweringFixture.h"
 #include "callproc/CallRules.h"
+#include "platform/secret/Secret.h"
 
 using namespace calltest;
 
@@ -350,7 +351,7 @@ TEST_P(NewPasswordTest, Change)
     const QString expected = c.changed ? QString::fromLatin1(c.first) : QStringLiteral("7394");
     EXPECT_EQ(g_env.m_ars.strPasswd.get(), expected);
     vl::Profile::resetUser();
-    EXPECT_EQ(vl::Profile::user().GetProfileString("Ars", "strPasswd", "7394"), expected);
+    EXPECT_EQ(vl::secret::Unprotect(vl::Profile::user().GetProfileString("Ars", "strPasswd", "7394")), expected);
     EXPECT_FALSE(dailyLog().contains(QString::fromLatin1(c.first)));
 }
 

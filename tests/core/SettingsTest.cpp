@@ -173,7 +173,7 @@ TEST_F(SettingsTest, EveryKeyReadsBackWhatWasWritten)
     check("after save");
     // The protected keys are not in the clear in the profile file.
     const QByteArray file = velmora::test::readFile(vl::Profile::user().fileName());
-    for (const char* key : {"Email/POP3Pwd", "Email/ESMTPPwd", "VelmoraFTP/strPassword"}) {
+    for (const char* key : {"Email/POP3Pwd", "Email/ESMTPPwd", "VelmoraFTP/strPassword", "Ars/strPasswd"}) {
         const QString clear = written[key].toString();
         EXPECT_FALSE(file.contains(clear.toUtf8())) << key;
     }
