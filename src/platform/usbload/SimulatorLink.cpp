@@ -115,15 +115,6 @@ struct Connection {
     }
 };
 
-bool PeerIsOurUser(int fd)
-{
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-        return false;
-    return cred.uid == ::getuid();
-}
-
 class SimulatorLink final : public LinkBackend {
 public:
     explicit SimulatorLink(QString path) : m_path(std::move(path)) {}
@@ -145,10 +136,8 @@ public:
             return -4;
         if (::connect(c->fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
             return -5;   // no telephone
-        if (!PeerIsOurUser(c->fd)) {
-            Log(QStringLiteral("telephone socket %1 belongs to another user; refused").arg(m_path));
+        if (!SimulatorPeerAllowed(c->fd, m_path))
             return -6;
-        }
         const std::uint8_t hello[1] = {phonewire::kProtocolVersion};
         std::vector<std::uint8_t> out;
         phonewire::Encode(phonewire::Hello, 0, hello, 1, out);
@@ -242,6 +231,16 @@ private:
 };
 
 } // namespace
+
+bool SimulatorPeerAllowed(int fd, const QString& socketPath)
+{
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred && cred.uid == ::getuid())
+        return true;
+    Log(QStringLiteral("telephone socket %1 belongs to another user; refused").arg(socketPath));
+    return false;
+}
 
 std::unique_ptr<LinkBackend> MakeSimulatorLink(const QString& socketPath)
 {

@@ -45,6 +45,12 @@ bool IsReportThread();
 // The socket of the simulated telephone the link would use now.
 QString SimulatorSocketPath();
 
+// Whether the simulated telephone at the other end of a connected Unix socket runs as this user
+// (SO_PEERCRED). A simulator of another user could forge reports or sound, or hear what the
+// program sends, so both the control and the sound connections are refused then; the refusal goes
+// to the link's log, naming `socketPath`.
+bool SimulatorPeerAllowed(int fd, const QString& socketPath);
+
 // A command frame is [kind][count][count bytes]; its size must be exactly 2 + count.
 bool IsValidCommandFrame(const BYTE* frame, UINT size);
 

@@ -22,8 +22,11 @@ QString phonesound::SocketPath() { return vl::usbload::SimulatorSocketPath() + Q
 
 namespace {
 
-int Connect(const QString& path)
+// A connected socket to the simulator's sound side, -1 when there is none; *foreign when it is
+// served by another user (refused).
+int Connect(const QString& path, bool* foreign)
 {
+    *foreign = false;
     const QByteArray p = path.toLocal8Bit();
     sockaddr_un addr{};
     if (p.isEmpty() || std::size_t(p.size()) >= sizeof addr.sun_path)
@@ -35,6 +38,11 @@ int Connect(const QString& path)
         return -1;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
+        return -1;
+    }
+    if (!vl::usbload::SimulatorPeerAllowed(fd, path)) {
+        ::close(fd);
+        *foreign = true;
         return -1;
     }
     return fd;
@@ -172,9 +180,10 @@ private:
         // The line carries 8 kHz 16-bit mono only.
         if (!(f.isPcm() && f.nChannels == 1 && f.nSamplesPerSec == 8000 && f.wBitsPerSample == 16))
             return WAVERR_BADFORMAT;
-        *fd = Connect(phonesound::SocketPath());
+        bool foreign = false;
+        *fd = Connect(phonesound::SocketPath(), &foreign);
         if (*fd < 0)
-            return MMSYSERR_NODRIVER;
+            return foreign ? MMSYSERR_ALLOCATED : MMSYSERR_NODRIVER;
         if (!OpenStream(*fd, direction, f)) {
             ::close(*fd);
             return MMSYSERR_NODRIVER;

@@ -1,4 +1,5 @@
 // The telephone library's contract, against the simulated telephone and a vendor driver.
+#include "ForeignUserSocket.h"
 #include "TestHome.h"
 #include "phonesim/PhoneServer.h"
 #include "platform/usbload/UsbLoad.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -145,6 +147,26 @@ TEST_F(UsbLoadTest, DeinitStopsReportsAndReopenWorks)
     phone = std::make_unique<Phone>(home.runtimeDir() + "/phone.sock");
     EXPECT_EQ(CPIPERInit(0, Callback), 0);
     EXPECT_TRUE(WaitForCount(4));
+}
+
+// WHEN the telephone socket is served by a process of another user THEN the link refuses it
+// before saying a word, and the log says why.
+TEST_F(UsbLoadTest, SimulatorOfAnotherUserIsRefused)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to serve the socket as another user";
+    QStringList log;
+    vl::usbload::SetLogHandler([&](const QString& text) { log << text; });
+    const QString path = home.runtimeDir() + "/phone.sock";
+    velmora::test::ForeignUserSocket foreign(path);
+    ASSERT_TRUE(foreign.listening()) << foreign.error().toStdString();
+    EXPECT_NE(CPIPERInit(0, Callback), 0);
+    const BYTE frame[3] = {1, 1, 'P'};
+    EXPECT_EQ(CPIPERSetDeviceState(frame, 3), 0);
+    vl::usbload::SetLogHandler({});
+    EXPECT_EQ(log, QStringList{QStringLiteral("telephone socket %1 belongs to another user; refused").arg(path)})
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(Snapshot().empty());
 }
 
 // WHEN a vendor driver is configured THEN it is loaded and used: its reports reach the callback,
