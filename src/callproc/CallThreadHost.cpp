@@ -11,6 +11,7 @@
 #include "platform/msg/Sync.h"
 
 #include <QFileInfo>
+#include <atomic>
 #include <QObject>
 #include <mutex>
 
@@ -62,7 +63,12 @@ public:
             return false;
         ++m_generation;
         m_attached = true;
-        return m_wave.Play(nullptr, &m_notify, UINT(device)) == TRUE;
+        // Starting ends a stopped playback first, and its done notice comes back inside Play:
+        // that notice belongs to the playback before, not to this one.
+        m_starting = true;
+        const bool started = m_wave.Play(nullptr, &m_notify, UINT(device)) == TRUE;
+        m_starting = false;
+        return started;
     }
     void EndQueue() override
     {
@@ -84,6 +90,8 @@ private:
     };
     void Done()
     {
+        if (m_starting)
+            return;
         const std::uint64_t generation = m_generation;
         QMetaObject::invokeMethod(m_anchor, [this, generation] {
             if (m_attached && generation == m_generation && *m_owner)
@@ -93,6 +101,7 @@ private:
 
     CWave m_wave;
     Notify m_notify;
+    std::atomic<bool> m_starting{false};
     QObject* m_anchor;
     CCallThread** m_owner;
     std::uint64_t m_generation = 0;

@@ -146,9 +146,10 @@ public:
     }
 
 private:
-    vl::MessageThread m_thread{QStringLiteral("Notifier")};
+    // Declared last: the thread is joined before the list its handler writes goes.
     std::mutex m_lock;
     std::vector<UINT> m_messages;
+    vl::MessageThread m_thread{QStringLiteral("Notifier")};
 };
 
 class Sender : public IStampMailSender {

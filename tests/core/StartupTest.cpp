@@ -25,9 +25,9 @@ public:
     std::optional<bool> telephoneOk = true;
     QPoint windowAt{-1, -1};
     std::atomic<int> notifierMessages{0};
-    vl::MessageThread callThread{"call"};
     std::vector<UINT> callThreadGot;
     std::mutex lock;
+    vl::MessageThread callThread{"call"};   // last: joined before what its handler writes goes
 
     FakeServices()
     {
