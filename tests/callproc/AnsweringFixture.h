@@ -3,7 +3,6 @@
 // ends, recording ends, timer ticks on the manual clock and the messages the handler posts to
 // itself, delivered in order; and reads the database the way a user's tool would.
 #include "CallThreadFixture.h"
-#include "platform/db/Database.h"
 #include "platform/strings/StringTable.h"
 
 #include <QDir>
@@ -11,40 +10,8 @@
 #include <algorithm>
 
 #include <QFile>
-#include <QProcess>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace calltest {
-
-// The data source VelmoraID of a test's own (ODBCINI and ODBCSYSINI in its folder), so no test
-// reads or writes the account's data sources (for tests outside CallThreadTest).
-class OwnDataSource {
-public:
-    explicit OwnDataSource(const QString& folder)
-        : m_ini(qgetenv("ODBCINI")), m_sysIni(qgetenv("ODBCSYSINI"))
-    {
-        QDir().mkpath(folder);
-        qputenv("ODBCINI", (folder + "/odbc.ini").toLocal8Bit());
-        qputenv("ODBCSYSINI", folder.toLocal8Bit());
-    }
-    ~OwnDataSource()
-    {
-        qputenv("ODBCINI", m_ini);
-        qputenv("ODBCSYSINI", m_sysIni);
-    }
-
-private:
-    QByteArray m_ini, m_sysIni;
-};
-
-inline void InstallDatabase(const QString& home)
-{
-    QProcess install;
-    install.start("bash", {QStringLiteral(VELMORA_SOURCE_DIR "/scripts/install-db.sh"), home});
-    ASSERT_TRUE(install.waitForFinished(30000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
-}
 
 class CallFlowTest : public DatabaseCallTest {
 protected:
@@ -133,24 +100,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(bytes, 'x'));
     }
-    QList<QVariantList> rows(const QString& sql, const QVariantList& params = {})
-    {
-        vl::db::Database db;
-        EXPECT_TRUE(db.Open({"VelmoraID", "Admin", "KZWP"})) << db.LastError().toStdString();
-        QList<QVariantList> out;
-        QSqlQuery q(db.Handle());
-        q.prepare(sql);
-        for (const auto& p : params)
-            q.addBindValue(p);
-        EXPECT_TRUE(q.exec()) << sql.toStdString();
-        while (q.next()) {
-            QVariantList r;
-            for (int i = 0; i < q.record().count(); ++i)
-                r << q.value(i);
-            out << r;
-        }
-        return out;
-    }
+    QList<QVariantList> rows(const QString& sql, const QVariantList& params = {}) { return datatest::Rows(sql, params); }
     int waveSequence() { return rows("SELECT dwWaveSequence FROM SystemInfo").value(0).value(0).toInt(); }
     QString dailyLog() const
     {

@@ -11,7 +11,6 @@
 #include "data/MessageSets.h"
 #include "device/DeviceReport.h"
 #include "device/UsbDevice.h"
-#include "platform/db/Database.h"
 #include "platform/msg/MessageThread.h"
 #include "platform/profile/Profile.h"
 #include "platform/waveio/WaveIo.h"
@@ -20,8 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -181,8 +178,8 @@ protected:
         QDir().mkpath(home->path("SysMent"));
         QDir().mkpath(home->path("VoiceMail"));
         QDir().mkpath(home->path("GreetingWave"));
-        dataSource = std::make_unique<calltest::OwnDataSource>(home->path("odbc"));
-        calltest::InstallDatabase(home->home());
+        dataSource = std::make_unique<datatest::OwnDataSource>(home->path("odbc"));
+        datatest::InstallDatabase(home->home());
 
         auto tone = [&](const QString& path, int hz, const char* seconds) {
             ASSERT_EQ(RunTool("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth", seconds, "sine", QString::number(hz),
@@ -291,30 +288,8 @@ protected:
         return false;
     }
     void post(UINT message, WPARAM wParam = 0) { vl::PostThreadMessage(theApp.m_nCallThreadId, message, wParam, 0); }
-    QList<QVariantList> rows(const QString& sql, const QVariantList& params = {})
-    {
-        vl::db::Database db;
-        EXPECT_TRUE(db.Open({"VelmoraID", "Admin", "KZWP"})) << db.LastError().toStdString();
-        QList<QVariantList> out;
-        QSqlQuery q(db.Handle());
-        q.prepare(sql);
-        for (const auto& p : params)
-            q.addBindValue(p);
-        EXPECT_TRUE(q.exec()) << sql.toStdString();
-        while (q.next()) {
-            QVariantList r;
-            for (int i = 0; i < q.record().count(); ++i)
-                r << q.value(i);
-            out << r;
-        }
-        return out;
-    }
-    void exec(const QString& sql, const QVariantList& params = {})
-    {
-        vl::db::Database db;
-        ASSERT_TRUE(db.Open({"VelmoraID", "Admin", "KZWP"}));
-        ASSERT_TRUE(db.Execute(sql, params)) << db.LastError().toStdString();
-    }
+    QList<QVariantList> rows(const QString& sql, const QVariantList& params = {}) { return datatest::Rows(sql, params); }
+    void exec(const QString& sql, const QVariantList& params = {}) { datatest::Exec(sql, params); }
     // What the program played on the line so far, once the simulator has ended.
     QByteArray playedLine()
     {
@@ -334,7 +309,7 @@ protected:
     }
 
     std::unique_ptr<velmora::test::TestHome> home;
-    std::unique_ptr<calltest::OwnDataSource> dataSource;
+    std::unique_ptr<datatest::OwnDataSource> dataSource;
     NotifierThread notifier;
     QString socket;
     std::unique_ptr<PhoneProcess> phone;

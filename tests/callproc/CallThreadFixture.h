@@ -2,6 +2,7 @@
 // The call thread's handler with fakes around it and the manual clock: a telephone that confirms
 // letters like the real one, a player and a recorder that record what they were asked, the timer
 // window, the posts and the main window.
+#include "DataSourceFixture.h"
 #include "TestHome.h"
 #include "audio/Wave.h"
 #include "callproc/CallThread.h"
@@ -13,8 +14,6 @@
 #include "platform/msg/Clock.h"
 #include "platform/profile/Profile.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <map>
@@ -250,11 +249,7 @@ protected:
         // The data source lives in the test's home. The ODBC layer remembers a failed look-up of it
         // for a while, so a test that reaches the database (ending an answering-machine call counts
         // the voice mail) uses DatabaseCallTest, which installs one.
-        savedIni = qgetenv("ODBCINI");
-        savedSysIni = qgetenv("ODBCSYSINI");
-        QDir().mkpath(home->path("odbc"));
-        qputenv("ODBCINI", home->path("odbc/odbc.ini").toLocal8Bit());
-        qputenv("ODBCSYSINI", home->path("odbc").toLocal8Bit());
+        dataSource = std::make_unique<datatest::OwnDataSource>(home->path("odbc"));
         g_env.m_strAppPath = home->home();
         theApp.m_strAppPath = home->home();
         theApp.m_strSysMentPath = home->path("SysMent");
@@ -291,8 +286,7 @@ protected:
     {
         call.reset();
         g_env.m_pBackMainWnd = nullptr;
-        qputenv("ODBCINI", savedIni);
-        qputenv("ODBCSYSINI", savedSysIni);
+        dataSource.reset();
         vl::Profile::resetUser();
         home.reset();
     }
@@ -308,7 +302,7 @@ protected:
     vl::ManualClock clock;
     vl::ScopedClock scopedClock{clock};
     std::unique_ptr<velmora::test::TestHome> home;
-    QByteArray savedIni, savedSysIni;
+    std::unique_ptr<datatest::OwnDataSource> dataSource;
     FakeDevice device;
     FakePlayer player;
     FakeRecorder recorder;
@@ -324,10 +318,7 @@ protected:
     void SetUp() override
     {
         CallThreadTest::SetUp();
-        QProcess install;
-        install.start("bash", {QStringLiteral(VELMORA_SOURCE_DIR "/scripts/install-db.sh"), home->home()});
-        ASSERT_TRUE(install.waitForFinished(30000));
-        ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(datatest::InstallDatabase(home->home()));
     }
     void TearDown() override
     {
@@ -335,12 +326,7 @@ protected:
         CallThreadTest::TearDown();
     }
     // Runs one statement on a connection of the test's own.
-    void exec(const QString& sql, const QVariantList& params = {})
-    {
-        vl::db::Database db;
-        ASSERT_TRUE(db.Open({"VelmoraID", "Admin", "KZWP"})) << db.LastError().toStdString();
-        ASSERT_TRUE(db.Execute(sql, params)) << db.LastError().toStdString();
-    }
+    void exec(const QString& sql, const QVariantList& params = {}) { datatest::Exec(sql, params); }
 };
 
 } // namespace calltest

@@ -1,16 +1,13 @@
 #pragma once
+#include "DataSourceFixture.h"
 #include "TestHome.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
-#include "platform/db/Database.h"
 #include "platform/msg/Clock.h"
 #include "platform/profile/Profile.h"
 
 #include <QDate>
-#include <QProcess>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,15 +23,8 @@ protected:
         g_env.m_strAppPath = home->home();
         theApp.m_strAppPath = home->home();
         odbcIni = home->path("odbc/odbc.ini");
-        savedIni = qgetenv("ODBCINI");
-        savedSysIni = qgetenv("ODBCSYSINI");
-        QDir().mkpath(home->path("odbc"));
-        qputenv("ODBCINI", odbcIni.toLocal8Bit());
-        qputenv("ODBCSYSINI", home->path("odbc").toLocal8Bit());
-        QProcess install;
-        install.start("bash", {QStringLiteral(VELMORA_SOURCE_DIR "/scripts/install-db.sh"), home->home()});
-        ASSERT_TRUE(install.waitForFinished(30000));
-        ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+        dataSource = std::make_unique<datatest::OwnDataSource>(home->path("odbc"));
+        ASSERT_NO_FATAL_FAILURE(datatest::InstallDatabase(home->home()));
         messages.clear();
         SetMessageBoxHandler([this](const QString& text, UINT) {
             messages << text;
@@ -44,8 +34,7 @@ protected:
     void TearDown() override
     {
         SetMessageBoxHandler({});
-        qputenv("ODBCINI", savedIni);
-        qputenv("ODBCSYSINI", savedSysIni);
+        dataSource.reset();
         vl::Profile::resetUser();
         home.reset();
     }
@@ -57,33 +46,11 @@ protected:
     }
 
     // Runs a query on a connection of the test's own and returns its rows.
-    QList<QVariantList> rows(const QString& sql, const QVariantList& params = {})
-    {
-        vl::db::Database db;
-        EXPECT_TRUE(db.Open({"VelmoraID", "Admin", "KZWP"})) << db.LastError().toStdString();
-        QList<QVariantList> out;
-        QSqlQuery q(db.Handle());
-        q.prepare(sql);
-        for (const auto& p : params)
-            q.addBindValue(p);
-        EXPECT_TRUE(q.exec()) << sql.toStdString();
-        while (q.next()) {
-            QVariantList r;
-            for (int i = 0; i < q.record().count(); ++i)
-                r << q.value(i);
-            out << r;
-        }
-        return out;
-    }
-    void exec(const QString& sql, const QVariantList& params = {})
-    {
-        vl::db::Database db;
-        ASSERT_TRUE(db.Open({"VelmoraID", "Admin", "KZWP"}));
-        ASSERT_TRUE(db.Execute(sql, params)) << db.LastError().toStdString();
-    }
+    QList<QVariantList> rows(const QString& sql, const QVariantList& params = {}) { return datatest::Rows(sql, params); }
+    void exec(const QString& sql, const QVariantList& params = {}) { datatest::Exec(sql, params); }
 
     std::unique_ptr<velmora::test::TestHome> home;
+    std::unique_ptr<datatest::OwnDataSource> dataSource;
     QString odbcIni;
-    QByteArray savedIni, savedSysIni;
     QStringList messages;
 };
