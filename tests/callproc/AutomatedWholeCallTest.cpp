@@ -4,6 +4,7 @@
 // seconds; the greeting, the far end's voice and the alarm message each have a tone of their own,
 // so the line's audio shows who spoke.
 #include "AnsweringFixture.h"
+#include "PhoneProcess.h"
 #include "callproc/CallThreadHost.h"
 #include "core/GlobalEnv.h"
 #include "core/ThreadMessages.h"
@@ -76,54 +77,6 @@ double ToneHz(const QByteArray& pcm)
             ++crossings;
     return crossings / 2.0 / (double(n) / 8000.0);
 }
-
-// The simulator as a child process, driven through its prompt.
-class PhoneProcess {
-public:
-    PhoneProcess(const QString& socket, const QString& farEnd, const QString& played)
-    {
-        m_proc.setProgram(QStringLiteral(VELMORA_BUILD_HOME "/velmora-phonesim"));
-        m_proc.setArguments({"--socket", socket, "--model", "VLMR0804", "--far-end", farEnd, "--played", played, "--interactive"});
-        m_proc.start();
-    }
-    ~PhoneProcess() { stop(); }
-    void stop()
-    {
-        if (m_proc.state() == QProcess::NotRunning)
-            return;
-        m_proc.closeWriteChannel();
-        if (!m_proc.waitForFinished(5000)) {
-            m_proc.kill();
-            m_proc.waitForFinished(3000);
-        }
-    }
-    void command(const QString& line)
-    {
-        m_proc.write((line + "\n").toUtf8());
-        m_proc.waitForBytesWritten(3000);
-    }
-    bool waitForLine(const QString& text, int ms = 5000)
-    {
-        return WaitFor([&] {
-            read();
-            return m_out.contains(text);
-        }, ms);
-    }
-    QString log()
-    {
-        read();
-        return m_out;
-    }
-
-private:
-    void read()
-    {
-        m_proc.waitForReadyRead(5);
-        m_out += QString::fromUtf8(m_proc.readAllStandardOutput());
-    }
-    QProcess m_proc;
-    QString m_out;
-};
 
 // The notifier thread as the call thread reaches it: what was posted to it.
 class NotifierThread {
@@ -229,7 +182,7 @@ protected:
         socket = home->runtimeDir() + "/phone.sock";
         qputenv("VELMORA_PHONE", socket.toUtf8());
         vl::wave::SetEnabledBackends({"phonesim"});
-        phone = std::make_unique<PhoneProcess>(socket, home->path("far.wav"), home->path("played.wav"));
+        phone = std::make_unique<calltest::PhoneProcess>(socket, "VLMR0804", home->path("played.wav"), home->path("far.wav"));
         ASSERT_TRUE(phone->waitForLine("ready " + socket)) << phone->log().toStdString();
         theApp.m_usb = &usb;
         theApp.m_nCallThreadId = host.Start(&usb);
@@ -312,7 +265,7 @@ protected:
     std::unique_ptr<datatest::OwnDataSource> dataSource;
     NotifierThread notifier;
     QString socket;
-    std::unique_ptr<PhoneProcess> phone;
+    std::unique_ptr<calltest::PhoneProcess> phone;
     CUsbDevice usb;
     CCallThreadHost host;
 };

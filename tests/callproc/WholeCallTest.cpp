@@ -1,5 +1,6 @@
 // Whole calls of the call thread, on its own thread, against velmora-phonesim running as a
 // process of its own: the letters the telephone logged, in order.
+#include "PhoneProcess.h"
 #include "TestHome.h"
 #include "callproc/CallThreadHost.h"
 #include "core/GlobalEnv.h"
@@ -11,7 +12,6 @@
 #include "platform/msg/MessageThread.h"
 #include "platform/profile/Profile.h"
 
-#include <QProcess>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -30,68 +30,6 @@ bool WaitFor(const std::function<bool()>& done, int ms = 10000)
     }
     return true;
 }
-
-// The simulator as a child process, driven through its prompt; its log is read as it grows.
-class PhoneProcess {
-public:
-    PhoneProcess(const QString& socket, const QString& model, const QString& played)
-    {
-        m_proc.setProgram(QStringLiteral(VELMORA_BUILD_HOME "/velmora-phonesim"));
-        m_proc.setArguments({"--socket", socket, "--model", model, "--played", played, "--interactive"});
-        m_proc.start();
-    }
-    ~PhoneProcess()
-    {
-        m_proc.closeWriteChannel();
-        if (!m_proc.waitForFinished(3000)) {
-            m_proc.kill();
-            m_proc.waitForFinished(3000);
-        }
-    }
-    bool waitForLine(const QString& text, int ms = 5000)
-    {
-        return WaitFor([&] {
-            read();
-            return m_out.contains(text);
-        }, ms);
-    }
-    // The letters of the letter frames logged since the last call ("n?iTK?m?"); a dial frame is
-    // shown as "[D:<digits>]".
-    QString takeFrames()
-    {
-        read();
-        QString out;
-        const QStringList lines = m_out.mid(m_taken).split('\n');
-        m_taken = m_out.lastIndexOf('\n') + 1;
-        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {   // the last piece is not a whole line yet
-            const QString& line = lines[i];
-            int at = line.indexOf("RX letter ");
-            if (at >= 0) {
-                out += line.mid(at + 10).trimmed();
-                continue;
-            }
-            at = line.indexOf("RX dial");
-            if (at >= 0)
-                out += "[D:" + line.mid(at + 7).trimmed() + "]";
-        }
-        return out;
-    }
-    QString log()
-    {
-        read();
-        return m_out;
-    }
-
-private:
-    void read()
-    {
-        m_proc.waitForReadyRead(5);
-        m_out += QString::fromUtf8(m_proc.readAllStandardOutput());
-    }
-    QProcess m_proc;
-    QString m_out;
-    qsizetype m_taken = 0;
-};
 
 // The sound data of a WAV file (what follows its "data" chunk header).
 QByteArray WaveData(const QByteArray& file)
@@ -130,6 +68,8 @@ private:
 };
 
 } // namespace
+
+using calltest::PhoneProcess;
 
 class WholeCallTest : public ::testing::Test {
 protected:
