@@ -194,6 +194,8 @@ void CGlobalEnv::AppendStatusLog(const QString& timeStamp, const QString& line)
 {
     std::lock_guard<std::mutex> lock(m_statusLogLock);
     if (!m_hStatusLog) {
+        if (m_bStatusLogFailed)
+            return;
         const QString dir = m_strAppPath.get() + "/Log";
         QDir().mkpath(dir);
         auto file = std::make_unique<QFile>(dir + "/VLDStatus.log");
@@ -201,7 +203,9 @@ void CGlobalEnv::AppendStatusLog(const QString& timeStamp, const QString& line)
             file->remove();
         if (!file->open(QIODevice::ReadWrite)) {
             // A trace that cannot be written must not take a running call down with it.
+            // Tried once per run, like the size check: later traces are dropped without retrying.
             WriteLog(m_strAppPath, "status log cannot be opened: " + file->errorString());
+            m_bStatusLogFailed = true;
             return;
         }
         m_hStatusLog = std::move(file);

@@ -181,6 +181,7 @@ public:
 private:
     std::mutex m_statusLogLock;
     std::unique_ptr<QFile> m_hStatusLog;
+    bool m_bStatusLogFailed = false;
 };
 
 extern CGlobalEnv g_env;

@@ -226,9 +226,8 @@ void CVelmoraApp::LoadSettings()
             CGlobalEnv::CreateFolders(m_strLogPath);
         }
     }
-    if (m_services)
-        m_services->SetSelectedElements(*this, m_strFileNameElement);
     if (m_services) {
+        m_services->SetSelectedElements(*this, m_strFileNameElement);
         if (auto sequence = m_services->ReadWaveSequence(*this)) {
             m_dwWaveSequence = *sequence;
         } else if (m_services->HasDatabase()) {
