@@ -161,6 +161,7 @@ protected:
 
         ResetCallState();
         ResetCallRecord();
+        g_deviceReport.m_bFirstQuery = 1;
         LineState& l = g_env.m_line;
         l.nWrongEntries = 0;
         l.nPendingVoiceMail = 0;
@@ -191,6 +192,18 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return usb.GetVersion() == "VLMR0804"; }, 5000));
         usb.SendCommand('?', 1);
         ASSERT_TRUE(WaitFor([&] { return g_env.m_line.m_chStatusP.load() != 0; }, 5000));
+        // The first status answer ends a call processing nothing started; it must be over before a
+        // test sets up its own call, or it would end that one.
+        ASSERT_TRUE(WaitFor([&] { return g_deviceReport.m_bFirstQuery == 0; }, 5000));
+        ASSERT_TRUE(drainCallThread());
+    }
+    // Waits until the call thread has handled every message posted before: a key step with no
+    // prompt playing only marks the call as alive.
+    bool drainCallThread()
+    {
+        g_env.m_nArsSeconds = 0;
+        post(TM_CALL_STEP, 1013);
+        return WaitFor([&] { return g_env.m_nArsSeconds.load() == 1; }, 10000);
     }
     void TearDown() override
     {
