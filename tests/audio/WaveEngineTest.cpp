@@ -79,9 +79,12 @@ TEST_F(WaveEngineTest, TheEndOfARecordingIsWrittenAndDoneComesOnce)
     ASSERT_TRUE(w.Record(nullptr, 1280, &l, 0, CALLBACK_WINDOW));
     EXPECT_TRUE(w.m_bRecording);
     ASSERT_TRUE(PumpUntil([&] { return l.pcmBytes >= 2560; }));
-    QThread::msleep(30);   // the third buffer is part filled
+    // Stop while a buffer is part filled (the device hands over sound in 20 ms pieces).
     WORD h, m, s;
-    EXPECT_GE(w.m_pRecordWnd->GetPosition(&w, &h, &m, &s), 2560u);
+    ASSERT_TRUE(PumpUntil([&] {
+        const DWORD at = w.m_pRecordWnd->GetPosition(&w, &h, &m, &s);
+        return at >= 2560 && at % 1280 != 0;
+    }));
     w.StopAndWait();
     ASSERT_TRUE(PumpUntil([&] { return l.recordDone > 0; }));
     PumpUntil([] { return false; }, 100);
