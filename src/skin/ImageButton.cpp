@@ -1,0 +1,244 @@
+#include "skin/ImageButton.h"
+
+#include "skin/SkinDialog.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+using namespace vl::skin;
+
+CImageButton::CImageButton(QWidget* parent) : QAbstractButton(parent)
+{
+    // Owner-drawn and out of the tab order; a click still gives it the focus, as buttons take it.
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+    // Mouse input stays with the element, as window messages do.
+    setAttribute(Qt::WA_NoMousePropagation);
+}
+
+CImageButton::~CImageButton()
+{
+    if (QWidget::mouseGrabber() == this)
+        releaseMouse();
+}
+
+void CImageButton::SetLook(Look look, const QPixmap& pixmap)
+{
+    m_looks[look] = pixmap;
+    update();
+}
+
+void CImageButton::SetTooltipText(const QString& text, bool activate)
+{
+    m_bHasTool = true;
+    m_strTooltip = text;
+    m_bTooltipActive = activate;
+    setToolTip(activate ? text : QString());
+}
+
+bool CImageButton::HasCapture() const
+{
+    return m_bCapture && QWidget::mouseGrabber() == this;
+}
+
+Look CImageButton::CurrentLook() const
+{
+    if (m_bStatic)
+        return LookNormal;
+    if (isDown())
+        return LookDown;
+    if (!isEnabled())
+        return LookDisabled;
+    if (m_bHover)
+        return LookOver;
+    return LookNormal;
+}
+
+void CImageButton::paintEvent(QPaintEvent*)
+{
+    const QPixmap& look = m_looks[CurrentLook()];
+    if (look.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(QPoint(0, 0), look, QRect(QPoint(0, 0), size()));
+}
+
+CSkinDialog* CImageButton::ParentDialog() const
+{
+    return qobject_cast<CSkinDialog*>(parentWidget());
+}
+
+void CImageButton::SetCapture()
+{
+    if (QWidget::mouseGrabber() != this && isVisible())
+        grabMouse();
+    m_bCapture = true;
+}
+
+void CImageButton::ReleaseCapture()
+{
+    const bool had = m_bCapture;
+    if (QWidget::mouseGrabber() == this)
+        releaseMouse();
+    m_bCapture = false;
+    if (had)
+        OnCaptureChanged();
+}
+
+// The capture went away: the hover look is redrawn; the flag itself stays until the next move
+// or the loss of the focus.
+void CImageButton::OnCaptureChanged()
+{
+    if (m_bHover) {
+        if (QWidget::mouseGrabber() == this)
+            releaseMouse();
+        m_bCapture = false;
+        update();
+    }
+}
+
+// Another widget may take the grab without telling this one.
+void CImageButton::NoteLostCapture()
+{
+    if (m_bCapture && QWidget::mouseGrabber() != this) {
+        m_bCapture = false;
+        OnCaptureChanged();
+    }
+}
+
+void CImageButton::LeaveHover(bool leftDown)
+{
+    if (m_bHover) {
+        m_bHover = false;
+        update();
+    }
+    if (!leftDown)
+        ReleaseCapture();
+}
+
+void CImageButton::mousePressEvent(QMouseEvent* event)
+{
+    NoteLostCapture();
+    QAbstractButton::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        m_bPressed = true;
+        SetCapture();
+    }
+    event->accept();
+}
+
+void CImageButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    NoteLostCapture();
+    QAbstractButton::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && m_bPressed) {
+        m_bPressed = false;
+        setDown(false);
+        ReleaseCapture();
+    }
+    event->accept();
+}
+
+// An owner-drawn button only notifies a double click: no pushed state and no capture.
+void CImageButton::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void CImageButton::mouseMoveEvent(QMouseEvent* event)
+{
+    NoteLostCapture();
+    QAbstractButton::mouseMoveEvent(event);
+    event->accept();
+    if (m_bStatic)
+        return;
+    const bool leftDown = event->buttons() & Qt::LeftButton;
+    if (leftDown && !m_bHover)
+        return;
+    if (!HasCapture()) {
+        if (QApplication::activeWindow()) {
+            m_bHover = true;
+            SetCapture();
+            update();
+        }
+    } else if (QApplication::widgetAt(event->globalPosition().toPoint()) != this) {
+        LeaveHover(leftDown);
+    }
+}
+
+// Where the grab does not reach beyond the program's windows, leaving is seen here instead.
+void CImageButton::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    if (m_bHover && !m_bStatic && QApplication::widgetAt(QCursor::pos()) != this)
+        LeaveHover(QApplication::mouseButtons() & Qt::LeftButton);
+}
+
+void CImageButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    m_bHover = false;
+    update();
+}
+
+void CImageButton::hideEvent(QHideEvent* event)
+{
+    QAbstractButton::hideEvent(event);
+    if (m_bCapture)
+        ReleaseCapture();
+}
+
+// A window being disabled loses the capture.
+void CImageButton::changeEvent(QEvent* event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        m_bPressed = false;
+        if (m_bCapture)
+            ReleaseCapture();
+    }
+}
+
+CSkinButton::CSkinButton(QWidget* parent) : CImageButton(parent) {}
+
+CSkinButton::~CSkinButton() = default;
+
+void CSkinButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        update();
+        QPointer<CSkinButton> self(this);
+        if (CSkinDialog* dialog = ParentDialog())
+            dialog->OnSkinButtonDownIndex(m_nIndex);
+        if (!self)
+            return;
+    }
+    CImageButton::mousePressEvent(event);
+}
+
+void CSkinButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        SetHover(false);
+        update();
+        QPointer<CSkinButton> self(this);
+        if (CSkinDialog* dialog = ParentDialog())
+            dialog->OnSkinButtonClickedIndex(m_nIndex);
+        if (!self)
+            return;
+    }
+    CImageButton::mouseReleaseEvent(event);
+}
+
+void CSkinButton::mouseMoveEvent(QMouseEvent* event)
+{
+    QPointer<CSkinButton> self(this);
+    if (CSkinDialog* dialog = ParentDialog())
+        dialog->OnSkinMouseMove(m_strName, event->position().toPoint());
+    if (!self)
+        return;
+    CImageButton::mouseMoveEvent(event);
+}
