@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -119,9 +121,38 @@ void CImageButton::LeaveHover(bool leftDown)
         ReleaseCapture();
 }
 
+// Qt delivers the second press of a double click as a press before the double click itself;
+// it is told apart by the same time and distance rules that make the double click.
+bool CImageButton::TakesDoubleClick(const QMouseEvent* press)
+{
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const QPoint at = press->globalPosition().toPoint();
+    const int distance = hints->mouseDoubleClickDistance();
+    const bool doubleClick = press->button() == m_lastPressButton
+        && press->timestamp() >= m_lastPressTime
+        && press->timestamp() - m_lastPressTime < quint64(hints->mouseDoubleClickInterval())
+        && qAbs(at.x() - m_lastPressPos.x()) <= distance && qAbs(at.y() - m_lastPressPos.y()) <= distance;
+    // A third press starts over, as the double click used up the second.
+    m_lastPressButton = doubleClick ? Qt::NoButton : press->button();
+    m_lastPressTime = press->timestamp();
+    m_lastPressPos = at;
+    return doubleClick;
+}
+
+bool CImageButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        m_bDblClkPress = TakesDoubleClick(static_cast<QMouseEvent*>(event));
+    return QAbstractButton::event(event);
+}
+
 void CImageButton::mousePressEvent(QMouseEvent* event)
 {
     NoteLostCapture();
+    if (m_bDblClkPress) {
+        event->accept();
+        return;
+    }
     QAbstractButton::mousePressEvent(event);
     if (event->button() == Qt::LeftButton) {
         m_bPressed = true;
@@ -208,7 +239,7 @@ CSkinButton::~CSkinButton() = default;
 
 void CSkinButton::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton && !IsDoubleClickPress() && rect().contains(event->position().toPoint())) {
         update();
         QPointer<CSkinButton> self(this);
         if (CSkinDialog* dialog = ParentDialog())

@@ -33,6 +33,7 @@ public:
     vl::skin::Look CurrentLook() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -44,6 +45,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
     CSkinDialog* ParentDialog() const;
+    // The press being handled is the second one of a double click. An owner-drawn button gets
+    // only the double click for it: no pushed state, no capture, no press report.
+    bool IsDoubleClickPress() const { return m_bDblClkPress; }
     void SetHover(bool hover) { m_bHover = hover; }
     void SetCapture();
     void ReleaseCapture();
@@ -52,11 +56,16 @@ private:
     void OnCaptureChanged();
     void NoteLostCapture();
     void LeaveHover(bool leftDown);
+    bool TakesDoubleClick(const QMouseEvent* press);
 
     bool m_bHover = false;
     bool m_bStatic = false;
     bool m_bCapture = false;   // this button took the capture and has not let it go
     bool m_bPressed = false;   // a left press on it has not been released yet
+    bool m_bDblClkPress = false;
+    Qt::MouseButton m_lastPressButton = Qt::NoButton;
+    quint64 m_lastPressTime = 0;
+    QPoint m_lastPressPos;
     bool m_bTooltipActive = false;
     bool m_bHasTool = false;
     QString m_strTooltip;

@@ -1,6 +1,8 @@
 #include "SkinFixture.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QPainter>
 #include <QTest>
 #include <memory>
@@ -40,6 +42,15 @@ protected:
     CSkinButton* logo = nullptr;
     CSkinText* phone = nullptr;
 };
+
+// Mouse input with times of our own, as the window system stamps it.
+void Send(QWidget* widget, QEvent::Type type, quint64 time, QPoint pos = QPoint(5, 5))
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), Qt::LeftButton, held, Qt::NoModifier);
+    event.setTimestamp(time);
+    QApplication::sendEvent(widget, &event);
+}
 
 QImage Render(QWidget* widget)
 {
@@ -88,6 +99,32 @@ TEST_F(SkinControls, ReleaseOutsideReportsNoClick)
     EXPECT_EQ(dialog->events, QStringList{"down:Play"});
     EXPECT_FALSE(play->HasCapture());
     EXPECT_FALSE(play->isDown());
+}
+
+// WHEN a button is double-clicked THEN, as an owner-drawn button, the second press is only the
+// double click: one press report and two clicks, and no pushed look for the second press. A
+// press after the double-click time is a press again.
+TEST_F(SkinControls, DoubleClickIsNoSecondPress)
+{
+    const quint64 interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const quint64 t0 = 1000000;
+    Send(play, QEvent::MouseButtonPress, t0);
+    Send(play, QEvent::MouseButtonRelease, t0 + 10);
+    Send(play, QEvent::MouseButtonPress, t0 + 20);   // Qt's press before its double click
+    EXPECT_FALSE(play->isDown());
+    EXPECT_FALSE(play->HasCapture());
+    Send(play, QEvent::MouseButtonDblClick, t0 + 20);
+    Send(play, QEvent::MouseButtonRelease, t0 + 30);
+    EXPECT_EQ(dialog->events, (QStringList{"down:Play", "click:Play", "click:Play"}));
+
+    // A third quick press starts over; a late one, or one far away, is a plain press.
+    Send(play, QEvent::MouseButtonPress, t0 + 40);
+    Send(play, QEvent::MouseButtonRelease, t0 + 50);
+    Send(play, QEvent::MouseButtonPress, t0 + 50 + interval);
+    Send(play, QEvent::MouseButtonRelease, t0 + 60 + interval);
+    Send(play, QEvent::MouseButtonPress, t0 + 70 + interval, QPoint(25, 12));
+    Send(play, QEvent::MouseButtonRelease, t0 + 80 + interval, QPoint(25, 12));
+    EXPECT_EQ(dialog->events.count("down:Play"), 4) << dialog->events.join(" ").toStdString();
 }
 
 // WHEN a static button is hovered, pressed or disabled THEN it keeps its normal look, and it
