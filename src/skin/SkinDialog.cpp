@@ -43,12 +43,19 @@ void CSkinDialog::SetSections(const QString& screen, const QString& buttons, con
     m_bDrag = true;
 }
 
-void CSkinDialog::setVisible(bool visible)
+BOOL CSkinDialog::Create()
 {
-    if (visible && !m_bInitDone) {
+    if (!m_bInitDone) {
         m_bInitDone = true;
         OnInitDialog();
     }
+    return TRUE;
+}
+
+void CSkinDialog::setVisible(bool visible)
+{
+    if (visible)
+        Create();
     QDialog::setVisible(visible);
 }
 
@@ -77,7 +84,17 @@ QPixmap CSkinDialog::CutImage(const QPixmap& image, const QRect& rect)
 {
     if (image.isNull() || rect.isEmpty())
         return QPixmap();
-    return image.copy(rect);
+    // QPixmap::copy would shrink a part that reaches past the image; what lies outside is black
+    // (or transparent in an image with alpha), as in a fresh bitmap.
+    QPixmap part(rect.size());
+    part.fill(image.hasAlphaChannel() ? Qt::transparent : Qt::black);
+    const QRect inside = rect & image.rect();
+    if (!inside.isEmpty()) {
+        QPainter painter(&part);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawPixmap(inside.topLeft() - rect.topLeft(), image, inside);
+    }
+    return part;
 }
 
 // Elements may be discarded from inside their own event handlers (a hook that reloads the

@@ -2,9 +2,9 @@
 // The base of skinned windows: a dialog whose look and elements come from a skin file (an ini
 // file and the images beside it). The derived window reacts to element names through the hooks.
 //
-// Qt stands in for the dialog machinery: OnInitDialog runs once, just before the dialog is first
-// shown (as the dialog's initialisation would), and a derived window that overrides it calls
-// CSkinDialog::OnInitDialog after SetSkinFile and SetSections. Control ids of ordinary child
+// Qt stands in for the dialog machinery: OnInitDialog runs once, when Create is called or else
+// just before the dialog is first shown (as the dialog's initialisation would), and a derived
+// window that overrides it calls CSkinDialog::OnInitDialog after SetSkinFile and SetSections. Control ids of ordinary child
 // controls are set with SetDlgCtrlID. UI thread only, except SetSkinText and GetSkinText.
 #include "skin/MarqueeText.h"
 #include "skin/SkinFile.h"
@@ -38,6 +38,9 @@ public:
     ~CSkinDialog() override;
 
     UINT GetTemplateId() const { return m_nIDTemplate; }
+    // Initialises the dialog without showing it (a window that starts hidden); only the first
+    // call, or the first show, runs OnInitDialog.
+    BOOL Create();
 
     void SetSkinFile(const QString& path);
     // An empty section name leaves that kind out; turns dragging by the body on.

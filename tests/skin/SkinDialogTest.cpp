@@ -73,9 +73,18 @@ TEST_F(SkinTest, LoadBuildsWindowAndElements)
     EXPECT_TRUE(rec->GetLook(LookDown).isNull());
     EXPECT_EQ(rec->GetLook(LookDisabled).size(), QSize(8, 6));
 
+    // A cut reaching past its image keeps the element's size.
+    const QPixmap past = CSkinDialog::CutImage(QPixmap::fromImage(Filled(4, 4, qRgb(1, 1, 1))), QRect(2, 2, 8, 6));
+    EXPECT_EQ(past.size(), QSize(8, 6));
+    EXPECT_EQ(PixelOf(past, 1, 1), qRgb(1, 1, 1));
+    EXPECT_EQ(PixelOf(past, 2, 2), qRgb(0, 0, 0));
+    EXPECT_TRUE(CSkinDialog::CutImage(QPixmap(), QRect(0, 0, 8, 6)).isNull());
+    EXPECT_TRUE(CSkinDialog::CutImage(QPixmap::fromImage(Filled(4, 4, 0)), QRect(0, 0, 0, 6)).isNull());
+
     ASSERT_EQ(dialog->Texts().size(), 1);
     CSkinText* phone = dialog->Texts()[0];
     EXPECT_EQ(phone->geometry(), QRect(100, 50, 80, 20));
+    EXPECT_TRUE(phone->isVisible());
     EXPECT_EQ(PixelOf(phone->GetBackground()), qRgb(100, 50, 10));
     EXPECT_EQ(phone->GetText(), "hello");
     EXPECT_EQ(phone->GetWindowText(), "hello");
@@ -109,6 +118,23 @@ TEST_F(SkinTest, ImagesDecodeByContent)
         EXPECT_EQ(dialog.size(), c.size) << c.format;
         EXPECT_FALSE(dialog.GetImage(CSkinDialog::ImageMain).isNull()) << c.format;
     }
+}
+
+// WHEN a dialog is created hidden THEN its skin is there before it is shown, and showing it
+// later does not load it again.
+TEST_F(SkinTest, CreatedHiddenLoadsOnce)
+{
+    SaveScreenImages();
+    WriteIni(Screen() + "[TEXTS]\n1=Phone, , F, F, 0, 0,0,0, 0, 50, 80, 20, , , 0,0,0, idle, x\n");
+    auto dialog = MakeDialog();
+    dialog->Create();
+    EXPECT_FALSE(dialog->isVisible());
+    dialog->SetSkinText("Phone", "ringing");
+    QPointer<CSkinText> phone = dialog->Texts().value(0);
+    dialog->show();
+    EXPECT_EQ(dialog->Texts().value(0), phone.data());
+    EXPECT_EQ(dialog->GetSkinText("Phone"), "ringing");
+    EXPECT_TRUE(phone->isVisible());
 }
 
 // WHEN there is no skin file, or the images are missing THEN the window keeps its size, and a
