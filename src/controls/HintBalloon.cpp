@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
+#include <QWindow>
 
 CHintBalloon g_hint;
 
@@ -143,6 +144,10 @@ void CHintBalloonWnd::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
+    // As if the caption were pressed: the window system moves the window where it can (it must,
+    // under Wayland), else the balloon follows the mouse itself.
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
     m_bDragging = true;
     m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
 }
