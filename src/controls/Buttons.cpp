@@ -260,6 +260,13 @@ void CFlatButton::mouseReleaseEvent(QMouseEvent* event)
     QAbstractButton::mouseReleaseEvent(event);
 }
 
+void CFlatButton::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // An owner-drawn button reports a double click as such, not as a second press and click
+    // (the icon button is the one that turns it into a press).
+    event->accept();
+}
+
 void CFlatButton::leaveEvent(QEvent* event)
 {
     m_bTracking = false;

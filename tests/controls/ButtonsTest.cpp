@@ -271,6 +271,21 @@ TEST_F(FlatButtonTest, FramesThroughMaskByState)
     EXPECT_EQ(At(5, 10), kFrames[2]);
 }
 
+// WHEN a flat button is double-clicked THEN only the first press clicks: the second press of
+// a double click is no press for it.
+TEST_F(FlatButtonTest, DoubleClickIsNoSecondPress)
+{
+    button->SetBitmap(MakeStrip(24, 34));
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
+    SendMouse(button, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(button, QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+    SendMouse(button, QEvent::MouseButtonDblClick, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(button->isDown());
+    EXPECT_NE(At(5, 10), kFrames[1]);
+    SendMouse(button, QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(clicks.count(), 1);
+}
+
 // WHEN a strip's width is not a multiple of five THEN the columns past five whole frames are lost.
 TEST_F(FlatButtonTest, StripRemainderColumnsAreLost)
 {
