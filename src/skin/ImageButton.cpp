@@ -222,15 +222,20 @@ void CImageButton::hideEvent(QHideEvent* event)
         ReleaseCapture();
 }
 
+void CImageButton::CancelMode()
+{
+    m_bPressed = false;
+    setDown(false);
+    if (m_bCapture)
+        ReleaseCapture();
+}
+
 // A window being disabled loses the capture.
 void CImageButton::changeEvent(QEvent* event)
 {
     QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
-        m_bPressed = false;
-        if (m_bCapture)
-            ReleaseCapture();
-    }
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        CancelMode();
 }
 
 CSkinButton::CSkinButton(QWidget* parent) : CImageButton(parent) {}

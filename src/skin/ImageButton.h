@@ -27,6 +27,9 @@ public:
     QString GetTooltipText() const { return m_strTooltip; }
     bool IsTooltipActive() const { return m_bTooltipActive; }
 
+    // Ends a press and gives up the capture, as when the window is disabled or blocked.
+    void CancelMode();
+
     bool IsHover() const { return m_bHover; }
     bool HasCapture() const;
     // The look the next paint copies.

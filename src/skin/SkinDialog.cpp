@@ -351,6 +351,20 @@ QWidget* CSkinDialog::GetDlgItem(int nID) const
     return nullptr;
 }
 
+// A modal window over this one takes the mouse: an element holding the capture (a hook that
+// opens a modal dialog from a click) lets it go, as on a window being disabled.
+bool CSkinDialog::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowBlocked) {
+        m_bDragging = false;
+        for (CSkinButton* button : std::as_const(m_buttons))
+            button->CancelMode();
+        for (CSkinText* text : std::as_const(m_texts))
+            text->CancelMode();
+    }
+    return QDialog::event(event);
+}
+
 // The Main image is the background, drawn unscaled at the client origin; the elements draw
 // themselves over it.
 void CSkinDialog::paintEvent(QPaintEvent*)

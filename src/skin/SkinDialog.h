@@ -105,6 +105,7 @@ protected:
     // Makes `region` the window's outline; false when the platform refuses it.
     virtual bool ApplyWindowRegion(const QRegion& region);
 
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

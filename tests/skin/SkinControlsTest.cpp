@@ -192,6 +192,38 @@ TEST_F(SkinControls, FocusLossAndClickEndTheHover)
     EXPECT_FALSE(play->IsHover());
 }
 
+// WHEN a click opens a modal window THEN the button holding the capture lets it go, so the
+// modal window gets the mouse.
+TEST_F(SkinControls, ModalWindowTakesTheCapture)
+{
+    struct Opening : RecordingDialog {
+        std::unique_ptr<QDialog> modal;
+        QWidget* grabberWhileModal = nullptr;
+        void OnSkinButtonClicked(const QString& name) override
+        {
+            RecordingDialog::OnSkinButtonClicked(name);
+            modal = std::make_unique<QDialog>();
+            modal->setWindowModality(Qt::ApplicationModal);
+            modal->show();   // exec() would run its loop from here on
+            grabberWhileModal = QWidget::mouseGrabber();
+        }
+    } opening;
+    opening.SetSkinFile(Ini());
+    opening.SetSections("SCREEN", "BUTTONS", "", "", false);
+    opening.show();
+    QApplication::setActiveWindow(&opening);
+    CSkinButton* button = opening.FindButton("Play");
+    QTest::mouseMove(button, QPoint(5, 5));
+    ASSERT_TRUE(button->HasCapture());
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(opening.modal);
+    EXPECT_EQ(opening.grabberWhileModal, nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_FALSE(button->isDown());
+    opening.modal.reset();
+}
+
 // WHEN a text is pressed and released after the pointer left it THEN it reports a click; a
 // text has no hover of its own and reports moves with its name; a double click is reported.
 TEST_F(SkinControls, TextClicksAndMoves)
