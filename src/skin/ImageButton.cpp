@@ -35,7 +35,6 @@ void CImageButton::SetLook(Look look, const QPixmap& pixmap)
 
 void CImageButton::SetTooltipText(const QString& text, bool activate)
 {
-    m_bHasTool = true;
     m_strTooltip = text;
     m_bTooltipActive = activate;
     setToolTip(activate ? text : QString());

@@ -70,7 +70,6 @@ private:
     quint64 m_lastPressTime = 0;
     QPoint m_lastPressPos;
     bool m_bTooltipActive = false;
-    bool m_bHasTool = false;
     QString m_strTooltip;
     QPixmap m_looks[vl::skin::LookCount];
 };

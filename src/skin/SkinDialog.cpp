@@ -66,15 +66,18 @@ BOOL CSkinDialog::OnInitDialog()
     return TRUE;
 }
 
+QImage CSkinDialog::LoadImageFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    return QImage::fromData(file.readAll());
+}
+
 QPixmap CSkinDialog::LoadPictureFile(const QString& path, QSize* size)
 {
-    QPixmap picture;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QImage image = QImage::fromData(file.readAll());
-        if (!image.isNull())
-            picture = QPixmap::fromImage(image);
-    }
+    const QImage image = LoadImageFile(path);
+    const QPixmap picture = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
     if (size)
         *size = picture.size();
     return picture;
@@ -134,10 +137,11 @@ void CSkinDialog::LoadSkin()
     m_images[ImageMain] = LoadPictureFile(folder + names.main, &windowSize);
     QImage mask;
     if (m_bUseMask) {
-        const QPixmap maskPicture = LoadPictureFile(folder + names.mask, &windowSize);
-        mask = maskPicture.toImage();
+        mask = LoadImageFile(folder + names.mask);
+        if (!mask.isNull())
+            windowSize = mask.size();
     }
-    // Without a decodable image the window keeps its size.
+    // The mask's size, else Main's; without either the window keeps its size.
     if (!windowSize.isEmpty())
         resize(windowSize);
     raise();

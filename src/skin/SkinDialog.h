@@ -96,6 +96,7 @@ public:
     // The whole file is read and decoded by content (BMP, PNG, JPEG, GIF, ICO); a missing or
     // undecodable file gives an empty image.
     static QPixmap LoadPictureFile(const QString& path, QSize* size = nullptr);
+    static QImage LoadImageFile(const QString& path);
     // The part `rect` of `image`, of the rectangle's size; none from an empty image or rectangle.
     static QPixmap CutImage(const QPixmap& image, const QRect& rect);
 

@@ -357,6 +357,13 @@ TEST_F(SkinTest, MaskOutline)
     EXPECT_EQ(boxes, QStringList{"Setup region error"});
     EXPECT_TRUE(refused->mask().isEmpty());
 
+    // A mask that cannot be decoded: Main's size and no outline.
+    WriteIni(Screen("Mask=nothing.bmp\n"));
+    auto noMask = MakeDialog(true);
+    noMask->show();
+    EXPECT_EQ(noMask->size(), QSize(200, 100));
+    EXPECT_EQ(noMask->regionApplied, 0);
+
     auto unmasked = MakeDialog(false);
     unmasked->show();
     EXPECT_EQ(unmasked->size(), QSize(200, 100));
