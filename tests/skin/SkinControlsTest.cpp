@@ -1,6 +1,8 @@
 #include "SkinFixture.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QPainter>
@@ -11,6 +13,14 @@ using namespace skintest;
 using namespace vl::skin;
 
 namespace {
+
+// QTest moves the pointer by placing the cursor, which makes no move where it already is: each
+// test starts with the cursor on a corner of the body.
+void ParkCursor(QWidget* dialog)
+{
+    QCursor::setPos(dialog->mapToGlobal(QPoint(dialog->width() - 1, dialog->height() - 1)));
+    QCoreApplication::processEvents();
+}
 
 // A dialog with a cut-form button "Play" at (10, 20, 30, 15), a static "Logo" at (50, 20, 30, 15)
 // and a text "Phone" at (100, 50, 80, 20); the body is free at (150, 90).
@@ -27,6 +37,7 @@ protected:
         dialog = MakeDialog();
         dialog->show();
         QApplication::setActiveWindow(dialog.get());
+        ParkCursor(dialog.get());
         play = dialog->FindButton("Play");
         logo = dialog->FindButton("Logo");
         phone = dialog->FindText("Phone");
@@ -208,10 +219,12 @@ TEST_F(SkinControls, ModalWindowTakesTheCapture)
             grabberWhileModal = QWidget::mouseGrabber();
         }
     } opening;
+    dialog->hide();   // one window under the pointer
     opening.SetSkinFile(Ini());
     opening.SetSections("SCREEN", "BUTTONS", "", "", false);
     opening.show();
     QApplication::setActiveWindow(&opening);
+    ParkCursor(&opening);
     CSkinButton* button = opening.FindButton("Play");
     QTest::mouseMove(button, QPoint(5, 5));
     ASSERT_TRUE(button->HasCapture());
