@@ -46,9 +46,9 @@ TEST_F(StringTable, BuiltinKoreanTexts)
         {Table::Main, 62070, "날짜;DT|녹음시작시간;ST|녹음시간;DR|고객명;UM|고객전화번호;UN|"},
         {Table::Main, 62071, "%Y년%m월%d일"},
         {Table::Main, 61745, "벨모라 데스크 통화내역"},
-        {Table::Dialbook, 61745, "벨모라 데스크 통화내역"},
-        {Table::Dialbook, 61746, "발신내역"},
-        {Table::Dialbook, 61747, "수신내역"},
+        {Table::Dialbook, 61448, "벨모라 데스크 통화내역"},
+        {Table::Dialbook, 61446, "발신내역"},
+        {Table::Dialbook, 61447, "수신내역"},
         {Table::Dialbook, 104, ""},   // the viewer's table has only its own ids
         {Table::Main, 1, ""},
     };

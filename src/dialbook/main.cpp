@@ -1,0 +1,28 @@
+// Dialbook: the call-history viewer of Velmora Desk.
+#include "core/Log.h"
+#include "dialbook/DialbookApp.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Dialbook"));
+    app.setOrganizationName(QStringLiteral("DRAV"));
+    app.setQuitOnLastWindowClosed(false);   // the frame ends the loop itself
+
+    SetMessageBoxHandler([](const QString& text, UINT) {
+        QMessageBox::information(nullptr, QStringLiteral("Dialbook"), text);
+        return IDOK;
+    });
+
+    QStringList arguments = app.arguments();
+    arguments.removeFirst();
+    CDialbookApp dialbook;
+    if (!dialbook.InitInstance(arguments.join(QLatin1Char(' '))))
+        return 0;
+    const int code = app.exec();
+    dialbook.ExitInstance();
+    return code;
+}

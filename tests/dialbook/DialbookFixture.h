@@ -1,0 +1,69 @@
+#pragma once
+#include "../data/DataFixture.h"
+#include "Pump.h"
+#include "dialbook/DialbookApp.h"
+#include "dialbook/DialbookTexts.h"
+#include "dialbook/MainFrame.h"
+#include "platform/strings/StringTable.h"
+
+#include <QDir>
+#include <QFile>
+
+// A home with its own database and data source, the viewer's built-in Korean texts, and the
+// viewer started in this process on request.
+class DialbookTest : public DataTest {
+protected:
+    void SetUp() override
+    {
+        DataTest::SetUp();
+        resetTexts();
+    }
+    void TearDown() override
+    {
+        viewer.reset();
+        resetTexts();
+        DataTest::TearDown();
+    }
+
+    static void resetTexts()
+    {
+        vl::strings::UnloadLanguagePack();
+        vl::strings::SelectBuiltinTable(vl::strings::Table::Dialbook);
+        dialbook::Texts().LoadBuiltin();
+    }
+
+    // The language packs of both programs beside the test's home.
+    void copyPacks()
+    {
+        const QDir source(QStringLiteral(VELMORA_SOURCE_DIR "/resources/strings"));
+        for (const QString& name : source.entryList({"*.lang"}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(source.filePath(name), home->path(name))) << name.toStdString();
+    }
+
+    // The main program's "Language" value; < 0 removes it.
+    void setLanguage(int code)
+    {
+        if (code < 0)
+            vl::Profile::user().DeleteValue(QString(), "Language");
+        else
+            vl::Profile::user().WriteProfileInt(QString(), "Language", code);
+        ASSERT_TRUE(vl::Profile::user().Sync());
+    }
+
+    // Starts the viewer in this process; null when it ended at start-up.
+    CMainFrame* startViewer(const QString& commandLine = {})
+    {
+        viewer = std::make_unique<CDialbookApp>();
+        started = viewer->InitInstance(commandLine);
+        return started ? viewer->m_pMainWnd : nullptr;
+    }
+
+    // Runs the events until the condition holds (generous limit for loaded machines).
+    static bool waitFor(const std::function<bool()>& done, int ms = 30000)
+    {
+        return velmora::test::PumpUntil(done, ms);
+    }
+
+    std::unique_ptr<CDialbookApp> viewer;
+    BOOL started = FALSE;
+};
