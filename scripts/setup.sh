@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-odbc libqt6sql6-sqlite libgl-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3
   libasound2-dev libavcodec-dev libavutil-dev libavformat-dev libswresample-dev ffmpeg
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev xdg-utils
   libsodium-dev
   espeak-ng sox libsox-fmt-all
   fonts-noto-cjk fonts-liberation

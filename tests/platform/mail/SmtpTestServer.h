@@ -1,0 +1,46 @@
+#pragma once
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace velmora::test {
+
+// A real SMTP server (aiosmtpd) on a free loopback port, for one test. Each message it accepts
+// is parsed by Python's email package; messages() gives what it saw. Options are those of
+// smtp_server.py ("--user", "u", "--password", "p", "--no-auth", "--reject-rcpt", "x" ...).
+class SmtpTestServer {
+public:
+    explicit SmtpTestServer(const QStringList& options = {});
+    ~SmtpTestServer();
+    SmtpTestServer(const SmtpTestServer&) = delete;
+    SmtpTestServer& operator=(const SmtpTestServer&) = delete;
+
+    // Starts the server and waits until it takes connections; else the reason in error().
+    bool start();
+    QString error() const { return m_error; }
+    quint16 port() const { return m_port; }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+    // The accepted messages in the order they came.
+    QList<QJsonObject> messages() const;
+    QString folder() const { return m_dir.path(); }
+
+private:
+    QStringList m_options;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_error;
+};
+
+// A loopback port with nothing listening on it.
+quint16 ClosedLoopbackPort();
+
+// A self-signed certificate for "localhost" and 127.0.0.1 made by the openssl program; false
+// when it is missing.
+bool MakeTestCertificate(const QString& folder, QString* cert, QString* key);
+
+} // namespace velmora::test

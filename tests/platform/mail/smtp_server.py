@@ -1,0 +1,119 @@
+"""A real SMTP server on loopback for the mail tests.
+
+Prints "PORT <n>" once it listens, writes every accepted message to <dir> as msg-<n>.eml and,
+parsed by Python's email package, msg-<n>.json; ends when its standard input closes.
+"""
+import argparse
+import asyncio
+import base64
+import json
+import os
+import ssl
+import sys
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+from email import policy
+from email.parser import BytesParser
+
+
+def parse_args():
+    p = argparse.ArgumentParser()
+    p.add_argument("--dir", required=True)
+    p.add_argument("--user")
+    p.add_argument("--password")
+    p.add_argument("--no-auth", action="store_true", help="offer no AUTH at all")
+    p.add_argument("--reject-rcpt", action="append", default=[], help="refuse recipients with this prefix")
+    p.add_argument("--reject-sender", action="append", default=[])
+    p.add_argument("--cert")
+    p.add_argument("--key")
+    return p.parse_args()
+
+
+class Handler:
+    def __init__(self, args):
+        self.args = args
+        self.count = 0
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if any(address.startswith(p) for p in self.args.reject_sender):
+            return "553 5.1.8 Sender refused"
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if any(address.startswith(p) for p in self.args.reject_rcpt):
+            return "550 5.1.1 No such user"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        raw = envelope.original_content or envelope.content
+        msg = BytesParser(policy=policy.default).parsebytes(raw)
+        body = msg.get_body(preferencelist=("plain",))
+        info = {
+            "mail_from": envelope.mail_from,
+            "rcpt_tos": envelope.rcpt_tos,
+            "tls": session.ssl is not None,
+            "authenticated": bool(session.authenticated),
+            "header_names": [k for k, _ in msg.raw_items()],
+            "subject": str(msg["subject"]) if msg["subject"] is not None else None,
+            "from": str(msg["from"]),
+            "to": [str(a) for a in msg.get_all("to", [])],
+            "cc": [str(a) for a in msg.get_all("cc", [])],
+            "to_addresses": [a.addr_spec for h in msg.get_all("to", []) for a in h.addresses],
+            "to_names": [a.display_name for h in msg.get_all("to", []) for a in h.addresses],
+            "cc_addresses": [a.addr_spec for h in msg.get_all("cc", []) for a in h.addresses],
+            "body": body.get_content() if body is not None else None,
+            "defects": [type(d).__name__ for part in msg.walk() for d in part.defects],
+            "attachments": [
+                {
+                    "filename": part.get_filename(),
+                    "content_type": part.get_content_type(),
+                    "data": base64.b64encode(part.get_payload(decode=True)).decode("ascii"),
+                }
+                for part in msg.iter_attachments()
+            ],
+        }
+        base = os.path.join(self.args.dir, "msg-%d" % self.count)
+        with open(base + ".eml", "wb") as f:
+            f.write(raw)
+        with open(base + ".json.tmp", "w", encoding="utf-8") as f:
+            json.dump(info, f, ensure_ascii=False)
+        os.replace(base + ".json.tmp", base + ".json")
+        return "250 Message accepted"
+
+
+def main():
+    args = parse_args()
+    handler = Handler(args)
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        ok = (isinstance(auth_data, LoginPassword) and args.user is not None
+              and auth_data.login == args.user.encode() and auth_data.password == args.password.encode())
+        return AuthResult(success=ok, handled=False)
+
+    tls = None
+    if args.cert:
+        tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        tls.load_cert_chain(args.cert, args.key)
+
+    def factory():
+        return SMTP(handler, hostname="mail.test", decode_data=False,
+                    authenticator=authenticator if args.user else None,
+                    auth_require_tls=args.no_auth or tls is not None,
+                    tls_context=tls)
+
+    async def serve():
+        loop = asyncio.get_running_loop()
+        server = await loop.create_server(factory, "127.0.0.1", 0)
+        print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
+        await loop.run_in_executor(None, sys.stdin.buffer.read)
+        server.close()
+
+    asyncio.run(serve())
+
+
+if __name__ == "__main__":
+    main()
