@@ -37,4 +37,10 @@ public:
     virtual void ShowDialingHint(WPARAM /*owner*/) {}
     // A row of the status window: mode and status string-table texts, the texts after them.
     virtual void AddStatusEvent(const QString& /*mode*/, const QString& /*status*/, const QStringList& /*texts*/) {}
+
+    // The prefix box's refill hands over the registered outside-line prefixes, "" first
+    // (m_arrPrefixes). UI thread.
+    virtual void SetPrefixes(const QStringList& /*prefixes*/) {}
+    // The keyboard focus to the number box, after a prefix was chosen. UI thread.
+    virtual void FocusNumberBox() {}
 };
