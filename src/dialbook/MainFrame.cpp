@@ -16,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -59,8 +60,19 @@ CMainFrame::~CMainFrame()
     DestroyWindow();
 }
 
+void CMainFrame::StopWatching()
+{
+    // The lists and bars go away one by one from here on: no more command updates.
+    for (CCallListView* view : {m_pSendView, m_pReceiveView}) {
+        if (view)
+            view->model()->disconnect(this);
+    }
+}
+
 void CMainFrame::PreCreateWindow()
 {
+    // The saved size counts even below what the bars would like; they are cut, not the size.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
     const int x = m_app.GetProfileInt(kSection, "nDialbookXPos", 100);
     const int y = m_app.GetProfileInt(kSection, "nDialbookYPos", 100);
     const int cx = m_app.GetProfileInt(kSection, "nDialbookXSize", 400);
@@ -120,7 +132,7 @@ void CMainFrame::CreateBars()
     m_pToolBar->setMovable(true);
     m_pToolBar->setFloatable(true);
     m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     const struct {
         UINT id;
         const char* theme;
@@ -143,6 +155,7 @@ void CMainFrame::CreateBars()
         }
         QAction* action = m_popupActions.value(b.id);
         action->setIcon(QIcon::fromTheme(QString::fromLatin1(b.theme), style()->standardIcon(b.fallback)));
+        action->setToolTip(action->text());
         m_pToolBar->addAction(action);
     }
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
@@ -438,6 +451,7 @@ bool CMainFrame::DestroyWindow()
     if (m_bDestroyed)
         return false;
     m_bDestroyed = true;
+    StopWatching();
     if (m_bCreated) {
         const QRect r = geometry();
         m_app.WriteProfileInt(kSection, "nDialbookXPos", r.x());

@@ -81,6 +81,7 @@ private:
     void OnEndpointMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void ShowList(CCallListView* show, CCallListView* hide, unsigned titleId);
     void WatchRows(CCallListView* view);
+    void StopWatching();
 
     CDialbookApp& m_app;
     CDialbookDoc& m_document;
