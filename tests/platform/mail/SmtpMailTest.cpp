@@ -362,6 +362,30 @@ TEST_F(SmtpMailTest, StartTlsCarriesLogOnAndMessage)
     }
 }
 
+// WHEN the server is named with smtps THEN the connection speaks TLS from its start.
+TEST_F(SmtpMailTest, SmtpsSpeaksTlsFromTheStart)
+{
+    QString cert, key;
+    if (!velmora::test::MakeTestCertificate(m_files.path(), &cert, &key))
+        GTEST_SKIP() << "openssl is not available";
+    SmtpTestServer server({"--user", "desk", "--password", "pw", "--cert", cert, "--key", key, "--implicit-tls"});
+    ASSERT_TRUE(server.start()) << qPrintable(server.error());
+
+    auto mail = NewMail(QStringLiteral("smtps://localhost:%1").arg(server.port()));
+    ASSERT_TRUE(mail);
+    mail->SetCaFile(cert);
+    mail->SetAuthMode(kAuthLogin);
+    mail->SetAccount("desk");
+    mail->SetPassword("pw");
+    mail->AddRecipient({}, "ok@example.com", kRecipientTo);
+    EXPECT_EQ(mail->Send(), kSent) << qPrintable(mail->LastServerReply());
+
+    const QList<QJsonObject> got = server.messages();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(got[0]["tls"].toBool());
+    EXPECT_TRUE(got[0]["authenticated"].toBool());
+}
+
 TEST(SmtpMailProperties, ValuesOutsideTheComponentsRangeAreRefused)
 {
     auto mail = SmtpMail::Create();

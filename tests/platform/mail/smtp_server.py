@@ -26,6 +26,7 @@ def parse_args():
     p.add_argument("--reject-sender", action="append", default=[])
     p.add_argument("--cert")
     p.add_argument("--key")
+    p.add_argument("--implicit-tls", action="store_true", help="TLS from the start instead of STARTTLS")
     return p.parse_args()
 
 
@@ -55,7 +56,7 @@ class Handler:
         info = {
             "mail_from": envelope.mail_from,
             "rcpt_tos": envelope.rcpt_tos,
-            "tls": session.ssl is not None,
+            "tls": session.ssl is not None or server.transport.get_extra_info("ssl_object") is not None,
             "authenticated": bool(session.authenticated),
             "header_names": [k for k, _ in msg.raw_items()],
             "subject": str(msg["subject"]) if msg["subject"] is not None else None,
@@ -102,12 +103,12 @@ def main():
     def factory():
         return SMTP(handler, hostname="mail.test", decode_data=False,
                     authenticator=authenticator if args.user else None,
-                    auth_require_tls=args.no_auth or tls is not None,
-                    tls_context=tls)
+                    auth_require_tls=args.no_auth or (tls is not None and not args.implicit_tls),
+                    tls_context=None if args.implicit_tls else tls)
 
     async def serve():
         loop = asyncio.get_running_loop()
-        server = await loop.create_server(factory, "127.0.0.1", 0)
+        server = await loop.create_server(factory, "127.0.0.1", 0, ssl=tls if args.implicit_tls else None)
         print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
         await loop.run_in_executor(None, sys.stdin.buffer.read)
         server.close()
