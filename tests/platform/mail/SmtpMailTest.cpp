@@ -326,7 +326,34 @@ TEST_F(SmtpMailTest, LogOnDeliversOnlyWithTheRightPassword)
     const QList<QJsonObject> got = server.messages();
     ASSERT_EQ(got.size(), 1);
     EXPECT_TRUE(got[0]["authenticated"].toBool());
+    EXPECT_EQ(server.authAttempts(), 3);
     EXPECT_TRUE(noAuth.messages().isEmpty());
+}
+
+// WHEN a server elsewhere offers no TLS THEN the password is not sent over the open connection.
+TEST_F(SmtpMailTest, NoLogOnOverAnUnencryptedConnectionToAnotherMachine)
+{
+    const QString host = velmora::test::NonLoopbackAddress();
+    if (host.isEmpty())
+        GTEST_SKIP() << "this machine has no address besides loopback";
+    SmtpTestServer server({"--host", host, "--user", "desk", "--password", "pw"});
+    ASSERT_TRUE(server.start()) << qPrintable(server.error());
+
+    auto mail = NewMail(server.address());
+    ASSERT_TRUE(mail);
+    mail->SetAuthMode(kAuthLogin);
+    mail->SetAccount("desk");
+    mail->SetPassword("pw");
+    mail->AddRecipient({}, "ok@example.com", kRecipientTo);
+    EXPECT_EQ(mail->Send(), kErrAuthNotSupported);
+    EXPECT_EQ(server.authAttempts(), 0);
+    EXPECT_TRUE(server.messages().isEmpty());
+
+    // Without a log-on the same server is used as it is.
+    auto open = NewMail(server.address());
+    ASSERT_TRUE(open);
+    open->AddRecipient({}, "ok@example.com", kRecipientTo);
+    EXPECT_EQ(open->Send(), kSent);
 }
 
 // WHEN the server offers STARTTLS THEN the log-on and the message go over TLS.

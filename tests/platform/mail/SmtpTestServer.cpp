@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QNetworkInterface>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,7 +29,18 @@ QString Python()
 
 } // namespace
 
-SmtpTestServer::SmtpTestServer(const QStringList& options) : m_options(options) {}
+SmtpTestServer::SmtpTestServer(const QStringList& options) : m_options(options)
+{
+    const qsizetype host = options.indexOf(QStringLiteral("--host"));
+    if (host >= 0 && host + 1 < options.size())
+        m_host = options[host + 1];
+}
+
+int SmtpTestServer::authAttempts() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("auth-attempts")));
+    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+}
 
 SmtpTestServer::~SmtpTestServer()
 {
@@ -74,7 +86,7 @@ bool SmtpTestServer::start()
     m_port = quint16(line.mid(5).toUInt());
     // It listens before it reports; a connection proves it.
     QTcpSocket probe;
-    probe.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    probe.connectToHost(m_host, m_port);
     if (!probe.waitForConnected(int(std::max<qint64>(1000, deadline.remainingTime())))) {
         m_error = QStringLiteral("server takes no connection: ") + probe.errorString();
         return false;
@@ -93,6 +105,14 @@ QList<QJsonObject> SmtpTestServer::messages() const
         list.append(QJsonDocument::fromJson(file.readAll()).object());
     }
     return list;
+}
+
+QString NonLoopbackAddress()
+{
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal())
+            return a.toString();
+    return {};
 }
 
 quint16 ClosedLoopbackPort()

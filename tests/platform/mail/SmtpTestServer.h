@@ -22,7 +22,10 @@ public:
     bool start();
     QString error() const { return m_error; }
     quint16 port() const { return m_port; }
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    // host:port; the host is 127.0.0.1 unless "--host" was among the options.
+    QString address() const { return QStringLiteral("%1:%2").arg(m_host).arg(m_port); }
+    // How many log-ons the server was asked for.
+    int authAttempts() const;
 
     // The accepted messages in the order they came.
     QList<QJsonObject> messages() const;
@@ -32,9 +35,13 @@ private:
     QStringList m_options;
     QTemporaryDir m_dir;
     QProcess m_process;
+    QString m_host = QStringLiteral("127.0.0.1");
     quint16 m_port = 0;
     QString m_error;
 };
+
+// An IPv4 address of this machine that is not a loopback address; empty when there is none.
+QString NonLoopbackAddress();
 
 // A loopback port with nothing listening on it.
 quint16 ClosedLoopbackPort();

@@ -26,6 +26,7 @@ def parse_args():
     p.add_argument("--reject-sender", action="append", default=[])
     p.add_argument("--cert")
     p.add_argument("--key")
+    p.add_argument("--host", default="127.0.0.1")
     p.add_argument("--implicit-tls", action="store_true", help="TLS from the start instead of STARTTLS")
     return p.parse_args()
 
@@ -91,6 +92,8 @@ def main():
     handler = Handler(args)
 
     def authenticator(server, session, envelope, mechanism, auth_data):
+        with open(os.path.join(args.dir, "auth-attempts"), "a") as f:
+            f.write(mechanism + "\n")
         ok = (isinstance(auth_data, LoginPassword) and args.user is not None
               and auth_data.login == args.user.encode() and auth_data.password == args.password.encode())
         return AuthResult(success=ok, handled=False)
@@ -108,7 +111,7 @@ def main():
 
     async def serve():
         loop = asyncio.get_running_loop()
-        server = await loop.create_server(factory, "127.0.0.1", 0, ssl=tls if args.implicit_tls else None)
+        server = await loop.create_server(factory, args.host, 0, ssl=tls if args.implicit_tls else None)
         print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
         await loop.run_in_executor(None, sys.stdin.buffer.read)
         server.close()
