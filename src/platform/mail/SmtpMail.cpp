@@ -149,7 +149,8 @@ int SmtpMail::Impl::Debug(CURL*, curl_infotype type, char* data, size_t size, vo
 size_t SmtpMail::Impl::Read(char* buffer, size_t size, size_t count, void* self)
 {
     auto* d = static_cast<Impl*>(self);
-    // A server that offers no log-on (or one we may not use) must not get the message unsigned.
+    // When the settings ask for a log-on, a server that offered none (or none we may use here)
+    // does not get the message.
     if (d->offset == 0 && d->authMode == kAuthLogin && !d->authDone) {
         d->abort = Abort::NotAuthenticated;
         return CURL_READFUNC_ABORT;
