@@ -5,6 +5,8 @@
 #include "platform/ipc/Ipc.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QTimeEdit>
 #include <QMenu>
@@ -264,6 +266,29 @@ TEST_F(DialbookTest, FrameHoldsCallResultsStatusPanesAndOnlyThePrintKey)
     frame->OnCommand(ID_VIEW_STATUS_BAR);
     EXPECT_TRUE(frame->statusBar()->isHidden());
     EXPECT_FALSE(frame->GetMenuAction(ID_VIEW_STATUS_BAR)->isChecked());
+}
+
+// WHEN the right button is pressed over the list THEN the frame's pop-up menu opens there, with
+// the list commands.
+TEST_F(DialbookTest, RightButtonOpensThePopupMenu)
+{
+    CMainFrame* frame = startViewer();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QWidget* list = frame->m_pSendView->viewport();
+    const QPoint at(20, 20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->mapToGlobal(at));
+    QApplication::sendEvent(list, &event);
+    QMenu* popup = frame->GetPopupMenu();
+    EXPECT_TRUE(waitFor([&] { return popup->isVisible(); }, 10000));
+    QStringList texts;
+    for (QAction* a : popup->actions()) {
+        if (!a->isSeparator())
+            texts << a->text();
+    }
+    EXPECT_EQ(texts, QStringList({"검색", "삭제", "엑셀파일로 저장", "전화걸기", "주소록에 고객추가", "인쇄",
+                                  "인쇄미리보기", "닫기"}));
+    popup->hide();
 }
 
 // WHEN a language pack of the viewer is checked against the built-in texts THEN it has every
