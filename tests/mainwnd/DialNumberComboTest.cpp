@@ -179,6 +179,13 @@ TEST_F(DialNumberComboTest, DeleteRemovesFromListAndDatabase)
     combo->setEditText("999");
     combo->DeleteSelectedNumber();
     EXPECT_EQ(combo->Entries(), QStringList({"333", "111"}));
+
+    // The list's selection on another entry than the one shown: the shown one goes, from both.
+    ASSERT_EQ(combo->currentIndex(), 0);
+    combo->setEditText("111");
+    combo->DeleteSelectedNumber();
+    EXPECT_EQ(combo->Entries(), QStringList({"333"}));
+    EXPECT_EQ(dialRows(), QStringList({"333"}));
 }
 
 // WHEN a database failure hits the delete THEN the list stays as it was.

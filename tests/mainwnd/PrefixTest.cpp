@@ -222,6 +222,23 @@ TEST_F(PrefixTest, DialogSelectsAndEditsARow)
     EXPECT_EQ(listRows(dlg), QStringList({"9,|main", "7,|olderx"}));
 }
 
+// WHEN "등록" follows a selected row and the same prefix is typed again THEN it is a new entry
+// that can be saved, not "unchanged".
+TEST_F(PrefixTest, NewEntryMayRepeatTheLastSelectedPrefix)
+{
+    addRow("9,", 2, QVariant(), "main");
+    CPrefixDlg dlg;
+    dlg.show();
+    clickRow(dlg, 0);
+    QTest::mouseClick(dlg.NewButton(), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_nMode, 0);
+    EXPECT_EQ(dlg.PrefixEdit()->text(), "");
+    QTest::keyClicks(dlg.PrefixEdit(), "9,");
+    EXPECT_TRUE(dlg.SaveButton()->isEnabled());
+    dlg.OnSave();
+    EXPECT_EQ(prefixRows(), QStringList({"9,|main", "9,|"}));
+}
+
 // WHEN the selected row is deleted THEN it leaves the list and MRUInfo at once, without a question,
 // and nothing is selected; with no row selected nothing is deleted.
 TEST_F(PrefixTest, DialogDeletesSelectedRow)
