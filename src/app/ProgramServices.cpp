@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "data/RecordingNames.h"
 #include "device/DeviceMessages.h"
+#include "messaging/NotifierWindows.h"
 
 void ProgramServices::SetSelectedElements(CVelmoraApp& app, const QString& elements)
 {
@@ -22,6 +23,9 @@ void ProgramServices::FreeElementTable(CVelmoraApp& app) { app.FreeElementTable(
 
 DWORD ProgramServices::StartCallThread(CVelmoraApp& app)
 {
+    // The notifier thread (started after this one) makes its two windows on TM_NOTIFIER_START
+    // and destroys them on its own thread when its loop ends.
+    SetNotifierWindowCreator(&CreateNotifierWindows);
     app.m_usb = &m_usb;
     return m_callHost.Start(&m_usb);
 }
