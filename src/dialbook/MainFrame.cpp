@@ -1,6 +1,6 @@
 #include "dialbook/MainFrame.h"
 
-#include "dialbook/CallListView.h"
+#include "dialbook/CallLists.h"
 #include "dialbook/DialbookApp.h"
 #include "dialbook/DialbookDoc.h"
 #include "dialbook/DialbookIds.h"
@@ -32,6 +32,7 @@ using namespace dialbook;
 namespace {
 
 const QString kSection = QStringLiteral("UI");
+constexpr int kDialRequestTimeoutMs = 5000;
 
 // The commands that act on the shown list's rows: enabled only while it has one.
 constexpr UINT kRowCommands[] = {ID_LOG_DELETE, ID_LOG_EXPORT, ID_LOG_PRINT, ID_LOG_PRINT_PREVIEW,
@@ -215,7 +216,7 @@ int CMainFrame::OnCreate()
 
     m_pViews = new QStackedWidget(this);
     setCentralWidget(m_pViews);
-    m_pSendView = new CCallListView(&m_document, m_pViews);
+    m_pSendView = new CSendDialbookView(&m_document, this, m_pViews);
     m_pViews->addWidget(m_pSendView);
     WatchRows(m_pSendView);
     m_app.m_pMainWnd = this;
@@ -297,7 +298,7 @@ void CMainFrame::OnShowWindow(bool show)
         m_bShownOnce = true;
         LoadCallResults();
         m_pSendView->OnInitialUpdate();
-        m_pReceiveView = new CCallListView(&m_document, m_pViews);
+        m_pReceiveView = new CReceiveDialbookView(&m_document, this, m_pViews);
         m_pViews->addWidget(m_pReceiveView);
         WatchRows(m_pReceiveView);
         m_pReceiveView->OnInitialUpdate();
@@ -357,6 +358,16 @@ void CMainFrame::UpdateCommandUI()
         a->setChecked(m_pToolBar && !m_pToolBar->isHidden());
     if (QAction* a = m_menuActions.value(ID_VIEW_STATUS_BAR))
         a->setChecked(!statusBar()->isHidden());
+}
+
+void CMainFrame::SendDialRequest(const QByteArray& record)
+{
+    // The main program's handler only takes the fields and posts its dial command, so the wait
+    // is short; a main program that does not answer is not waited for without end.
+    const HWND target = vl::ipc::FindWindow(CDialbookApp::MainProgramTitle());
+    if (target == 0)
+        return;
+    vl::ipc::SendCopyData(target, 0, record, kDialRequestTimeoutMs);
 }
 
 QString CMainFrame::AskExportPath()

@@ -51,6 +51,10 @@ public:
     // Enables the list commands while the shown list has a row.
     void UpdateCommandUI();
 
+    // Hands a dial request to the main program's window ("Velmora Desk."); dropped without a
+    // message when that window does not exist. The answer is not examined.
+    void SendDialRequest(const QByteArray& record);
+
     // The five call-result texts and their images, loaded once for the incoming list.
     void LoadCallResults();
 

@@ -1,6 +1,7 @@
 // Dialbook: the call-history viewer of Velmora Desk.
 #include "core/Log.h"
 #include "dialbook/DialbookApp.h"
+#include "dialbook/DialbookMessage.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -14,6 +15,14 @@ int main(int argc, char** argv)
 
     SetMessageBoxHandler([](const QString& text, UINT) {
         QMessageBox::information(nullptr, QStringLiteral("Dialbook"), text);
+        return IDOK;
+    });
+    dialbook::SetCaptionedMessageHandler([](const QString& text, const QString& caption, UINT style) {
+        if ((style & 0x0F) == MB_OKCANCEL)
+            return QMessageBox::question(nullptr, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok
+                       ? IDOK
+                       : IDCANCEL;
+        QMessageBox::information(nullptr, caption, text);
         return IDOK;
     });
 

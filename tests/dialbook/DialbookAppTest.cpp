@@ -229,8 +229,12 @@ TEST_F(DialbookTest, ListCommandsOnlyWithRows)
     expectEnabled(false);
     EXPECT_TRUE(frame->GetToolBar()->actions().contains(frame->GetPopupAction(ID_LOG_DELETE)));
 
-    frame->m_pSendView->setColumnCount(1);
-    frame->m_pSendView->addTopLevelItem(new QTreeWidgetItem(QStringList{"통화"}));
+    // A call of today, listed on the search command.
+    const QDateTime now(vl::currentClock().localNow().date(), QTime(0, 0, 1));
+    exec("INSERT INTO Dialbook (CustomerID, DialedNo, StartDateTime, EndDateTime, Duration, CallKind, CallMoney, "
+         "CallUser) VALUES (0, '0101', ?, ?, 1, '0', 0, 'USER')",
+         {now, now.addSecs(1)});
+    frame->OnCommand(ID_LOG_SEARCH);
     expectEnabled(true);
 
     QTest::mouseClick(frame->m_wndSearchBar->m_ctlIncoming, Qt::LeftButton);

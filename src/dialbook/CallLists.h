@@ -1,0 +1,35 @@
+#pragma once
+#include "dialbook/CallListView.h"
+
+// The incoming calls of table CallerLog through the frame's CCallerLogSet.
+class CReceiveDialbookView : public CCallListView {
+    Q_OBJECT
+public:
+    using CCallListView::CCallListView;
+    BOOL Refresh() override;
+    unsigned TitleId() const override { return 61296; }
+    int CustomerIdColumn() const override { return 7; }
+
+protected:
+    QList<Column> Columns() const override;
+    bool DeleteRow(vl::db::Database& db, QTreeWidgetItem* item) override;
+    QString ExportHeader() const override;
+    int ExportLastColumn() const override { return 0; }
+};
+
+// The outgoing calls of table Dialbook through the frame's CLogDataSet; each row carries its
+// DialbookgingID as item data.
+class CSendDialbookView : public CCallListView {
+    Q_OBJECT
+public:
+    using CCallListView::CCallListView;
+    BOOL Refresh() override;
+    unsigned TitleId() const override { return 61288; }
+    int CustomerIdColumn() const override { return 8; }
+
+protected:
+    QList<Column> Columns() const override;
+    bool DeleteRow(vl::db::Database& db, QTreeWidgetItem* item) override;
+    QString ExportHeader() const override;
+    int ExportLastColumn() const override { return 7; }
+};
