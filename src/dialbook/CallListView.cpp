@@ -1,6 +1,7 @@
 #include "dialbook/CallListView.h"
 
 #include "data/DataSet.h"
+#include "dialbook/CustomerDlg.h"
 #include "dialbook/DialRequest.h"
 #include "dialbook/DialbookDoc.h"
 #include "dialbook/DialbookMessage.h"
@@ -286,6 +287,14 @@ void CCallListView::DialSelectedCall()
     if (!item || !m_pFrame)
         return;
     m_pFrame->SendDialRequest(dialbook::MakeDialRequest(item->text(2), item->text(1)));
+}
+
+void CCallListView::AddCaller()
+{
+    if (!GetSelectionMark())
+        return;
+    CCustomerDlg dialog(this, this);
+    dialog.DoModal();
 }
 
 void CCallListView::keyPressEvent(QKeyEvent* event)

@@ -30,7 +30,7 @@ public:
     virtual void OnDelete();
     virtual void Export(const QString& path);
     virtual void DialSelectedCall();
-    virtual void AddCaller() {}
+    virtual void AddCaller();
     virtual void Print() {}
     virtual void PrintPreview() {}
 

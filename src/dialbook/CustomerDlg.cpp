@@ -1,0 +1,301 @@
+#include "dialbook/CustomerDlg.h"
+
+#include "dialbook/CallLists.h"
+#include "dialbook/DialbookApp.h"
+#include "dialbook/DialbookMessage.h"
+#include "dialbook/DialbookTexts.h"
+#include "platform/strings/StringTable.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
+
+using vl::strings::LoadString;
+
+namespace {
+
+constexpr unsigned IDS_GREETING_TITLE = 61449;
+constexpr unsigned IDS_BELL_TITLE = 61450;
+constexpr unsigned IDS_NAME_EXISTS = 61451;
+
+QString dialogText(unsigned id) { return dialbook::Texts().DialogText(CCustomerDlg::IDD, id); }
+
+// '%' and '_' of a name are matched as themselves.
+QString likeContains(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    return u'%' + escaped + u'%';
+}
+
+} // namespace
+
+CCustomerDlg::CCustomerDlg(QWidget* parent, CCallListView* list) : QDialog(parent), m_pList(list)
+{
+    setWindowTitle(dialogText(0));
+    CreateControls();
+}
+
+void CCustomerDlg::CreateControls()
+{
+    auto* grid = new QGridLayout;
+    const struct {
+        unsigned label, control;
+        int limit;   // 0: none
+    } fields[] = {
+        {1100, IDC_NAME, 40},     {1101, IDC_JUMINID, 13},  {1102, IDC_PHONE, 30},  {1103, IDC_FAX, 0},
+        {1104, IDC_MOBILE, 30},   {1105, IDC_ADDRESS, 80},  {1106, IDC_HOMEPHONE, 30}, {1107, IDC_EMAIL, 40},
+        {1108, IDC_NOTES, 255},   {1109, IDC_GREETING_FILE, 0}, {1110, IDC_BELL_FILE, 0},
+    };
+    int row = 0;
+    for (const auto& f : fields) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::number(f.control));
+        if (f.limit)
+            edit->setMaxLength(f.limit);
+        grid->addWidget(new QLabel(dialogText(f.label), this), row, 0);
+        grid->addWidget(edit, row, 1);
+        if (f.control == IDC_GREETING_FILE || f.control == IDC_BELL_FILE) {
+            const unsigned id = f.control == IDC_GREETING_FILE ? IDC_GREETING_BROWSE : IDC_BELL_BROWSE;
+            auto* browse = new QPushButton(dialogText(id), this);
+            browse->setObjectName(QString::number(id));
+            connect(browse, &QPushButton::clicked, this,
+                    id == IDC_GREETING_BROWSE ? &CCustomerDlg::OnGreetingFile : &CCustomerDlg::OnBellFile);
+            grid->addWidget(browse, row, 2);
+        }
+        ++row;
+    }
+    m_ctlCallReject = new QCheckBox(dialogText(IDC_CALL_REJECT), this);
+    m_ctlCallReject->setObjectName(QString::number(IDC_CALL_REJECT));
+    grid->addWidget(m_ctlCallReject, row, 1);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* save = buttons->addButton(dialogText(IDOK), QDialogButtonBox::AcceptRole);
+    save->setObjectName(QString::number(IDOK));
+    save->setDefault(true);
+    QPushButton* cancel = buttons->addButton(dialogText(IDCANCEL), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QString::number(IDCANCEL));
+    connect(save, &QPushButton::clicked, this, &CCustomerDlg::OnOK);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(buttons);
+}
+
+QLineEdit* CCustomerDlg::Edit(unsigned control) const { return findChild<QLineEdit*>(QString::number(control)); }
+
+QString CCustomerDlg::NumberKey(const QString& number)
+{
+    const qsizetype comma = number.indexOf(u',');
+    QString key = comma < 0 ? number : number.mid(comma + 1);
+    return key.remove(u'-');
+}
+
+int CCustomerDlg::DoModal()
+{
+    OnInitDialog();
+    return exec();
+}
+
+void CCustomerDlg::ShowDatabaseError(const QString& text)
+{
+    dialbook::MessageBox(text, windowTitle());
+}
+
+LONG CCustomerDlg::FirstWithNumber(CCustomerSet& set, const QString& key)
+{
+    for (; !set.IsEOF(); set.MoveNext()) {
+        for (const QString* number : {&set.m_Phone, &set.m_Mobile, &set.m_HomePhone}) {
+            if (QString(*number).remove(u'-') == key)
+                return set.m_CustomerID;
+        }
+    }
+    return 0;
+}
+
+BOOL CCustomerDlg::OnInitDialog()
+{
+    QTreeWidgetItem* item = m_pList ? m_pList->GetSelectionMark() : nullptr;
+    if (!item)
+        return TRUE;
+    const bool incoming = qobject_cast<CReceiveDialbookView*>(m_pList) != nullptr;
+    const QString number = incoming ? item->text(2) : item->text(2).left(30);
+    const QString name = incoming ? item->text(1).left(59) : QString();
+    const LONG id = item->text(m_pList->CustomerIdColumn()).toLong();
+
+    // Candidates: the call's customer, or the customers having the call's digits (the digits
+    // index of the address book), for an incoming call also having the caller's name.
+    const QString key = NumberKey(number);
+    CCustomerSet lookup;
+    lookup.m_strSort = QStringLiteral("CustomerID");
+    if (id != 0) {
+        lookup.m_strFilter = QStringLiteral("CustomerID = %1").arg(id);
+    } else {
+        lookup.m_strFilter =
+            QStringLiteral("CustomerID IN (SELECT CustomerID FROM CustomerDigits WHERE Digits = ?)");
+        lookup.m_params = {CCustomerSet::StripNonDigits(key)};
+        if (incoming && !name.isEmpty()) {
+            lookup.m_strFilter += QStringLiteral(" AND Name LIKE ? ESCAPE '\\'");
+            lookup.m_params << likeContains(name);
+        }
+    }
+    m_bNew = true;
+    m_nCustomerID = 0;
+    if (!lookup.Open()) {
+        ShowDatabaseError(lookup.GetLastError());
+    } else {
+        m_nCustomerID = id != 0 ? (lookup.IsEOF() ? 0 : lookup.m_CustomerID) : FirstWithNumber(lookup, key);
+        m_bNew = m_nCustomerID == 0;
+    }
+
+    if (m_bNew) {
+        const qsizetype comma = number.indexOf(u',');
+        m_strPhone = comma < 0 ? number : number.mid(comma + 1);
+        if (incoming)
+            m_strName = name;
+    } else if (!m_set.FindById(m_nCustomerID)) {
+        ShowDatabaseError(m_set.GetLastError());
+    } else {
+        m_strName = m_set.m_Name;
+        m_strJuminID = m_set.m_JuminID;
+        m_strPhone = m_set.m_Phone;
+        m_strFax = m_set.m_Fax;
+        m_strMobile = m_set.m_Mobile;
+        m_strAddress = m_set.m_Address;
+        m_strHomePhone = m_set.m_HomePhone;
+        m_strEmail = m_set.m_Email;
+        m_strNotes = m_set.m_Notes;
+        m_strGreetingFile = m_set.m_GreetingFile;
+        m_strBellFile = m_set.m_BellFile;
+        m_bCallReject = m_set.m_CallReject;
+    }
+    UpdateData(false);
+    return TRUE;
+}
+
+void CCustomerDlg::UpdateData(bool save)
+{
+    const struct {
+        unsigned control;
+        QString* member;
+    } fields[] = {
+        {IDC_NAME, &m_strName},       {IDC_JUMINID, &m_strJuminID},     {IDC_PHONE, &m_strPhone},
+        {IDC_FAX, &m_strFax},         {IDC_MOBILE, &m_strMobile},       {IDC_ADDRESS, &m_strAddress},
+        {IDC_HOMEPHONE, &m_strHomePhone}, {IDC_EMAIL, &m_strEmail},     {IDC_NOTES, &m_strNotes},
+        {IDC_GREETING_FILE, &m_strGreetingFile}, {IDC_BELL_FILE, &m_strBellFile},
+    };
+    for (const auto& f : fields) {
+        QLineEdit* edit = Edit(f.control);
+        if (save)
+            *f.member = edit->text();
+        else
+            edit->setText(*f.member);
+    }
+    if (save)
+        m_bCallReject = m_ctlCallReject->isChecked() ? TRUE : FALSE;
+    else
+        m_ctlCallReject->setChecked(m_bCallReject != FALSE);
+}
+
+QString CCustomerDlg::AskWaveFile(unsigned titleId)
+{
+    const CDialbookApp* app = AfxGetDialbookApp();
+    return QFileDialog::getOpenFileName(this, LoadString(titleId), app ? app->m_strAppPath : QString(),
+                                        QStringLiteral("Wave Files (*.wav)"));
+}
+
+void CCustomerDlg::OnGreetingFile()
+{
+    const QString path = AskWaveFile(IDS_GREETING_TITLE);
+    if (path.isEmpty())
+        return;
+    m_strGreetingFile = path;
+    Edit(IDC_GREETING_FILE)->setText(path);
+}
+
+void CCustomerDlg::OnBellFile()
+{
+    const QString path = AskWaveFile(IDS_BELL_TITLE);
+    if (path.isEmpty())
+        return;
+    m_strBellFile = path;
+    Edit(IDC_BELL_FILE)->setText(path);
+}
+
+void CCustomerDlg::OnOK()
+{
+    UpdateData(true);
+    if (!m_set.IsOpen()) {
+        m_set.m_strFilter = QStringLiteral("CustomerID = 0");
+        m_set.m_params.clear();
+        if (!m_set.Open()) {
+            ShowDatabaseError(m_set.GetLastError());
+            accept();
+            return;
+        }
+    }
+
+    bool editing = false;
+    const bool added = m_bNew;
+    if (m_bNew) {
+        if (!m_strName.isEmpty()) {
+            CCustomerSet same;
+            same.m_strFilter = QStringLiteral("Name = ?");
+            same.m_params = {m_strName};
+            same.m_strSort = QStringLiteral("CustomerID");
+            if (!same.Open()) {
+                ShowDatabaseError(same.GetLastError());
+                accept();
+                return;
+            }
+            if (!same.IsEOF()) {
+                dialbook::MessageBox(LoadString(IDS_NAME_EXISTS).replace(QStringLiteral("%s"), same.m_Name),
+                                     windowTitle());
+                Edit(IDC_NAME)->setFocus();
+                return;
+            }
+        }
+        const LONG id = m_set.AddCustomer(m_strName, m_strJuminID, m_strPhone);
+        if (id != 0 && m_set.FindById(id)) {
+            m_nCustomerID = id;
+            m_bNew = false;
+            editing = m_set.Edit();
+        }
+    } else {
+        editing = !m_set.IsEOF() && m_set.Edit();
+    }
+    if (!editing) {
+        ShowDatabaseError(m_set.GetLastError());
+        accept();
+        return;
+    }
+    // A new customer keeps the address book's defaults for an empty name or resident number.
+    if (!added || !m_strName.isEmpty())
+        m_set.m_Name = m_strName;
+    if (!added || !m_strJuminID.isEmpty())
+        m_set.m_JuminID = m_strJuminID;
+    m_set.m_Phone = m_strPhone;
+    m_set.m_Mobile = m_strMobile;
+    m_set.m_HomePhone = m_strHomePhone;
+    m_set.m_Fax = m_strFax;
+    m_set.m_Email = m_strEmail;
+    m_set.m_Address = m_strAddress;
+    m_set.m_GreetingFile = m_strGreetingFile;
+    m_set.m_BellFile = m_strBellFile;
+    m_set.m_Notes = m_strNotes;
+    m_set.m_CallReject = m_bCallReject;
+    m_set.SetFieldNull(&m_set.m_CallReject, false);
+    if (!m_set.Update()) {
+        ShowDatabaseError(m_set.GetLastError());
+        m_set.CancelUpdate();
+    }
+    accept();
+}
