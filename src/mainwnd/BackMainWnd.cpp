@@ -1,0 +1,902 @@
+#include "mainwnd/BackMainWnd.h"
+
+#include "core/GlobalEnv.h"
+#include "core/Log.h"
+#include "core/ThreadMessages.h"
+#include "core/VelmoraApp.h"
+#include "audio/WaveOutWnd.h"
+#include "controls/HintBalloon.h"
+#include "device/DeviceMessages.h"
+#include "device/DeviceReport.h"
+#include "device/UsbDevice.h"
+#include "platform/msg/Clock.h"
+#include "platform/msg/MessageThread.h"
+#include "platform/strings/StringTable.h"
+
+#include <QCloseEvent>
+#include <algorithm>
+#include <iterator>
+#include <QCursor>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QToolTip>
+
+namespace {
+
+struct CommandButton {
+    const char* name;
+    UINT id;
+};
+// Skin buttons that post a command.
+const CommandButton kCommandButtons[] = {
+    {"BTN_HELP", main_cmd::kHelp},         {"BTN_MIN", main_cmd::kMinimize},
+    {"BTN_LHIGH", main_cmd::kLeftUp},      {"BTN_LLOW", main_cmd::kLeftDown},
+    {"BTN_RHIGH", main_cmd::kRightUp},     {"BTN_RLOW", main_cmd::kRightDown},
+    {"BTN_ALONE", main_cmd::kListenMode},  {"BTN_TOGETHER", main_cmd::kListenMode},
+    {"BTN_SEND", main_cmd::kDial},         {"BTN_CLR", main_cmd::kErase},
+    {"BTN_PCK", main_cmd::kPickUp},        {"BTN_FWD", main_cmd::kTransfer},
+    {"BTN_INIT", main_cmd::kReset},        {"BTN_PLAY", main_cmd::kPlay},
+    {"BTN_STOP", main_cmd::kStop},         {"BTN_RECORD", main_cmd::kRecord},
+    {"BTN_VOICEMAIL", main_cmd::kVoiceMessages}, {"BTN_SETUP", main_cmd::kSettings},
+    {"BTN_ADDRBOOK", main_cmd::kAddressBook},    {"BTN_LOG", main_cmd::kCallHistory},
+    {"BTN_SEARCH", main_cmd::kSearch},     {"BTN_ARS", main_cmd::kAnswerNow},
+    {"BTN_WEBTEL", main_cmd::kWebTel},     {"BTN_UPDATE", main_cmd::kUpdate},
+};
+
+struct TrayItem {
+    const char* text;   // null: separator
+    UINT id;            // 0 with a text: a sub-menu of the items that follow
+    int subItems;
+};
+// The tray menu TRAY_MAIN by position; a sub-menu's items follow its entry.
+const TrayItem kTrayItems[] = {
+    {"메인윈도우표시", main_cmd::kShowWindow, 0},
+    {nullptr, 0, 0},
+    {"전화기능", 0, 4},
+    {"당겨받기", main_cmd::kPickUp, 0},
+    {"내선돌려주기", main_cmd::kTransfer, 0},
+    {"초기화", main_cmd::kReset, 0},
+    {"자동응답", main_cmd::kAnswerNow, 0},
+    {"통화녹음", 0, 3},
+    {"재생", main_cmd::kPlay, 0},
+    {"정지", main_cmd::kStop, 0},
+    {"녹음", main_cmd::kRecord, 0},
+    {nullptr, 0, 0},
+    {"정보검색...", main_cmd::kSearch, 0},
+    {"환경설정...", main_cmd::kSettings, 0},
+    {"주소록...", main_cmd::kAddressBook, 0},
+    {"듣기모드", 0, 2},
+    {"혼자듣기", main_cmd::kListenMode, 0},
+    {"함께듣기", main_cmd::kListenMode, 0},
+    {"발신내역조회...", main_cmd::kCallHistory, 0},
+    {"보이스메일...", main_cmd::kVoiceMessages, 0},
+    {nullptr, 0, 0},
+    {"자동전화걸기...", main_cmd::kDialWindow, 0},
+    {"녹음기...", main_cmd::kRecorder, 0},
+    {"인터넷 폰...", main_cmd::kInternetPhone, 0},
+    {nullptr, 0, 0},
+    {"프로그램종료", main_cmd::kExit, 0},
+};
+constexpr int kTrayRecordMenu = 3;   // "통화녹음"
+constexpr int kTrayListenMenu = 8;   // "듣기모드"
+
+constexpr COLORREF kSegmentColors[10] = {
+    0x26FEE2, 0x26FEF7, 0x26DDFE, 0x26BEFE, 0x26A0FE, 0x268CFE, 0x266DFE, 0x264FFE, 0x2635FE, 0x260CDE,
+};
+constexpr COLORREF kMeterBackground = 0x8C9682;   // RGB(130, 150, 140)
+
+QColor ToColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+const QString kBlankLine = QString(22, u' ');
+
+// Icon 388: a handset on a round badge.
+QIcon MakeProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 120, 84));
+        p.drawEllipse(QRectF(0.5, 0.5, size - 1, size - 1));
+        p.setBrush(QColor(240, 244, 250));
+        const qreal u = size / 16.0;
+        p.drawRoundedRect(QRectF(3 * u, 6.5 * u, 10 * u, 3 * u), 1.2 * u, 1.2 * u);
+        p.drawRoundedRect(QRectF(2.5 * u, 5 * u, 3.5 * u, 6 * u), 1.5 * u, 1.5 * u);
+        p.drawRoundedRect(QRectF(10 * u, 5 * u, 3.5 * u, 6 * u), 1.5 * u, 1.5 * u);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+void SendLetter(char c)
+{
+    if (CUsbDevice* usb = theApp.m_usb)
+        usb->SendCommand(c, DEVCMD_LETTER);
+}
+
+void SendLetters(const QByteArray& letters)
+{
+    if (CUsbDevice* usb = theApp.m_usb)
+        usb->SendData(reinterpret_cast<const BYTE*>(letters.constData()), int(letters.size()), DEVCMD_LETTER, 'O');
+}
+
+} // namespace
+
+UINT SkinButtonCommand(const QString& name)
+{
+    for (const CommandButton& b : kCommandButtons)
+        if (name == QLatin1String(b.name))
+            return b.id;
+    return 0;
+}
+
+char KeypadCharacter(const QString& name)
+{
+    if (name == u"BTN_STAR")
+        return '*';
+    if (name == u"BTN_POUND")
+        return '#';
+    if (name.size() == 5 && name.startsWith(u"BTN_") && name[4] >= u'0' && name[4] <= u'9')
+        return char(name[4].unicode());
+    return 0;
+}
+
+QByteArray HookFlashLetters(int flashMs)
+{
+    const int count = flashMs > 0 ? (flashMs + 99) / 100 : 0;
+    return QByteArray(count, 'f');
+}
+
+QString CallerLookupNumber(const QString& number)
+{
+    QString out;
+    for (QChar c : number) {
+        if (c == u'-' || c == u'~' || c == u' ' || c == u',' || c == u'+')
+            continue;
+        if ((c >= u'0' && c <= u'9') || c == u'(' || c == u')')
+            out += c;
+    }
+    return out;
+}
+
+COLORREF LevelSegmentColor(int segment)
+{
+    return segment >= 1 && segment <= 10 ? kSegmentColors[segment - 1] : kMeterBackground;
+}
+
+QRect LevelSegmentRect(const QRect& meter, const QRect& leftMeter, int i)
+{
+    const int h = leftMeter.height() / 10;
+    const int w = leftMeter.width();
+    const int bottom = meter.y() + meter.height();
+    return QRect(meter.x(), bottom - i * h, w, h - 1);
+}
+
+// ---- construction
+
+CBackMainWnd::CBackMainWnd(QWidget* parent)
+    : CSkinDialog(IDD, parent)
+{
+    setObjectName(QStringLiteral("BackMainWnd"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral("Velmora Desk."));
+    setModal(false);
+    g_env.m_call.bIncoming = 0;
+
+    // The template's own control: the prefix box, placed by the skin.
+    m_prefixCombo.setParent(this);
+    SetDlgCtrlID(&m_prefixCombo, CPrefixCombo::IDC);
+
+    m_hIcon = MakeProgramIcon();
+    m_timers = new vl::TimerHost([this](std::uintptr_t id) { OnTimer(UINT(id)); }, this);
+}
+
+CBackMainWnd::~CBackMainWnd()
+{
+    // Nobody reaches a window that is gone.
+    IMainWindow* self = this;
+    g_env.m_pBackMainWnd.compare_exchange_strong(self, nullptr);
+    QObject* me = this;
+    theApp.m_pMainWnd.compare_exchange_strong(me, nullptr);
+    m_timers->KillAll();
+    RemoveTrayIcon();
+    m_addrList.Close();
+}
+
+BOOL CBackMainWnd::OnInitDialog()
+{
+    // 1. Skin.
+    SetSkinFile(theApp.m_strAppPath.get() + QStringLiteral("/Skin/Skin.ini"));
+    SetSections(QStringLiteral("SCREEN_MAIN"), QStringLiteral("BUTTONINFO_MAIN"), QStringLiteral("TEXTINFO_MAIN"),
+                QStringLiteral("CONTROLS_MAIN"), true);
+    CSkinDialog::OnInitDialog();
+
+    // 2.
+    setWindowIcon(m_hIcon);
+    g_env.m_pBackMainWnd = this;
+
+    // 3. Number box.
+    m_dialCombo.Create(GetControlRect(4), this, IDC_DIAL_COMBO);
+    SetDlgCtrlID(&m_dialCombo, IDC_DIAL_COMBO);
+
+    // 4. Caller display.
+    m_scope.Create(CScopeCtrl::kStyleVisible, GetControlRect(3), this, 0);
+    m_scope.show();
+    m_scope.SetRange(-10.0, 10.0, 0);
+    m_scope.SetBackgroundColor(0x400000);   // RGB(0, 0, 64)
+    m_scope.SetGridColor(0xFFC0C0);         // RGB(192, 192, 255)
+    m_scope.SetPlotColor(0xFFFFFF);
+
+    // 5.
+    SetSkinText(QStringLiteral("TITLE_PHONE"), QStringLiteral("PHONE"));
+    SetSkinText(QStringLiteral("TITLE_MODE"), QStringLiteral("MODE"));
+    SetSkinText(QStringLiteral("TITLE_MSG"), QStringLiteral("MSG"));
+
+    // 6. Tooltips are Qt's own (see event()); the tray menu and its check marks.
+    BuildTrayMenu();
+    OnListenModeChanged();
+
+    // 7.
+    PostWindowMessage(WM_STARTUP_DONE, 1, 0);
+
+    // 8.
+    if (theApp.m_fStatusWindow) {
+        if (!m_statusDlg.Create(this))
+            return TRUE;
+    }
+
+    // 9.
+    ShowButton(QStringLiteral("BTN_HOOKOFF"), SW_HIDE);
+    ShowButton(QStringLiteral("BTN_TOGETHER"), SW_HIDE);
+    ShowButton(QStringLiteral("BTN_UPDATE"), theApp.m_nModel);
+
+    // 10.
+    SetTimer(IDT_AGENT_WATCHDOG, 60000);
+    AddTrayIcon();
+    return TRUE;
+}
+
+LRESULT CBackMainWnd::OnStartupDone(WPARAM, LPARAM)
+{
+    m_dialCombo.LoadList();
+    m_dialCombo.SetLimitText(100);
+    m_dialCombo.setFocus();
+
+    m_prefixCombo.LoadList();
+    m_prefixCombo.setEditText(g_env.m_tel.strPrfix.get());
+
+    SetRecordControls(17);
+
+    const QString rule(36, u'=');
+    g_env.WriteStatusLog(rule);
+    g_env.WriteStatusLog(QString());
+    g_env.WriteStatusLog(rule);
+
+    if (const DWORD notifier = theApp.m_dwNotifyThreadId)
+        vl::PostThreadMessage(notifier, TM_NOTIFIER_START, 0, 0);
+    return 1;
+}
+
+void CBackMainWnd::OnOK()
+{
+    if (g_env.m_line.m_chStatusI == 'I')
+        SendLetters("i");
+    if (const DWORD call = theApp.m_nCallThreadId)
+        vl::PostThreadMessage(call, WM_QUIT, 0, 0);
+    if (const DWORD notifier = theApp.m_dwNotifyThreadId)
+        vl::PostThreadMessage(notifier, TM_THREAD_QUIT, 0, 0);
+    if (CUsbDevice* usb = theApp.m_usb)
+        usb->Close();
+}
+
+void CBackMainWnd::DestroyWindow()
+{
+    if (m_bDestroying)
+        return;
+    m_bDestroying = true;
+    // The threads told to end in OnOK get a moment to let go of the window's objects.
+    Sleep(1000);
+    m_timers->KillAll();
+    RemoveTrayIcon();
+    IMainWindow* self = this;
+    g_env.m_pBackMainWnd.compare_exchange_strong(self, nullptr);
+    hide();
+    deleteLater();
+}
+
+// ---- messages
+
+LRESULT CBackMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        OnCommandRange(UINT(wParam & 0xFFFF));
+        return 0;
+    case WM_SWITCH_ONOFF:
+        ProcessSwitchOnOff(lParam != 0);
+        return 0;
+    case WM_TRAY_NOTIFY: return OnTrayNotify(wParam, lParam);
+    case WM_LISTEN_MODE_CHANGED: return OnListenModeChanged(wParam, lParam);
+    case WM_STARTUP_DONE: return OnStartupDone(wParam, lParam);
+    case WM_DEVICE_REMOVED: return OnDeviceRemoved(wParam, lParam);
+    case WM_SHOW_CALLER_POPUP: return OnShowCallerPopup(LONG(wParam));
+    case WM_SHOW_NOTICE: return OnShowNotice(wParam, lParam);
+    case WM_UPDATER_NOTIFY:
+        OnUpdaterNotify(wParam, lParam);
+        return 0;
+    case WM_TIMER:
+        OnTimer(UINT(wParam));
+        return 0;
+    default: return 0;
+    }
+}
+
+void CBackMainWnd::OnCommandRange(UINT id)
+{
+    using namespace main_cmd;
+    switch (id) {
+    case kHelp: OnHelp(); break;
+    case kRecorder: OnShowRecorder(); break;
+    case kMinimize: showMinimized(); break;
+    case kExit: OnExitProgram(); break;
+    case kLeftUp:
+    case kLeftDown: {
+        const int level = std::clamp(g_env.m_line.nMainVol + (id == kLeftUp ? 1 : -1), 0, 10);
+        g_env.m_line.nMainVol = level;
+        update(GetControlRect(1));
+        SetOutputLevel(level);
+        break;
+    }
+    case kRightUp:
+    case kRightDown:
+        g_env.m_line.nMainMicVol = std::clamp(g_env.m_line.nMainMicVol + (id == kRightUp ? 1 : -1), 0, 10);
+        update(GetControlRect(2));
+        break;
+    case kListenMode: OnListenMode(); break;
+    case kHookReport: OnHookReport(); break;
+    case kDial: OnDialNumber(); break;
+    case kErase: OnEraseCharacter(); break;
+    case kPickUp: OnPickUp(); break;
+    case kTransfer: OnTransfer(); break;
+    case kReset: OnResetLine(); break;
+    case kPlay: OnPlayLast(); break;
+    case kStop: OnStopCommand(); break;
+    case kRecord: OnRecordCommand(); break;
+    case kVoiceMessages: OnVoiceMessages(); break;
+    case kSettings: OnSettings(); break;
+    case kAddressBook: OnAddressBook(); break;
+    case kCallHistory: OnCallHistory(); break;
+    case kSearch: OnSearch(); break;
+    case kAnswerNow: OnAnswerNow(); break;
+    case kWebTel: OnWebTelKey(); break;
+    case kRing: OnRing(); break;
+    case kDialWindow: OnDialWindow(); break;
+    case kShowWindow:
+        showNormal();
+        raise();
+        activateWindow();
+        break;
+    default: break;   // 329, 409 and the ids without an action
+    }
+}
+
+void CBackMainWnd::OnTimer(UINT id)
+{
+    switch (id) {
+    case IDT_OPEN_USB:
+        if (!theApp.m_usb || !theApp.m_usb->Open(nullptr)) {
+            WriteLog(theApp.m_strAppPath, QStringLiteral("IDT_OPEN_USB failed"));
+            m_scope.ShowText(QStringLiteral("USB disconnected!"), 0, QStringLiteral("M"));
+        } else {
+            KillTimer(IDT_OPEN_USB);
+            ClearCallerDisplay();
+        }
+        break;
+    case IDT_AGENT_WATCHDOG:
+        if (theApp.m_nModel == 0)
+            theApp.CheckFtpAgent();
+        break;
+    case IDT_DEVCONNECT_RETRY:
+        KillTimer(IDT_DEVCONNECT_RETRY);
+        if (!theApp.m_usb || !theApp.m_usb->Open(nullptr)) {
+            WriteLog(theApp.m_strAppPath, QStringLiteral("IDT_DEVCONNECT_RETRY failed"));
+            SetTimer(IDT_DEVCONNECT_RETRY, 2000);
+        }
+        break;
+    case IDT_OUTCALL_TIMER: {
+        const DWORD start = g_env.m_dwOutcallTick;
+        if (start == 0)
+            break;
+        const DWORD deadline = start + DWORD(g_env.m_nRingbackInterval * 5 + 5) * 200;
+        const DWORD now = GetTickCount();
+        g_env.WriteStatusLog(QStringLiteral("IDT_OUTCALL_TIMER - [%1:%2]").arg(deadline).arg(now));
+        // Compared as a difference, so the wrap of the tick count does not matter.
+        if (std::int32_t(now - deadline) > 0)
+            g_deviceReport.OnOutcallConnected(g_env.m_line.nLineState);
+        break;
+    }
+    case IDT_INARS_TIMER:
+        g_env.WriteStatusLog(QStringLiteral("IDT_INARS_TIMER - [%1]").arg(g_env.m_nArsSeconds.load()));
+        if (g_env.m_nArsSeconds != 0 && g_env.m_nArsSeconds.fetch_add(1) + 1 > 600)
+            PostCommand(main_cmd::kReset);
+        break;
+    default: break;
+    }
+}
+
+LRESULT CBackMainWnd::OnTrayNotify(WPARAM, LPARAM lParam)
+{
+    switch (UINT(lParam)) {
+    case WM_RBUTTONUP:
+        if (QMenu* menu = GetTrayMenu()) {
+            activateWindow();
+            menu->popup(QCursor::pos());
+        }
+        PostWindowMessage(WM_NULL, 0, 0);
+        break;
+    case WM_LBUTTONDBLCLK: PostCommand(main_cmd::kShowWindow); break;
+    default: break;
+    }
+    return 0;
+}
+
+LRESULT CBackMainWnd::OnListenModeChanged(WPARAM, LPARAM)
+{
+    QMenu* tray = GetTrayMenu();
+    if (!tray)
+        return 0;
+    const QList<QAction*> items = tray->actions();
+    if (items.size() <= kTrayListenMenu || !items[kTrayListenMenu]->menu())
+        return 0;
+    const QList<QAction*> modes = items[kTrayListenMenu]->menu()->actions();
+    for (QAction* a : modes)
+        a->setChecked(false);
+    const int checked = m_bListenAlone ? 0 : 1;
+    if (checked < modes.size())
+        modes[checked]->setChecked(true);
+    return 0;
+}
+
+LRESULT CBackMainWnd::OnDeviceRemoved(WPARAM, LPARAM)
+{
+    WriteLog(theApp.m_strAppPath, QStringLiteral("OnDeviceRemoved Called"));
+    ShowMessageById(61751, MB_OK);
+    SetTimer(IDT_DEVCONNECT_RETRY, 2000);
+    return 0;
+}
+
+LRESULT CBackMainWnd::OnShowNotice(WPARAM stringId, LPARAM)
+{
+    const QPoint at = m_rcHintAnchor.topLeft();
+    if (!g_hint.IsWindow())
+        g_hint.Create(QStringLiteral("Velmora"), at);
+    g_hint.ShowText(at, UINT(stringId), TRUE);
+    return 0;
+}
+
+void CBackMainWnd::OnUpdaterNotify(WPARAM wParam, LPARAM lParam) { theApp.OnUpdaterNotify(wParam, lParam); }
+
+// ---- skin buttons
+
+void CBackMainWnd::OnSkinButtonClicked(const QString& name)
+{
+    if (name == u"BTN_HOOKON" || name == u"BTN_HOOKOFF") {
+        OnHookButton(name);
+        return;
+    }
+    if (name == u"BTN_EXIT") {
+        HideToTray();
+        return;
+    }
+    if (const UINT id = SkinButtonCommand(name)) {
+        if (id != main_cmd::kRecord || m_bRecordEnabled)
+            PostCommand(id);
+        return;
+    }
+    if (const char ch = KeypadCharacter(name))
+        m_dialCombo.TypeKey(ch);
+}
+
+void CBackMainWnd::OnSkinButtonDown(const QString& name)
+{
+    if (name == u"BTN_HOOKOFF" && g_env.m_line.m_chStatusP == 'P') {
+        m_bHookPressed = true;
+        m_dwHookPressTick = GetTickCount();
+    }
+}
+
+void CBackMainWnd::OnHookButton(const QString& name)
+{
+    LineState& line = g_env.m_line;
+    if (m_bHookPressed) {
+        Sleep(100);
+        const int flash = g_env.m_tel.fHoofreshtime;
+        if (GetTickCount() - m_dwHookPressTick < DWORD(2 * std::max(flash, 0)))
+            SendLetters(HookFlashLetters(flash));
+        else
+            SendLetter('p');
+        if (name == u"BTN_HOOKOFF" && line.m_chStatusP == 'p') {
+            ShowButton(QStringLiteral("BTN_HOOKOFF"), SW_HIDE);
+            ShowButton(QStringLiteral("BTN_HOOKON"), SW_SHOW);
+        }
+    } else {
+        if (name == u"BTN_HOOKON" && line.m_chStatusP == 'P') {
+            ShowButton(QStringLiteral("BTN_HOOKOFF"), SW_SHOW);
+            ShowButton(QStringLiteral("BTN_HOOKON"), SW_HIDE);
+        }
+        SendLetter('P');
+    }
+    m_bHookPressed = false;
+}
+
+// ---- recording controls and level
+
+void CBackMainWnd::SetRecordControls(int state)
+{
+    ShowButton(QStringLiteral("BTN_UPDATE"), SW_HIDE);
+    bool play = false, stop = false, record = false;
+    switch (state) {
+    case 17: record = true; break;
+    case 18: play = record = true; break;
+    case 9:
+    case 15: stop = true; break;
+    default: break;
+    }
+    const LineState& line = g_env.m_line;
+    if (theApp.m_fAutomatic || (line.m_chStatusP == 'p' && line.m_chStatusS == 's'))
+        record = false;
+    else if ((line.m_chStatusP == 'P' || line.m_chStatusS == 'S') && state != 9)
+        record = true;
+
+    EnableButton(QStringLiteral("BTN_PLAY"), play);
+    EnableButton(QStringLiteral("BTN_STOP"), stop);
+    EnableButton(QStringLiteral("BTN_RECORD"), record);
+    m_bPlayEnabled = play;
+    m_bStopEnabled = stop;
+    m_bRecordEnabled = record;
+    if (QMenu* tray = GetTrayMenu()) {
+        const QList<QAction*> items = tray->actions();
+        if (items.size() > kTrayRecordMenu && items[kTrayRecordMenu]->menu()) {
+            for (QAction* a : items[kTrayRecordMenu]->menu()->actions()) {
+                const UINT id = a->data().toUInt();
+                a->setEnabled(id == main_cmd::kPlay ? play : id == main_cmd::kStop ? stop : record);
+            }
+        }
+    }
+}
+
+BOOL CBackMainWnd::SetOutputLevel(int level)
+{
+    const DWORD volume = DWORD(level) * 6553;
+    const UINT device = g_env.m_bUsePrimarySound ? UINT(-1) : UINT(theApp.FindWaveOutDevice());
+    CWaveOutWnd::SetVolume(volume, device);
+    return TRUE;
+}
+
+void CBackMainWnd::ShowNotice(UINT stringId) { setToolTip(vl::strings::LoadString(stringId)); }
+
+void CBackMainWnd::ClearCallerDisplay()
+{
+    m_scopeBlock.active = FALSE;
+    m_scope.InvalidateCtrl();
+}
+
+// ---- tray
+
+void CBackMainWnd::BuildTrayMenu()
+{
+    if (m_menuPopup)
+        return;
+    m_menuPopup = new QMenu(this);
+    m_menuPopup->setObjectName(QStringLiteral("TRAY_MAIN"));
+    const int count = int(std::size(kTrayItems));
+    for (int i = 0; i < count; ++i) {
+        const TrayItem& item = kTrayItems[i];
+        if (!item.text) {
+            m_menuPopup->addSeparator();
+            continue;
+        }
+        QMenu* target = m_menuPopup;
+        int n = 1;
+        if (item.id == 0) {
+            target = m_menuPopup->addMenu(QString::fromUtf8(item.text));
+            n = item.subItems;
+            ++i;
+        }
+        for (int k = 0; k < n; ++k, ++i) {
+            const TrayItem& entry = kTrayItems[i];
+            QAction* a = target->addAction(QString::fromUtf8(entry.text));
+            a->setData(entry.id);
+            const UINT id = entry.id;
+            if (target != m_menuPopup && id == main_cmd::kListenMode) {
+                a->setCheckable(true);
+                // The marks show the mode, not the click: the command decides whether it changes.
+                connect(a, &QAction::triggered, this, [this, id] {
+                    OnListenModeChanged();
+                    OnCommandRange(id);
+                });
+                continue;
+            }
+            connect(a, &QAction::triggered, this, [this, id] { OnCommandRange(id); });
+        }
+        --i;
+    }
+}
+
+QMenu* CBackMainWnd::GetTrayMenu() const { return m_menuPopup; }
+
+void CBackMainWnd::AddTrayIcon()
+{
+    if (m_nid)
+        return;
+    m_nid = new QSystemTrayIcon(m_hIcon, this);
+    m_nid->setToolTip(vl::strings::LoadString(kTipString).left(127));
+    connect(m_nid, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Context)
+            OnTrayNotify(IDC_TRAY, WM_RBUTTONUP);
+        else if (reason == QSystemTrayIcon::DoubleClick)
+            OnTrayNotify(IDC_TRAY, WM_LBUTTONDBLCLK);
+    });
+    m_nid->show();
+}
+
+void CBackMainWnd::RemoveTrayIcon()
+{
+    if (!m_nid)
+        return;
+    m_nid->hide();
+    delete m_nid;
+    m_nid = nullptr;
+}
+
+bool CBackMainWnd::HasTray() const { return m_nid && QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void CBackMainWnd::HideToTray()
+{
+    if (HasTray())
+        hide();
+    else
+        showMinimized();
+}
+
+// ---- Qt events
+
+void CBackMainWnd::paintEvent(QPaintEvent* event)
+{
+    // The skin's background first: the meters lie on it.
+    CSkinDialog::paintEvent(event);
+    const QRect left = GetControlRect(1);
+    const QRect right = GetControlRect(2);
+    QPainter p(this);
+    const QColor back = ToColor(kMeterBackground);
+    p.fillRect(left, back);
+    p.fillRect(right, back);
+    const int mainVol = std::clamp(int(g_env.m_line.nMainVol), 0, 10);
+    const int micVol = std::clamp(int(g_env.m_line.nMainMicVol), 0, 10);
+    for (int i = 1; i <= mainVol; ++i)
+        p.fillRect(LevelSegmentRect(left, left, i), ToColor(LevelSegmentColor(i)));
+    for (int i = 1; i <= micVol; ++i)
+        p.fillRect(LevelSegmentRect(right, left, i), ToColor(LevelSegmentColor(i)));
+}
+
+bool CBackMainWnd::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        // The tool is the window's direct child under the pointer.
+        QWidget* tool = childAt(help->pos());
+        while (tool && tool->parentWidget() != this)
+            tool = tool->parentWidget();
+        QString text;
+        if (tool && GetToolTipText(tool, &text)) {
+            if (text.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), text, this);
+            return true;
+        }
+    }
+    return CSkinDialog::event(event);
+}
+
+BOOL CBackMainWnd::GetToolTipText(const QWidget* tool, QString* text)
+{
+    const int id = GetDlgCtrlID(tool);
+    if (id == 0)
+        return FALSE;
+    if (id == IDC_DIAL_COMBO)
+        m_strToolTipText = m_dialCombo.currentText().left(255);
+    else
+        m_strToolTipText = vl::strings::LoadString(UINT(id));
+    *text = m_strToolTipText;
+    return TRUE;
+}
+
+void CBackMainWnd::closeEvent(QCloseEvent* event)
+{
+    if (m_bDestroying) {
+        event->accept();
+        return;
+    }
+    // The system's close only hides: the program keeps running in the tray.
+    event->ignore();
+    HideToTray();
+}
+
+void CBackMainWnd::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && m_dialCombo.parentWidget() == this)
+        m_dialCombo.setFocus();
+    CSkinDialog::changeEvent(event);
+}
+
+// ---- the link of the other threads
+
+void CBackMainWnd::RunOnUi(std::function<void()> work)
+{
+    if (QThread::currentThread() == thread())
+        work();
+    else
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void CBackMainWnd::SetPhoneText(const QString& text)
+{
+    const QString shown = g_env.m_line.m_chStatusP == 'P' ? vl::strings::LoadString(61537) : text;
+    m_strPhoneText = shown;
+    SetSkinText(QStringLiteral("TEXT_PHONE"), shown);
+}
+
+void CBackMainWnd::SetPhoneText(UINT stringId) { SetPhoneText(vl::strings::LoadString(stringId)); }
+
+void CBackMainWnd::SetModeText(const QString& text) { SetSkinText(QStringLiteral("TEXT_MODE"), text); }
+
+void CBackMainWnd::SetMessageCount(int count)
+{
+    const QString text = QString::number(count);
+    SendLetter(text.startsWith(u'0') ? 'n' : 'N');
+    SetSkinText(QStringLiteral("TEXT_MSG"), text);
+}
+
+void CBackMainWnd::OnCallerID(const QString& dateTime, const QString& number, const QString& name)
+{
+    CallerIdInfo& id = g_env.m_callerId;
+    id.strDateTime = dateTime;
+    id.strNumber = number;
+    id.strName = name;
+    RunOnUi([this, number, name] { ShowCallerId(true, number, name); });
+}
+
+void CBackMainWnd::ShowCallerId(bool withRecord, const QString& number, const QString& name)
+{
+    if (name.isEmpty() && number.isEmpty()) {
+        m_scope.ShowText(kBlankLine, 0, QStringLiteral("T"));
+        m_scope.ShowText(kBlankLine, 0, QStringLiteral("B"));
+        return;
+    }
+    m_scope.ShowText(number.left(22), 0, QStringLiteral("B"));
+    const QString text = vl::strings::LoadString(61730) + QStringLiteral(" : ") + name + QStringLiteral("  ") +
+                         vl::strings::LoadString(61731) + QStringLiteral(" : ") + number;
+    const bool type1 = g_env.m_line.m_chCallerIdType == '1';
+    if (withRecord && m_statusDlg.IsWindow())
+        m_statusDlg.AddEvent(61730, type1 ? 61732 : 61733, {text});
+    if (withRecord && type1) {
+        g_env.m_call.strNumber = number;
+        const QString lookup = CallerLookupNumber(number);
+        g_env.m_call.strNumber = lookup;
+        LookupCaller(lookup);
+    }
+}
+
+LONG CBackMainWnd::LookupCaller(const QString& number)
+{
+    if (m_bPopupPending && IsCallerPopupShown(number))
+        return 1;
+    m_bPopupPending = TRUE;
+
+    m_addrList.m_strFilter = QStringLiteral("Phone = ?");
+    m_addrList.m_params = {number};
+    const bool read = m_addrList.IsOpen() ? m_addrList.Requery() : m_addrList.Open();
+    if (!read)
+        m_addrList.LogError(QStringLiteral("CBackMainWnd::LookupCaller"));
+    if (!read || m_addrList.IsEOF()) {
+        m_addrList.Close();
+        g_env.m_call.strNumber = number;
+        if (theApp.m_fCustomerWindow)
+            PostWindowMessage(WM_SHOW_CALLER_POPUP, 0, 0);
+        else
+            m_bPopupPending = FALSE;
+        return 0;
+    }
+
+    LONG id = 0;
+    QString greeting, customerName;
+    bool first = true;
+    for (m_addrList.MoveFirst(); !m_addrList.IsEOF(); m_addrList.MoveNext()) {
+        const QString trimmed = m_addrList.m_Name.trimmed();
+        if (first) {
+            greeting = m_addrList.m_GreetingFile;
+            first = false;
+        }
+        if (!trimmed.isEmpty() && trimmed.compare(QLatin1String("[Noname]"), Qt::CaseInsensitive) != 0) {
+            id = m_addrList.m_CustomerID;
+            greeting = m_addrList.m_GreetingFile;
+            customerName = m_addrList.m_Name;
+            break;
+        }
+    }
+    g_env.m_call.lCustomerID = id;
+    g_env.m_line.strCallerGreeting = greeting;
+    if (id != 0)
+        g_env.m_line.strDialName = customerName;
+    if (theApp.m_fCustomerWindow)
+        PostWindowMessage(WM_SHOW_CALLER_POPUP, WPARAM(id), LPARAM(id));
+    else
+        m_bPopupPending = FALSE;
+    m_addrList.Close();
+    return id;
+}
+
+void CBackMainWnd::PostCommand(UINT id)
+{
+    QMetaObject::invokeMethod(this, [this, id] { OnCommandRange(id); }, Qt::QueuedConnection);
+}
+
+void CBackMainWnd::SendCommand(UINT id)
+{
+    if (QThread::currentThread() == thread())
+        OnCommandRange(id);
+    else
+        QMetaObject::invokeMethod(this, [this, id] { OnCommandRange(id); }, Qt::BlockingQueuedConnection);
+}
+
+void CBackMainWnd::PostWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    QMetaObject::invokeMethod(this, [this, message, wParam, lParam] { WindowProc(message, wParam, lParam); },
+                              Qt::QueuedConnection);
+}
+
+LRESULT CBackMainWnd::SendWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (QThread::currentThread() == thread())
+        return WindowProc(message, wParam, lParam);
+    LRESULT result = 0;
+    QMetaObject::invokeMethod(this, [&] { result = WindowProc(message, wParam, lParam); },
+                              Qt::BlockingQueuedConnection);
+    return result;
+}
+
+void CBackMainWnd::SetTimer(UINT id, UINT ms) { m_timers->SetTimer(id, ms); }
+void CBackMainWnd::KillTimer(UINT id) { m_timers->KillTimer(id); }
+
+BOOL CBackMainWnd::IsCallInfoShown() const { return FALSE; }
+
+void CBackMainWnd::ShowHint(const QString& text)
+{
+    const QPoint at = m_rcHintAnchor.topLeft();
+    if (!g_hint.IsWindow())
+        g_hint.Create(QStringLiteral("Velmora"), at);
+    g_hint.ShowString(at, text, FALSE);
+}
+
+void CBackMainWnd::ShowDialingHint(WPARAM)
+{
+    if (!g_hint.IsWindow())
+        g_hint.Create(QStringLiteral("Velmora"), QCursor::pos());
+}
+
+void CBackMainWnd::AddStatusEvent(const QString& mode, const QString& status, const QStringList& texts)
+{
+    m_statusDlg.AddEventTexts(mode, status, texts);
+}
+
+void CBackMainWnd::SetPrefixes(const QStringList& prefixes) { m_arrPrefixes = prefixes; }
+
+void CBackMainWnd::FocusNumberBox() { m_dialCombo.setFocus(); }
