@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
-#include <QThread>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -57,13 +56,7 @@ int main(int argc, char** argv)
     // The program lives in the notification area: closing its last window does not end it.
     app.setQuitOnLastWindowClosed(false);
 
-    SetMessageBoxHandler([](const QString& text, UINT style) {
-        if (QThread::currentThread() == qApp->thread())
-            return showBox(text, style);
-        int result = IDOK;
-        QMetaObject::invokeMethod(qApp, [&] { result = showBox(text, style); }, Qt::BlockingQueuedConnection);
-        return result;
-    });
+    SetMessageBoxHandler(UiThreadMessageBoxHandler(&showBox));
     InstallDebugConsoleWindow();
     InstallConsoleHotkey(&app, [] { theApp.OnConsoleHotkey(); });
 

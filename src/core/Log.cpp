@@ -3,8 +3,13 @@
 #include "platform/msg/Clock.h"
 #include "platform/strings/StringTable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -12,6 +17,7 @@ std::mutex g_csLog;
 std::mutex g_handlersLock;
 MessageBoxHandler g_messageBox;
 BrowseForFolderHandler g_browse;
+std::atomic<bool> g_boxWaitsEnded{false};
 } // namespace
 
 QString EscapeLogText(const QString& text)
@@ -84,6 +90,40 @@ int ShowMessageBox(const QString& text, UINT style)
         return handler(text, style);
     qWarning("%s", qPrintable(EscapeLogText(text)));
     return IDOK;
+}
+
+void SetMessageBoxWaitsEnded(bool ended) { g_boxWaitsEnded = ended; }
+
+MessageBoxHandler UiThreadMessageBoxHandler(MessageBoxHandler show)
+{
+    return [show](const QString& text, UINT style) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread())
+            return show(text, style);
+        struct Call {
+            QSemaphore done;
+            std::atomic<int> result{IDOK};
+        };
+        auto call = std::make_shared<Call>();
+        if (!g_boxWaitsEnded) {
+            QMetaObject::invokeMethod(
+                app,
+                [call, show, text, style] {
+                    if (!g_boxWaitsEnded)
+                        call->result = show(text, style);
+                    call->done.release();
+                },
+                Qt::QueuedConnection);
+            while (!call->done.tryAcquire(1, 100)) {
+                if (g_boxWaitsEnded)
+                    break;
+            }
+            if (!g_boxWaitsEnded)
+                return call->result.load();
+        }
+        qWarning("message box dropped at shutdown: %s", qPrintable(EscapeLogText(text)));
+        return IDOK;
+    };
 }
 
 int ShowMessageById(unsigned stringId, UINT style, UINT /*helpId*/)

@@ -35,6 +35,13 @@ constexpr int IDNO = 7;
 using MessageBoxHandler = std::function<int(const QString& text, UINT style)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 int ShowMessageBox(const QString& text, UINT style = MB_OK);
+
+// The handler the program installs: `show` runs on the UI thread. Called from another thread, the
+// box is queued to the UI thread and waited for, until shutdown begins (SetMessageBoxWaitsEnded):
+// the UI thread may then be waiting for that very thread to end, so the box is dropped and IDOK
+// returned instead of both threads waiting for each other.
+MessageBoxHandler UiThreadMessageBoxHandler(MessageBoxHandler show);
+void SetMessageBoxWaitsEnded(bool ended);
 int ShowMessageById(unsigned stringId, UINT style = MB_OK, UINT helpId = 0);
 
 // The folder-browse dialog: false when cancelled. Installed by the user interface.

@@ -281,6 +281,8 @@ bool CVelmoraApp::OpenNotifierThread()
 
 void CVelmoraApp::StopThreads()
 {
+    // The threads may be waiting for a box on this thread while it waits for them.
+    SetMessageBoxWaitsEnded(true);
     if (m_services)
         m_services->StopCallThread(*this);
     if (m_pNotifyThread) {

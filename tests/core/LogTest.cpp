@@ -1,6 +1,8 @@
 #include "CoreFixture.h"
 #include "core/DebugConsole.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <thread>
@@ -119,4 +121,42 @@ TEST_F(LogTest, OversizedStatusLogIsStartedAnewAtFirstUse)
     second.WriteStatusLog("kept");
     EXPECT_GT(velmora::test::readFile(home->path("Log/VLDStatus.log")).size(), 1024000);
     CDebugConsole::SetFactory({});
+}
+
+// WHEN another thread asks for a box THEN it is shown on the UI thread and its answer returned;
+// WHEN shutdown has begun and the UI thread waits for that thread THEN the box is dropped and
+// neither waits for the other.
+TEST_F(LogTest, BoxesFromOtherThreadsAreShownOnTheUiThreadUntilShutdown)
+{
+    SetMessageBoxWaitsEnded(false);
+    std::vector<std::thread::id> shownOn;
+    const MessageBoxHandler handler = UiThreadMessageBoxHandler([&](const QString&, UINT) {
+        shownOn.push_back(std::this_thread::get_id());
+        return IDYES;
+    });
+
+    std::atomic<int> answer{0};
+    std::thread asking([&] { answer = handler("question", MB_YESNO); });
+    while (answer == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    asking.join();
+    EXPECT_EQ(answer, IDYES);
+    ASSERT_EQ(shownOn.size(), 1u);
+    EXPECT_EQ(shownOn[0], std::this_thread::get_id());
+
+    std::atomic<bool> asked{false};
+    std::thread ending([&] {
+        asked = true;
+        answer = handler("error while closing", MB_OK);
+    });
+    while (!asked)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));   // let it queue its box
+    SetMessageBoxWaitsEnded(true);
+    ending.join();   // without pumping, as shutdown does
+    EXPECT_EQ(answer, IDOK);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownOn.size(), 1u) << "a box queued before shutdown is not shown after it";
+    EXPECT_EQ(handler("on the UI thread", MB_YESNO), IDYES) << "the UI thread's own boxes still show";
+    SetMessageBoxWaitsEnded(false);
 }
