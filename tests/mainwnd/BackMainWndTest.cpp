@@ -668,3 +668,92 @@ TEST(HookFlash, LettersPerStartedHundredMs)
 }
 
 } // namespace
+
+namespace {
+
+// WHEN the hook-off button is pressed and released while the line is taken THEN a quick click
+// flashes the hook ("f" per started 100 ms of the flash time) and a slow one, or any click with
+// flash time 0, hangs up; a click on the hook-on button takes the line.
+TEST_F(BackMainWndTimerTest, HookButtons)
+{
+    const QString socket = home->runtimeDir() + "/velmora-phone.sock";
+    devtest::InProcessPhone phone(socket);
+    ASSERT_TRUE(phone.listening());
+    qputenv("VELMORA_PHONE", socket.toUtf8());
+    CUsbDevice usb;
+    CDeviceReport report;
+    ASSERT_TRUE(usb.Open(&report));
+    Open();
+    theApp.m_usb = &usb;
+    using Bytes = std::vector<std::uint8_t>;
+    // The letters the telephone got since the last call; the link's own state queries left out.
+    auto lettersAfterMarker = [&] {
+        const BYTE marker = 'M';
+        usb.SendData(&marker, 1, DEVCMD_LETTER);
+        EXPECT_TRUE(devtest::WaitFor([&] {
+            auto f = phone.model.receivedFrames();
+            return !f.empty() && f.back() == Bytes{1, 1, 'M'};
+        }));
+        QByteArray letters;
+        for (const Bytes& f : phone.model.receivedFrames())
+            if (f.size() == 3 && f[0] == 1 && f[2] != '?')
+                letters += char(f[2]);
+        phone.model.clearReceived();
+        letters.chop(1);
+        return letters;
+    };
+    // The telephone's line taken (or not) before a click, as the window's P letter says.
+    auto lineTaken = [&](bool taken) {
+        const char letter = taken ? 'P' : 'p';
+        usb.SendCommand(letter, DEVCMD_LETTER);
+        lettersAfterMarker();
+        // The telephone's own report of it comes first, so that none overtakes the test's letter.
+        if (g_env.m_line.m_chStatusP != letter) {
+            EXPECT_TRUE(devtest::WaitFor([&] { return g_env.m_line.m_chStatusP == letter; }));
+        }
+        g_env.m_line.m_chStatusP = letter;
+    };
+    lettersAfterMarker();
+
+    struct Case {
+        int flashMs;
+        std::uint32_t heldMs;
+        const char* letters;
+    };
+    for (const Case& c : {Case{500, 0, "fffff"}, Case{500, 899, "fffff"}, Case{500, 900, "p"}, Case{0, 0, "p"}}) {
+        g_env.m_tel.fHoofreshtime = c.flashMs;
+        lineTaken(true);
+        window->OnSkinButtonDown(QStringLiteral("BTN_HOOKOFF"));
+        clock.advance(c.heldMs);
+        window->OnSkinButtonClicked(QStringLiteral("BTN_HOOKOFF"));
+        EXPECT_EQ(lettersAfterMarker(), QByteArray(c.letters)) << c.flashMs << " " << c.heldMs;
+    }
+
+    // Not pressed while the line was taken: the click takes the line.
+    lineTaken(false);
+    window->OnSkinButtonDown(QStringLiteral("BTN_HOOKOFF"));
+    window->OnSkinButtonClicked(QStringLiteral("BTN_HOOKON"));
+    EXPECT_EQ(lettersAfterMarker(), QByteArray("P"));
+    EXPECT_TRUE(Button("BTN_HOOKON")->isVisible());
+    // Taken meanwhile (the handset): the hook-off button comes to the front.
+    lineTaken(false);
+    g_env.m_line.m_chStatusP = 'P';
+    window->OnSkinButtonClicked(QStringLiteral("BTN_HOOKON"));
+    EXPECT_EQ(lettersAfterMarker(), QByteArray("P"));
+    EXPECT_TRUE(Button("BTN_HOOKOFF")->isVisible());
+    EXPECT_FALSE(Button("BTN_HOOKON")->isVisible());
+    // A slow click after the line was released elsewhere: the hang-up finds the line free, and
+    // with the P letter now 'p' the hook-on button is back.
+    lineTaken(false);
+    g_env.m_line.m_chStatusP = 'P';
+    window->OnSkinButtonDown(QStringLiteral("BTN_HOOKOFF"));
+    clock.advance(5000);
+    window->OnSkinButtonClicked(QStringLiteral("BTN_HOOKOFF"));
+    EXPECT_EQ(lettersAfterMarker(), QByteArray());
+    EXPECT_FALSE(Button("BTN_HOOKOFF")->isVisible());
+    EXPECT_TRUE(Button("BTN_HOOKON")->isVisible());
+    theApp.m_usb = nullptr;
+    usb.Close();
+}
+
+} // namespace
