@@ -12,7 +12,7 @@ PACKAGES=(
   espeak-ng sox libsox-fmt-all
   fonts-noto-cjk fonts-liberation
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  python3-aiosmtpd xvfb xauth
+  python3-aiosmtpd xvfb xauth poppler-utils
   libspandsp-dev
   clang libclang-rt-14-dev
 )

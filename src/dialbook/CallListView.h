@@ -1,11 +1,19 @@
 #pragma once
 #include "dialbook/MultiColumnSortListView.h"
+#include "dialbook/ViewPrintPreview.h"
 
+#include <QFont>
 #include <QList>
+#include <QPointer>
+#include <QRect>
 #include <QString>
+#include <optional>
 
 class CDialbookDoc;
 class CMainFrame;
+class CViewPrintPreview;
+class QPainter;
+class QPrinter;
 class QTreeWidgetItem;
 namespace vl::db { class Database; }
 
@@ -17,6 +25,7 @@ class CCallListView : public CMultiColumnSortListView {
     Q_OBJECT
 public:
     CCallListView(CDialbookDoc* document, CMainFrame* frame, QWidget* parent = nullptr);
+    ~CCallListView() override;
 
     CDialbookDoc* GetDocument() const { return m_pDocument; }
     CMainFrame* GetFrame() const { return m_pFrame; }
@@ -31,8 +40,44 @@ public:
     virtual void Export(const QString& path);
     virtual void DialSelectedCall();
     virtual void AddCaller();
-    virtual void Print() {}
-    virtual void PrintPreview() {}
+    // Prints on the printer chosen in a print dialog.
+    virtual void Print();
+    // Opens the print preview, or brings the open one forward.
+    virtual void PrintPreview();
+
+    // Printing: 40 rows a page with a title, a boxed table and a footer, in twips (1/1440 inch)
+    // from the top-left corner of the printable area, y growing upwards as the list's layout is
+    // given (negative downwards).
+    static constexpr int kRowsPerPage = 40;
+    struct PrintLayout {
+        unsigned titleId;
+        int titleLeft, titleRight;   // the title's rectangle and the lines under it
+        QList<int> edges;            // 9 table edges for 8 cells
+        int cellShift;               // cell i is shifted by cellShift + 20 x i
+        QList<unsigned> labels;      // header labels; 0 is "No"
+        int lastColumn;              // the list column in the last cell
+    };
+    virtual PrintLayout GetPrintLayout(int language) const = 0;
+    // Cell i (0 to 7) of the header (row -1) or of row r of a page, in twips as drawn: x to the
+    // right, y downwards (the negated y of the layout).
+    QRect CellRect(const PrintLayout& layout, int cell, int row) const;
+
+    // Prints every page on `printer` as a document named by the list's title, then says
+    // "Printing OK!" (also after a failure); false when the printer failed.
+    bool PrintDocument(QPrinter& printer);
+    // The printing steps: fonts and page count; one page (1-based); fonts deleted.
+    void OnBeginPrinting();
+    void OnPrint(QPainter& painter, int page);
+    void OnEndPrinting();
+    // Draws every page on the printer (for the preview and for printing); false on a failed page.
+    bool PaintPages(QPrinter& printer);
+    int GetPageCount() const { return (GetItemCount() + kRowsPerPage - 1) / kRowsPerPage; }
+
+    CViewPrintPreview* GetPrintPreview() const { return m_pPreview; }
+    bool IsPreviewOpen() const { return !m_pPreview.isNull(); }
+    void ClosePrintPreview();
+    // The preview has ended: the list may open another.
+    void OnPrintPreviewEnded(CViewPrintPreview* preview);
 
     // The first selected row from the top ("the selection mark"); null when none.
     QTreeWidgetItem* GetSelectionMark() const;
@@ -82,10 +127,18 @@ protected:
     QDateTime PeriodFrom() const;
     QDateTime PeriodTo() const;
 
+    // The print dialog: all pages, no page numbers, no selection, no print to file.
+    virtual bool AskPrinter(QPrinter& printer);
+
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    int Language() const;
+
     CDialbookDoc* m_pDocument;
     CMainFrame* m_pFrame;
+    std::optional<QFont> m_fontTitle, m_fontTable, m_fontFooter;
+    int m_nPages = 0;
+    QPointer<CViewPrintPreview> m_pPreview;
 };

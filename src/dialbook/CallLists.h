@@ -9,6 +9,7 @@ public:
     BOOL Refresh() override;
     unsigned TitleId() const override { return 61296; }
     int CustomerIdColumn() const override { return 7; }
+    PrintLayout GetPrintLayout(int language) const override;
 
 protected:
     QList<Column> Columns() const override;
@@ -26,6 +27,7 @@ public:
     BOOL Refresh() override;
     unsigned TitleId() const override { return 61288; }
     int CustomerIdColumn() const override { return 8; }
+    PrintLayout GetPrintLayout(int language) const override;
 
 protected:
     QList<Column> Columns() const override;

@@ -472,6 +472,10 @@ bool CMainFrame::DestroyWindow()
     }
     // Nobody finds the window from here on.
     m_pEndpoint.reset();
+    for (CCallListView* view : {m_pSendView, m_pReceiveView}) {
+        if (view)
+            view->ClosePrintPreview();
+    }
     if (m_pCallerLogSet)
         m_pCallerLogSet->Close();
     if (m_pLogDataSet)
