@@ -31,7 +31,9 @@ public:
     std::vector<UINT> commands;
     std::vector<LONG> popups;
     bool tray = false;
+    int okCalls = 0;
     bool HasTray() const override { return tray; }
+    void OnOK() override { ++okCalls; }
 
 protected:
 #define RECORD_HOOK(name, id) \
@@ -533,6 +535,12 @@ TEST_F(BackMainWndTest, CloseHidesAndTrayDoubleClickShows)
     EXPECT_FALSE(window->isVisible());
     window->PostCommand(511);
     ASSERT_TRUE(PumpUntil([&] { return window->isVisible(); }, 5000));
+
+    // Escape and Enter neither close the window nor end the program.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->okCalls, 0);
 
     window->tray = false;   // no notification area: the window must stay reachable
     window->close();
