@@ -14,6 +14,7 @@
 #include "platform/strings/StringTable.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <algorithm>
 #include <iterator>
 #include <QCursor>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QSemaphore>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QToolTip>
@@ -196,6 +198,8 @@ CBackMainWnd::CBackMainWnd(QWidget* parent)
 
     m_hIcon = MakeProgramIcon();
     m_timers = new vl::TimerHost([this](std::uintptr_t id) { OnTimer(UINT(id)); }, this);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { EndSends(); });
 }
 
 CBackMainWnd::~CBackMainWnd()
@@ -205,6 +209,7 @@ CBackMainWnd::~CBackMainWnd()
     g_env.m_pBackMainWnd.compare_exchange_strong(self, nullptr);
     QObject* me = this;
     theApp.m_pMainWnd.compare_exchange_strong(me, nullptr);
+    EndSends();
     m_timers->KillAll();
     RemoveTrayIcon();
     m_addrList.Close();
@@ -301,6 +306,7 @@ void CBackMainWnd::DestroyWindow()
     if (m_bDestroying)
         return;
     m_bDestroying = true;
+    EndSends();
     // The threads told to end in OnOK get a moment to let go of the window's objects.
     Sleep(1000);
     m_timers->KillAll();
@@ -849,12 +855,34 @@ void CBackMainWnd::PostCommand(UINT id)
     QMetaObject::invokeMethod(this, [this, id] { OnCommandRange(id); }, Qt::QueuedConnection);
 }
 
+bool CBackMainWnd::RunOnUiAndWait(std::function<void()> work)
+{
+    if (QThread::currentThread() == thread()) {
+        work();
+        return true;
+    }
+    const std::shared_ptr<std::atomic<bool>> ended = m_sendsEnded;
+    if (*ended)
+        return false;
+    auto done = std::make_shared<QSemaphore>();
+    // A window deleted before the call runs drops it; its destruction ends the wait.
+    QMetaObject::invokeMethod(
+        this,
+        [work = std::move(work), done] {
+            work();
+            done->release();
+        },
+        Qt::QueuedConnection);
+    while (!done->tryAcquire(1, 100)) {
+        if (*ended)
+            return false;
+    }
+    return true;
+}
+
 void CBackMainWnd::SendCommand(UINT id)
 {
-    if (QThread::currentThread() == thread())
-        OnCommandRange(id);
-    else
-        QMetaObject::invokeMethod(this, [this, id] { OnCommandRange(id); }, Qt::BlockingQueuedConnection);
+    RunOnUiAndWait([this, id] { OnCommandRange(id); });
 }
 
 void CBackMainWnd::PostWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -865,12 +893,9 @@ void CBackMainWnd::PostWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CBackMainWnd::SendWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (QThread::currentThread() == thread())
-        return WindowProc(message, wParam, lParam);
-    LRESULT result = 0;
-    QMetaObject::invokeMethod(this, [&] { result = WindowProc(message, wParam, lParam); },
-                              Qt::BlockingQueuedConnection);
-    return result;
+    auto result = std::make_shared<std::atomic<LRESULT>>(0);
+    RunOnUiAndWait([this, message, wParam, lParam, result] { *result = WindowProc(message, wParam, lParam); });
+    return result->load();
 }
 
 void CBackMainWnd::SetTimer(UINT id, UINT ms) { m_timers->SetTimer(id, ms); }

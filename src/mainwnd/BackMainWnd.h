@@ -22,7 +22,9 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -129,6 +131,9 @@ public:
     void SetPhoneText(UINT stringId);
     // Sends a window message and returns its result (from another thread: waits for the UI thread).
     LRESULT SendWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // From here on, sends of other threads no longer wait (and are dropped): the UI thread may be
+    // waiting for those very threads to end. Called when the event loop ends and on destruction.
+    void EndSends() { *m_sendsEnded = true; }
 
     // ---- operations of the other windows
     virtual void ProcessSwitchOnOff(BOOL on) { (void)on; }   // call recording
@@ -257,6 +262,8 @@ private:
     void ShowCallerId(bool withRecord, const QString& number, const QString& name);
     // Runs `work` on the UI thread: at once when called there, else queued in call order.
     void RunOnUi(std::function<void()> work);
+    // Runs `work` on the UI thread and waits for it; false when it was dropped at shutdown.
+    bool RunOnUiAndWait(std::function<void()> work);
 
     vl::TimerHost* m_timers = nullptr;
     LockedString m_strPhoneText;
@@ -264,4 +271,6 @@ private:
     DWORD m_dwHookPressTick = 0;
     QString m_strToolTipText;      // lives until the next tooltip request
     bool m_bDestroying = false;
+    // Shared with the threads waiting in a send, which may outlive the window.
+    std::shared_ptr<std::atomic<bool>> m_sendsEnded = std::make_shared<std::atomic<bool>>(false);
 };

@@ -660,6 +660,22 @@ TEST_F(BackMainWndTest, SendCommandWaitsForTheWindow)
     EXPECT_EQ(window->commands, std::vector<UINT>({312}));
 }
 
+// WHEN shutdown has begun THEN a send from another thread no longer waits for the window (the UI
+// thread may be waiting for that thread) and is dropped; a window message sent before gives its result.
+TEST_F(BackMainWndTest, SendsEndAtShutdown)
+{
+    Open();
+    std::atomic<LRESULT> startup{0};
+    std::thread sender([&] { startup = window->SendWindowMessage(WM_STARTUP_DONE, 1, 0); });
+    ASSERT_TRUE(PumpUntil([&] { return startup.load() == 1; }, 5000));
+    sender.join();
+
+    window->EndSends();
+    std::thread([] { g_env.m_pBackMainWnd.load()->SendCommand(312); }).join();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(window->commands.empty());
+}
+
 TEST(HookFlash, LettersPerStartedHundredMs)
 {
     struct Case {
