@@ -12,7 +12,6 @@
 namespace dialbook {
 
 constexpr std::int32_t DIALREQ_DIAL = 10001;        // viewer to main program
-constexpr std::int32_t DIALREQ_WEBTEL_DIAL = 100;   // main program to the internet-phone program
 
 #pragma pack(push, 1)
 struct DialRequestRecord {

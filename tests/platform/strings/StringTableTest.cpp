@@ -49,7 +49,7 @@ TEST_F(StringTable, BuiltinKoreanTexts)
         {Table::Dialbook, 61448, "벨모라 데스크 통화내역"},
         {Table::Dialbook, 61446, "발신내역"},
         {Table::Dialbook, 61447, "수신내역"},
-        {Table::Dialbook, 104, ""},   // the viewer's table has only its own ids
+        {Table::Dialbook, 61469, ""},   // the viewer's table has only its own ids
         {Table::Main, 1, ""},
     };
     for (const Case& c : cases) {
