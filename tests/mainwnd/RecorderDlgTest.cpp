@@ -1,4 +1,5 @@
 #include "DeviceFixture.h"
+#include "MainWndFixture.h"
 #include "WaveDlgFixture.h"
 #include "audio/WaveFileReader.h"
 #include "controls/HintBalloon.h"
@@ -439,6 +440,12 @@ TEST_F(RecorderDlgTest, TelephoneModeLetterAtOpeningAndClosing)
     devtest::InProcessPhone phone(socket);
     ASSERT_TRUE(phone.listening());
     qputenv("VELMORA_PHONE", socket.toUtf8());
+    struct ModeTextCounter : mwtest::RecordingMainWindow {
+        void SetModeText(const QString&) override { ++modeTexts; }
+        std::atomic<int> modeTexts{0};
+    } modeTexts;
+    g_env.m_pBackMainWnd = &modeTexts;
+    int answered = 0;
     CUsbDevice usb;
     CDeviceReport report;
     ASSERT_TRUE(usb.Open(&report));
@@ -458,6 +465,10 @@ TEST_F(RecorderDlgTest, TelephoneModeLetterAtOpeningAndClosing)
             if (f.size() == 3 && f[0] == 1)
                 letters += char(f[2]);
         phone.model.clearReceived();
+        // The telephone answers each mode letter with its new status (and a mode text): wait for
+        // those answers, so that none lands in the next case.
+        answered += int(letters.size());
+        EXPECT_TRUE(devtest::WaitFor([&] { return modeTexts.modeTexts == answered; })) << letters;
         return letters;
     };
     lettersSince();
@@ -491,6 +502,7 @@ TEST_F(RecorderDlgTest, TelephoneModeLetterAtOpeningAndClosing)
     dlg.reset();
     theApp.m_usb = nullptr;
     usb.Close();
+    g_env.m_pBackMainWnd = nullptr;
 }
 
 // RECORD when the telephone is not in PC-sound mode shows the hint and records all the same.
