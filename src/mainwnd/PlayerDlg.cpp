@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -401,6 +402,15 @@ void CPlayerDlg::reject()
     if (m_wavePlayer.m_nPlayBuffers > 0)
         return;
     QDialog::done(QDialog::Rejected);
+}
+
+void CPlayerDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CPlayerDlg::closeEvent(QCloseEvent* event)

@@ -106,6 +106,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;   // Enter is "종료"
 
 private:
     void BuildControls();

@@ -186,7 +186,7 @@ void CRecorderDlg::BuildControls()
     m_btnOk = new QPushButton(QString::fromUtf8("확인"), body);
     m_btnOk->setObjectName(QStringLiteral("button1"));
     m_btnOk->setGeometry(150, 192, 72, 24);
-    m_btnOk->setAutoDefault(false);
+    m_btnOk->setDefault(true);   // Enter is OK
     connect(m_btnOk, &QPushButton::clicked, this, [this] { accept(); });
     m_btnCancel = new QPushButton(QString::fromUtf8("취소"), body);
     m_btnCancel->setObjectName(QStringLiteral("button2"));

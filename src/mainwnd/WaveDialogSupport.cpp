@@ -91,7 +91,6 @@ bool RunWaveFileDialog(QWidget* parent, const WaveFileRequest& request, QString*
     QFileDialog dialog(parent);
     dialog.setNameFilter(QStringLiteral("Wave files (*.wav)"));
     dialog.setDefaultSuffix(QStringLiteral("wav"));
-    dialog.setOption(QFileDialog::ReadOnly, false);
     if (request.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);

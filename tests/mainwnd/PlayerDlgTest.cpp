@@ -155,6 +155,9 @@ TEST_F(PlayerDlgTest, MissingFileAndLoadingAnother)
     EXPECT_EQ(dlg->m_strFile, path("other.wav"));
     EXPECT_EQ(dlg->LengthText(), QString::fromUtf8("2.00 (초)"));
     EXPECT_EQ(playToEnd().size(), 32000);
+    click(CPlayerDlg::IDC_CLOSE);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
 }
 
 // WHEN a recording has a marked section THEN it opens at the start mark with the section on the
@@ -236,6 +239,7 @@ TEST_F(PlayerDlgTest, CloseWaitsForPlayingAndPauseAndStop)
     EXPECT_EQ(shown(), PlayerButtonsFor(kPlayerPlaying));
     dlg->accept();
     QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    QTest::keyClick(dlg.get(), Qt::Key_Return);
     dlg->close();
     EXPECT_TRUE(dlg->isVisible());
 
@@ -252,9 +256,28 @@ TEST_F(PlayerDlgTest, CloseWaitsForPlayingAndPauseAndStop)
     ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == kPlayerLoaded && dlg->m_wavePlayer.m_nPlayBuffers == 0; }));
     EXPECT_EQ(dlg->m_wavePlayer.m_stream.dwReadPos, 0u);
 
-    QTest::mouseClick(dlg->Button(CPlayerDlg::IDC_CLOSE), Qt::LeftButton);
+    QTest::keyClick(dlg.get(), Qt::Key_Return);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
+}
+
+// The volume slider, when released, sets the telephone's output (or the default device with the
+// primary sound setting) to position x 6553.
+TEST_F(PlayerDlgTest, VolumeSlider)
+{
+    WriteTestWave(path("vm.wav"), 16000);
+    open(path("vm.wav"));
+    for (bool primary : {false, true}) {
+        g_env.m_bUsePrimarySound = primary;
+        const UINT device = primary ? vl::wave::WAVE_MAPPER : 0u;
+        vl::wave::waveOutSetVolume(device, 0xFFFFFFFFu);
+        dlg->VolumeSlider()->setSliderDown(true);
+        dlg->VolumeSlider()->setValue(10);
+        dlg->VolumeSlider()->setSliderDown(false);
+        DWORD volume = 0;
+        ASSERT_EQ(vl::wave::waveOutGetVolume(device, &volume), vl::wave::MMSYSERR_NOERROR);
+        EXPECT_EQ(volume & 0xFFFF, 10u * 6553 + 1) << primary;
+    }
 }
 
 // The search views' use: DoModal opens theApp.m_strPlayFile and Esc ends it.

@@ -4,6 +4,7 @@
 #include "audio/WaveFileReader.h"
 #include "controls/HintBalloon.h"
 #include "controls/InfoLabel.h"
+#include "controls/ScopeCtrl.h"
 #include "controls/Sliders.h"
 #include "device/DeviceReport.h"
 #include "device/UsbDevice.h"
@@ -64,10 +65,23 @@ protected:
     {
         click(recordButton);
         ASSERT_EQ(dlg->m_nButtonState, kRecorderRecording);
+        // The recorded buffers are drawn in the level plot as they come.
+        ASSERT_TRUE(PumpUntil([&] { return plotPixels() > 0; }));
         ASSERT_TRUE(PumpUntil([&] { return dlg->m_waveRecorder.m_Writer.m_dwBytesWritten >= pcmBytes / (dlg->m_waveRecorder.m_Writer.m_bCompress ? 10 : 1); }));
         click(CRecorderDlg::IDC_STOP);
         EXPECT_FALSE(dlg->m_bRecordStarted);
         ASSERT_TRUE(PumpUntil([&] { return dlg->m_nButtonState == kRecorderLoaded; }));
+        EXPECT_EQ(plotPixels(), 0) << "the plot is cleared when the recording is done";
+    }
+    // Pixels of the plot colour (white) in the level plot.
+    int plotPixels() const
+    {
+        const QImage image = dlg->Scope()->ClientImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+        return n;
     }
 
     std::unique_ptr<CRecorderDlg> dlg;
@@ -257,9 +271,63 @@ TEST_F(RecorderDlgTest, ModelessOkAsksForANameAndKeepsTheWindow)
     EXPECT_EQ(dlg->m_nButtonState, kRecorderLoaded);
 
     // Save As from the menu copies what is loaded; Cancel of the file dialog changes nothing.
+    QAction* saveAs = dlg->MenuBar()->findChild<QAction*>(QStringLiteral("action%1").arg(CRecorderDlg::ID_FILE_SAVE_AS));
+    ASSERT_NE(saveAs, nullptr);
     answers.push_back(QString());
-    dlg->OnSaveAs();
+    saveAs->trigger();
     EXPECT_EQ(dlg->GetFileName(), path("my message.wav"));
+    answers.push_back(path("copy.wav"));
+    saveAs->trigger();
+    EXPECT_EQ(dlg->GetFileName(), path("copy.wav"));
+    EXPECT_EQ(velmora::test::readFile(path("copy.wav")), velmora::test::readFile(path("my message.wav")));
+}
+
+// The main window's own recorder is a window under the main window: disabling the main window
+// while it is open leaves the recorder usable.
+TEST_F(RecorderDlgTest, RecorderUnderTheMainWindowStaysUsable)
+{
+    mainWindow.show();
+    dlg = std::make_unique<CRecorderDlg>();
+    dlg->Create(&mainWindow);
+    dlg->show();
+    EXPECT_FALSE(mainWindow.isEnabled());
+    EXPECT_TRUE(dlg->isEnabled());
+    EXPECT_TRUE(dlg->Button(CRecorderDlg::IDC_RECORD)->isEnabled());
+    click(CRecorderDlg::IDC_RECORD);
+    EXPECT_EQ(dlg->m_nButtonState, kRecorderRecording);
+    click(CRecorderDlg::IDC_STOP);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->m_nButtonState == kRecorderLoaded; }));
+    QTest::mouseClick(dlg->CancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+}
+
+// The speaker slider sets the telephone's output volume (or the default device's with the primary
+// sound setting) when released; PLAYER starts the media player of the settings.
+TEST_F(RecorderDlgTest, SpeakerVolumeAndMediaPlayer)
+{
+    open();
+    for (bool primary : {false, true}) {
+        g_env.m_bUsePrimarySound = primary;
+        const UINT device = primary ? vl::wave::WAVE_MAPPER : 0u;
+        vl::wave::waveOutSetVolume(device, 0xFFFFFFFFu);
+        dlg->SpeakerSlider()->setSliderDown(true);
+        dlg->SpeakerSlider()->setValue(4);
+        dlg->SpeakerSlider()->setSliderDown(false);
+        DWORD volume = 0;
+        ASSERT_EQ(vl::wave::waveOutGetVolume(device, &volume), vl::wave::MMSYSERR_NOERROR);
+        EXPECT_EQ(volume & 0xFFFF, 4u * 6553 + 1) << primary;
+        EXPECT_EQ(volume >> 16, 4u * 6553 + 1) << primary;
+    }
+    g_env.m_bUsePrimarySound = 0;
+
+    const QString player = path("player.sh");
+    velmora::test::writeFile(player, "#!/bin/sh\ntouch \"$0.started\"\n");
+    QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    theApp.m_strPlayerPath = player;
+    click(CRecorderDlg::IDC_PLAYER);
+    EXPECT_TRUE(PumpUntil([&] { return QFileInfo::exists(player + ".started"); }));
+    theApp.m_strPlayerPath = QString();
 }
 
 // WHEN a file is chosen with "..." and OK is pressed THEN that file is delivered unchanged and the
