@@ -163,6 +163,19 @@ TEST_F(RecorderDlgTest, OpensWithoutAFileReadyToRecord)
     }
 }
 
+// WHEN the caller's file exists but is no wave file THEN the sound layer reports it and the
+// buttons stay as they were; recording still works.
+TEST_F(RecorderDlgTest, DamagedFileLeavesTheButtons)
+{
+    velmora::test::writeFile(path("damaged.wav"), "RIFF\x04\x00\x00\x00WAVE");
+    open(path("damaged.wav"));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(dlg->m_strLoadedFile.isEmpty());
+    EXPECT_TRUE(dlg->Button(CRecorderDlg::IDC_RECORD)->isEnabled());
+    record();
+    EXPECT_EQ(dlg->m_strLoadedFile, dlg->m_strTempFile);
+}
+
 // WHEN the caller's file exists THEN it is loaded: length in tenths of seconds, the bar in blocks.
 TEST_F(RecorderDlgTest, OpensAnExistingFileForPlaying)
 {
