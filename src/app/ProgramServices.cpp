@@ -2,10 +2,15 @@
 
 #include "core/VelmoraApp.h"
 #include "audio/AudioStartup.h"
+#include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "data/RecordingNames.h"
 #include "device/DeviceMessages.h"
+#include "mainwnd/BackMainWnd.h"
 #include "messaging/NotifierWindows.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 void ProgramServices::SetSelectedElements(CVelmoraApp& app, const QString& elements)
 {
@@ -48,8 +53,35 @@ void ProgramServices::SendDtmfGain(CVelmoraApp&, int gain)
     m_usb.SendCommand(static_cast<char>(gain), DEVCMD_DTMF_GAIN);
 }
 
+QSize ProgramServices::ScreenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize();
+}
+
+bool ProgramServices::CreateMainWindow(CVelmoraApp& app, QPoint position)
+{
+    auto* window = new CBackMainWnd;
+    window->move(position);
+    window->Create();
+    window->show();
+    app.m_pMainWnd = window;
+    return true;
+}
+
+void ProgramServices::DestroyMainWindow(CVelmoraApp& app)
+{
+    // The event loop has ended: a plain delete, not the window's deferred destruction.
+    delete qobject_cast<CBackMainWnd*>(app.m_pMainWnd.load());
+    app.m_pMainWnd = nullptr;
+}
+
 void ProgramServices::StartOpenRetryTimer(CVelmoraApp& app)
 {
+    if (IMainWindow* window = g_env.m_pBackMainWnd) {
+        window->SetTimer(CBackMainWnd::IDT_OPEN_USB, 1000);
+        return;
+    }
     m_openRetry.setInterval(1000);
     QObject::connect(&m_openRetry, &QTimer::timeout, &m_openRetry, [this, &app] {
         if (m_usb.Open(nullptr)) {

@@ -20,6 +20,11 @@ public:
     void LoadElementTable(CVelmoraApp& app) override;
     void FreeElementTable(CVelmoraApp& app) override;
 
+    // The main window.
+    QSize ScreenSize() override;
+    bool CreateMainWindow(CVelmoraApp& app, QPoint position) override;
+    void DestroyMainWindow(CVelmoraApp& app) override;
+
     // The telephone.
     std::optional<bool> OpenTelephone(CVelmoraApp& app) override;
     void SendDtmfGain(CVelmoraApp& app, int gain) override;
@@ -42,5 +47,5 @@ private:
     CWave m_appWave;   // the application's own wave object, used for the codec test
     std::unique_ptr<CLiveAudioSocket> m_liveAudio;
     CCallThreadHost m_callHost;   // after the telephone: the thread stops before the link goes
-    QTimer m_openRetry;   // stands in for the main window's retry timer until the window exists
+    QTimer m_openRetry;   // the retry when there is no main window to hold timer 507
 };

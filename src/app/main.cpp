@@ -79,7 +79,8 @@ int main(int argc, char** argv)
             [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
             notifier->setEnabled(false);
             theApp.CloseForExit();
-            qApp->quit();
+            // exit, not quit: quit asks the windows first, and the main window only hides on close.
+            QCoreApplication::exit(0);
         });
         struct sigaction sa {};
         sa.sa_handler = onSignal;
