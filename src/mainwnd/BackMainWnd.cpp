@@ -437,6 +437,29 @@ void CBackMainWnd::OnTimer(UINT id)
     }
 }
 
+void CBackMainWnd::OnRing()
+{
+    CallRecord& call = g_env.m_call;
+    const LineState& line = g_env.m_line;
+    call.bLogIncoming = 1;
+    call.bIncoming = 1;
+    const int rings = line.nRingCount;
+    if (rings == 1) {
+        ClearCallerDisplay();
+        if (theApp.m_nLanguage != 22)
+            g_env.ClearCallerId();
+    }
+    if (g_env.m_tel.fMonitoNotify)
+        m_scope.SetLevel(rings);
+    const QString shown = g_env.m_callerId.strNumber.get();
+    if (!shown.isEmpty())
+        m_scope.ShowText(shown.left(22), 0, QStringLiteral("B"));
+    // The caller ID may have arrived in pieces between the rings: decode what is held now.
+    g_deviceReport.ParseCallerId(g_deviceReport.HeldLength());
+    if (rings >= 2)
+        OnCallerID(g_deviceReport.m_strDateTime.get(), g_deviceReport.m_strNumber.get(), g_deviceReport.m_strName.get());
+}
+
 LRESULT CBackMainWnd::OnTrayNotify(WPARAM, LPARAM lParam)
 {
     switch (UINT(lParam)) {

@@ -238,7 +238,7 @@ protected:
     virtual void OnSearch() {}               // 326
     virtual void OnAnswerNow() {}            // 327
     virtual void OnWebTelKey() {}            // 328
-    virtual void OnRing() {}                 // 364
+    virtual void OnRing();                   // 364
     virtual void OnDialWindow() {}           // 500
     // A customer pop-up for a looked-up caller (0: the call's own number and name).
     virtual LRESULT OnShowCallerPopup(LONG customerId) { (void)customerId; return 0; }

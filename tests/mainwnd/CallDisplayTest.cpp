@@ -1,0 +1,133 @@
+// The main window's side of a ringing telephone and of the telephone's removal, over the
+// simulated telephone and the program's report interpreter.
+#include "CallWindowFixture.h"
+#include "device/DeviceMessages.h"
+#include "platform/strings/StringTable.h"
+
+#include <QTreeWidget>
+
+using namespace callwnd;
+
+namespace {
+
+class CallDisplayTest : public CallWindowTest {
+protected:
+    void SetUp() override
+    {
+        CallWindowTest::SetUp();
+        socket = home->runtimeDir() + "/velmora-phone.sock";
+        phone = std::make_unique<devtest::InProcessPhone>(socket);
+        ASSERT_TRUE(phone->listening());
+        qputenv("VELMORA_PHONE", socket.toUtf8());
+        g_env.m_strProtocolVer = QStringLiteral("3.0");
+        g_deviceReport.ClearCallerId();
+    }
+    void TearDown() override
+    {
+        theApp.m_usb = nullptr;
+        usb.Close();
+        CallWindowTest::TearDown();
+        phone.reset();
+    }
+    void Connect()
+    {
+        ASSERT_TRUE(usb.Open(&g_deviceReport));
+        theApp.m_usb = &usb;
+    }
+
+    QString socket;
+    std::unique_ptr<devtest::InProcessPhone> phone;
+    CUsbDevice usb;
+};
+
+// WHEN a call rings and its caller ID arrives THEN the call counts as incoming, the caller gets a
+// status row, is looked up by the number and the customer pop-up is asked for with the customer
+// of the address book; the second ring shows the caller once more.
+TEST_F(CallDisplayTest, IncomingCallerLookedUpAndShown)
+{
+    exec("INSERT INTO Customer (Name, Phone, GreetingFile) VALUES (?, ?, ?)", {"Hong", "0212345678", "hong.wav"});
+    const LONG hong = rows("SELECT CustomerID FROM Customer WHERE Name = 'Hong'")[0][0].toInt();
+    theApp.m_fStatusWindow = 1;
+    theApp.m_fCustomerWindow = 1;
+    Open();
+    Connect();
+    QTreeWidget* list = window->m_statusDlg.GetWindow()->m_list;
+    const int before = list->topLevelItemCount();
+
+    phone->model.sendCommandReport("R");
+    ASSERT_TRUE(PumpUntil([] { return g_env.m_call.bIncoming == 1; }, 10000));
+    EXPECT_EQ(g_env.m_call.bLogIncoming.load(), 1);
+    EXPECT_TRUE(window->popups.empty());
+
+    phonesim::CallerId id;
+    id.number = "02-1234-5678";
+    id.name = "HONG";
+    id.dateTime = "12181530";
+    phone->model.sendCallerIdFsk(id);
+    ASSERT_TRUE(PumpUntil([&] { return window->popups.size() == 1; }, 10000));
+    EXPECT_EQ(window->popups, std::vector<LONG>({hong}));
+    EXPECT_EQ(g_env.m_callerId.strNumber.get(), "02-1234-5678");
+    EXPECT_EQ(g_env.m_call.strNumber.get(), "0212345678");
+    EXPECT_EQ(g_env.m_call.lCustomerID.load(), hong);
+    EXPECT_EQ(g_env.m_line.strDialName.get(), "Hong");
+    EXPECT_EQ(g_env.m_line.strCallerGreeting.get(), "hong.wav");
+    ASSERT_TRUE(PumpUntil([&] { return list->topLevelItemCount() == before + 1; }, 5000));
+    QTreeWidgetItem* row = list->topLevelItem(list->topLevelItemCount() - 1);
+    EXPECT_EQ(row->text(1), vl::strings::LoadString(61732));
+    EXPECT_TRUE(row->text(2).contains("HONG")) << row->text(2).toStdString();
+
+    phone->model.sendCommandReport("r");
+    phone->model.sendCommandReport("R");
+    ASSERT_TRUE(PumpUntil([&] { return list->topLevelItemCount() == before + 2; }, 10000));
+    EXPECT_EQ(g_env.m_line.nRingCount.load(), 2);
+    EXPECT_EQ(g_env.m_callerId.strName.get(), "HONG");
+}
+
+// WHEN the first ring of a call arrives THEN the previous call's caller ID is forgotten (kept for
+// language 22, whose telephones send it before the ring).
+TEST_F(CallDisplayTest, FirstRingForgetsThePreviousCaller)
+{
+    Open();
+    for (int language : {18, 22}) {
+        theApp.m_nLanguage = language;
+        g_env.m_callerId.strNumber = QStringLiteral("0311112222");
+        g_env.m_line.nRingCount = 1;
+        window->OnCommandRange(main_cmd::kRing);
+        EXPECT_EQ(g_env.m_callerId.strNumber.get().isEmpty(), language != 22) << language;
+    }
+}
+
+// On the manual clock.
+class DeviceEventsTest : public CallDisplayTest {
+protected:
+    void TearDown() override
+    {
+        CallDisplayTest::TearDown();
+        scoped.reset();
+    }
+    vl::ManualClock clock;
+    std::unique_ptr<vl::ScopedClock> scoped = std::make_unique<vl::ScopedClock>(clock);
+};
+
+// WHEN the telephone is pulled out THEN the user is told and the window retries opening it every
+// 2 s; once it is plugged in again the retries stop.
+TEST_F(DeviceEventsTest, DeviceRemovedAndPluggedInAgain)
+{
+    Open();
+    Connect();
+    phone->model.unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !messages.isEmpty(); }, 10000));
+    EXPECT_EQ(messages, QStringList({vl::strings::LoadString(61751)}));
+    EXPECT_TRUE(todaysLog().contains("OnDeviceRemoved Called"));
+    vl::TimerHost* timers = window->GetTimerHost();
+    EXPECT_TRUE(timers->isActive(CBackMainWnd::IDT_DEVCONNECT_RETRY));
+    clock.advance(2000);
+    ASSERT_TRUE(PumpUntil([&] { return todaysLog().contains("IDT_DEVCONNECT_RETRY failed"); }, 10000));
+    EXPECT_TRUE(timers->isActive(CBackMainWnd::IDT_DEVCONNECT_RETRY));
+
+    phone->model.plug();
+    clock.advance(2000);
+    ASSERT_TRUE(PumpUntil([&] { return !timers->isActive(CBackMainWnd::IDT_DEVCONNECT_RETRY); }, 10000));
+}
+
+} // namespace
