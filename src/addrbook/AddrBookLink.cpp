@@ -1,0 +1,49 @@
+#include "addrbook/AddrBookLink.h"
+
+#include "core/Log.h"
+#include "core/VelmoraApp.h"
+#include "mainwnd/BackMainWnd.h"
+#include "platform/shell/Shell.h"
+#include "platform/strings/StringTable.h"
+
+#include <QDir>
+#include <QMetaObject>
+#include <mutex>
+
+QStringList CMainWndAddressBookHost::Prefixes() const { return m_wnd.m_arrPrefixes; }
+QString CMainWndAddressBookHost::CurrentPrefix() const { return m_wnd.m_prefixCombo.currentText(); }
+void CMainWndAddressBookHost::AddDialNumber(const QString& number) { m_wnd.m_dialCombo.AddNumber(number); }
+void CMainWndAddressBookHost::ClearPopupPending() { m_wnd.m_bPopupPending = FALSE; }
+
+namespace {
+std::mutex g_changedLock;
+AddrBookChangedHandler g_changed;
+} // namespace
+
+void SetAddrBookChangedHandler(AddrBookChangedHandler handler)
+{
+    std::lock_guard<std::mutex> lock(g_changedLock);
+    g_changed = std::move(handler);
+}
+
+void NotifyAddrBookChanged(WPARAM wParam)
+{
+    AddrBookChangedHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(g_changedLock);
+        handler = g_changed;
+    }
+    if (theApp.m_pSearchFrame.load() && handler)
+        handler(wParam, 0);
+}
+
+bool StartAddressImport(const QString& argument)
+{
+    const QString folder = theApp.m_strAppPath.get();
+    const QString program = QDir(folder).filePath(vl::strings::LoadString(61256));
+    if (vl::shell::ShellExecute(QStringLiteral("open"), program, argument, folder, vl::shell::SW_SHOWNORMAL) <= 32) {
+        ShowMessageById(61461);
+        return false;
+    }
+    return true;
+}
