@@ -1,0 +1,498 @@
+#include "addrbook/AddressBookDlg.h"
+
+#include "addrbook/AddrBookLink.h"
+#include "addrbook/RecipientsDlg.h"
+#include "controls/HeaderStatic.h"
+#include "core/GlobalEnv.h"
+#include "core/Log.h"
+#include "core/ThreadMessages.h"
+#include "core/VelmoraApp.h"
+#include "data/DataSet.h"
+#include "platform/ipc/Ipc.h"
+#include "platform/msg/Clock.h"
+#include "platform/msg/MessageThread.h"
+#include "platform/profile/Profile.h"
+#include "platform/strings/StringTable.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QStyle>
+#include <mutex>
+
+using vl::strings::LoadString;
+
+namespace {
+
+const QString kUi = QStringLiteral("UI");
+
+std::mutex g_runnerLock;
+CAddressBookDlg::MailSheetRunner g_mailRunner;
+
+QPushButton* MakeButton(QWidget* parent, int id, QStyle::StandardPixmap pixmap, const QString& text = {})
+{
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QString::number(id));
+    if (text.isEmpty())
+        b->setIcon(QApplication::style()->standardIcon(pixmap));
+    else
+        b->setText(text);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// The characters the telephone dials: digits, '#' and '*', in their order.
+QString DialableDigits(const QString& text)
+{
+    QString out;
+    for (QChar c : text)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('#') || c == QLatin1Char('*'))
+            out += c;
+    return out;
+}
+
+void AddSorted(QComboBox* box, const QString& text)
+{
+    int i = 0;
+    while (i < box->count() && QString::compare(box->itemText(i), text, Qt::CaseInsensitive) <= 0)
+        ++i;
+    box->insertItem(i, text);
+}
+
+} // namespace
+
+CAddressBookDlg::CAddressBookDlg(IAddressBookHost* host) : CResizableDialog(IDD, nullptr), m_pHost(host)
+{
+    setWindowTitle(LoadString(324));
+    setWindowFlag(Qt::Window);
+    m_pList = new CDeletableListCtrl(this);
+    m_pList->setObjectName(QString::number(IDC_LIST));
+    m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pFind = new QLineEdit(this);
+    m_pFind->setObjectName(QString::number(IDC_FIND));
+    m_pPrefix = new QComboBox(this);
+    m_pPrefix->setObjectName(QString::number(IDC_PREFIX));
+    m_pPrefix->setEditable(true);
+    m_pPrefix->setInsertPolicy(QComboBox::NoInsert);
+    m_pNumber = new QComboBox(this);
+    m_pNumber->setObjectName(QString::number(IDC_NUMBER));
+    m_pNumber->setEditable(true);
+    m_pNumber->setInsertPolicy(QComboBox::NoInsert);
+    m_pDial = MakeButton(this, IDC_DIAL, QStyle::SP_DialogOkButton, QStringLiteral("전화걸기"));
+    m_pNew = MakeButton(this, IDC_NEW, QStyle::SP_FileDialogNewFolder);
+    m_pEdit = MakeButton(this, IDC_EDIT, QStyle::SP_FileDialogDetailedView);
+    m_pDelete = MakeButton(this, IDC_DELETE, QStyle::SP_TrashIcon);
+    m_pImport = MakeButton(this, IDC_IMPORT, QStyle::SP_ArrowDown);
+    m_pMail = MakeButton(this, IDC_MAIL, QStyle::SP_MessageBoxInformation);
+    m_pClose = MakeButton(this, 1, QStyle::SP_DialogCloseButton);
+    auto* findLabel = new QLabel(QStringLiteral("이름으로 찾기"), this);
+    findLabel->setObjectName(QStringLiteral("findLabel"));
+    for (int id : {1335, 1336}) {
+        auto* line = new CHeaderStatic(this);
+        line->setObjectName(QString::number(id));
+    }
+    PlaceControls();
+    AddAnchor(m_pList, kSizeX | kSizeY);
+
+    connect(m_pFind, &QLineEdit::textChanged, this, [this] { OnFindByName(); });
+    connect(m_pList, &QTreeWidget::currentItemChanged, this, [this] { OnSelectionChanged(); });
+    connect(m_pList, &QTreeWidget::itemClicked, this, [this] { OnSelectionChanged(); });
+    connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
+    connect(m_pList, &CDeletableListCtrl::deleteKeyPressed, this, [this] { OnDelete(); });
+    connect(m_pDial, &QPushButton::clicked, this, [this] { OnDial(); });
+    connect(m_pNew, &QPushButton::clicked, this, [this] { OnNew(); });
+    connect(m_pEdit, &QPushButton::clicked, this, [this] { OnEdit(); });
+    connect(m_pDelete, &QPushButton::clicked, this, [this] { OnDelete(); });
+    connect(m_pImport, &QPushButton::clicked, this, [this] { OnImportAddresses(); });
+    connect(m_pMail, &QPushButton::clicked, this, [this] { OnMail(); });
+    connect(m_pClose, &QPushButton::clicked, this, [this] { OnOK(); });
+}
+
+CAddressBookDlg::~CAddressBookDlg()
+{
+    if (m_bWindow)
+        DestroyWindow();
+}
+
+void CAddressBookDlg::SetMailSheetRunner(MailSheetRunner runner)
+{
+    std::lock_guard<std::mutex> lock(g_runnerLock);
+    g_mailRunner = std::move(runner);
+}
+
+void CAddressBookDlg::PlaceControls()
+{
+    // The window's layout at its created size; the list alone follows resizing.
+    resize(640, 420);
+    findChild<QLabel*>(QStringLiteral("findLabel"))->setGeometry(8, 10, 90, 22);
+    m_pFind->setGeometry(100, 10, 150, 22);
+    m_pPrefix->setGeometry(260, 10, 70, 22);
+    m_pNumber->setGeometry(335, 10, 190, 22);
+    m_pDial->setGeometry(530, 10, 100, 24);
+    findChild<CHeaderStatic*>(QStringLiteral("1335"))->setGeometry(8, 40, 624, 4);
+    int x = 8;
+    for (QPushButton* b : {m_pNew, m_pEdit, m_pDelete, m_pImport, m_pMail, m_pClose}) {
+        b->setGeometry(x, 48, 40, 36);
+        x += 44;
+    }
+    findChild<CHeaderStatic*>(QStringLiteral("1336"))->setGeometry(8, 88, 624, 4);
+    m_pList->setGeometry(8, 96, 624, 316);
+}
+
+void CAddressBookDlg::Open()
+{
+    if (!m_bWindow)
+        OnInitDialog();
+    show();
+    raise();
+    activateWindow();
+}
+
+HWND CAddressBookDlg::ImportHandle() const { return m_ipc ? m_ipc->handle() : 0; }
+
+void CAddressBookDlg::MakeColumns()
+{
+    const QStringList headers = {LoadString(61645), LoadString(61646), LoadString(61647), LoadString(61648),
+                                 LoadString(61662), QStringLiteral("kind"), QStringLiteral("CustomerID"),
+                                 QStringLiteral("JuminID"), QStringLiteral("Fax"), QStringLiteral("Addr"),
+                                 QStringLiteral("Greeting File"), QStringLiteral("Reject"), QStringLiteral("Notes")};
+    const int widths[kColumns] = {80, 150, 100, 100, 100, 0, 0, 0, 0, 0, 0, 0, 0};
+    m_pList->setColumnCount(kColumns);
+    m_pList->setHeaderLabels(headers);
+    for (int i = 0; i < kColumns; ++i) {
+        m_pList->setColumnWidth(i, widths[i]);
+        m_pList->setColumnHidden(i, widths[i] == 0);
+    }
+}
+
+BOOL CAddressBookDlg::OnInitDialog()
+{
+    m_bWindow = true;
+    PlaceControls();
+    RestoreSize();
+    MakeColumns();
+    m_pList->setSortingEnabled(true);
+    m_pList->sortByColumn(kName, Qt::AscendingOrder);
+    FillList();
+
+    m_pPrefix->clear();
+    m_pPrefix->addItem(QString());
+    const QStringList prefixes = m_pHost ? m_pHost->Prefixes() : QStringList();
+    for (int i = 1; i < prefixes.size(); ++i)
+        m_pPrefix->addItem(prefixes[i]);
+    if (m_pPrefix->count() > 0) {
+        const QString shown = m_pHost ? m_pHost->CurrentPrefix() : QString();
+        int found = 0;
+        for (int i = 0; i < m_pPrefix->count(); ++i) {
+            if (m_pPrefix->itemText(i).startsWith(shown, Qt::CaseInsensitive)) {
+                found = i;
+                break;
+            }
+        }
+        m_pPrefix->setCurrentIndex(found);
+        m_pPrefix->setEditText(m_pPrefix->itemText(found));
+    }
+
+    vl::Profile& profile = vl::Profile::user();
+    move(profile.GetProfileInt(kUi, QStringLiteral("nAddressXPos"), 100),
+         profile.GetProfileInt(kUi, QStringLiteral("nAddressYPos"), 100));
+    if (!m_pCustomerSet)
+        m_pCustomerSet = new CCustomerSet;
+
+    // The import program reports its completion to this window's endpoint.
+    m_ipc = std::make_unique<vl::ipc::IpcWindow>(QStringLiteral("Velmora Address Book"));
+    m_ipc->onMessage = [this](UINT message, WPARAM wParam, LPARAM) {
+        if (message == WM_COMMAND && (wParam & 0xFFFF) == ID_ADDRIMPORT_DONE)
+            OnImportDone();
+    };
+    QString error;
+    if (!m_ipc->open(&error))
+        WriteLog(theApp.m_strAppPath.get(), QStringLiteral("Address book: no endpoint for the import program: ") + error);
+    return TRUE;
+}
+
+void CAddressBookDlg::DestroyWindow()
+{
+    if (!m_bWindow)
+        return;
+    m_bWindow = false;
+    delete m_pCustomerSet;
+    m_pCustomerSet = nullptr;
+    m_ipc.reset();
+    vl::Profile& profile = vl::Profile::user();
+    profile.WriteProfileInt(kUi, QStringLiteral("nAddressXPos"), x());
+    profile.WriteProfileInt(kUi, QStringLiteral("nAddressYPos"), y());
+    SaveSize();
+    hide();
+    m_pList->clear();
+    m_pNumber->clear();
+    m_pFind->clear();
+}
+
+void CAddressBookDlg::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    OnCancel();
+}
+
+void CAddressBookDlg::ListCustomerRow(const CAddrListSet& s)
+{
+    const int row = SetListItem(m_pList->topLevelItemCount(), kName, s.m_Name, FALSE, TRUE);
+    QTreeWidgetItem* item = m_pList->topLevelItem(row);
+    const QString texts[kColumns] = {s.m_Name, s.m_Email, s.m_HomePhone, s.m_Phone, s.m_Mobile, QStringLiteral("U"),
+                                     QString::number(s.m_CustomerID), s.m_JuminID, s.m_Fax, s.m_Address,
+                                     s.m_GreetingFile, s.m_CallReject ? QString(QChar(ushort(s.m_CallReject))) : QString(),
+                                     s.m_Notes};
+    for (int c = 1; c < kColumns; ++c)
+        item->setText(c, texts[c]);
+}
+
+void CAddressBookDlg::FillList()
+{
+    m_addrSet.m_strFilter.clear();
+    m_addrSet.m_params.clear();
+    if (!m_addrSet.IsOpen() && !m_addrSet.Open())
+        return;
+    if (m_addrSet.IsEOF()) {
+        m_addrSet.Close();
+        return;
+    }
+    // The query gives a customer once per group it belongs to; the list shows it once.
+    QSet<LONG> listed;
+    for (m_addrSet.MoveFirst(); !m_addrSet.IsEOF(); m_addrSet.MoveNext()) {
+        if (m_addrSet.m_CustomerID == 1 || listed.contains(m_addrSet.m_CustomerID))
+            continue;
+        listed.insert(m_addrSet.m_CustomerID);
+        ListCustomerRow(m_addrSet);
+    }
+    m_groupSet.m_strFilter.clear();
+    m_groupSet.m_params.clear();
+    if ((!m_groupSet.IsOpen() && !m_groupSet.Open()) || m_groupSet.IsEOF()) {
+        m_groupSet.Close();
+        m_addrSet.Close();
+        return;
+    }
+    for (m_groupSet.MoveFirst(); !m_groupSet.IsEOF(); m_groupSet.MoveNext()) {
+        const QString name = m_groupSet.m_Name;
+        if (name == QLatin1String("[Noname]"))
+            continue;
+        m_addrSet.m_strFilter = QStringLiteral("GID = %1").arg(m_groupSet.m_GroupID);
+        const bool read = m_addrSet.Requery();
+        const int row = SetListItem(m_pList->topLevelItemCount(), kName, name, TRUE, TRUE);
+        QStringList members;
+        if (read)
+            for (m_addrSet.MoveFirst(); !m_addrSet.IsEOF(); m_addrSet.MoveNext())
+                if (m_addrSet.m_GName == name)
+                    members << m_addrSet.m_Name;
+        QTreeWidgetItem* item = m_pList->topLevelItem(row);
+        item->setText(kEmail, members.join(QLatin1Char(';')));
+        item->setText(kKind, QStringLiteral("G"));
+        item->setText(kId, QString::number(m_groupSet.m_GroupID));
+    }
+    m_groupSet.Close();
+    m_addrSet.Close();
+}
+
+int CAddressBookDlg::SetListItem(int item, int column, const QString& text, BOOL groupIcon, BOOL insert)
+{
+    if (insert) {
+        auto* row = new QTreeWidgetItem;
+        row->setText(0, text);
+        row->setIcon(0, AddrBookIcon(groupIcon ? 1 : 0));
+        m_pList->insertTopLevelItem(qBound(0, item, m_pList->topLevelItemCount()), row);
+        return m_pList->indexOfTopLevelItem(row);
+    }
+    if (QTreeWidgetItem* row = m_pList->topLevelItem(item))
+        row->setText(column, text);
+    return item;
+}
+
+void CAddressBookDlg::ClearRecord()
+{
+    m_strRecId.clear();
+    m_strRecName.clear();
+    m_strRecPhone.clear();
+    m_strRecMobile.clear();
+    m_strRecAddress.clear();
+    m_strRecHomePhone.clear();
+    m_strRecEmail.clear();
+    m_strRecJuminID.clear();
+    m_strRecFax.clear();
+    m_strRecGreetingFile.clear();
+    m_nRecCallReject = 0;
+    m_strRecNotes.clear();
+}
+
+QTreeWidgetItem* CAddressBookDlg::MarkedRow() const { return m_pList->currentItem(); }
+
+void CAddressBookDlg::OnFindByName()
+{
+    if (QTreeWidgetItem* item = m_pList->FindPartial(m_pFind->text()))
+        m_pList->SelectOnly(item);
+}
+
+void CAddressBookDlg::OnSelectionChanged()
+{
+    QTreeWidgetItem* row = MarkedRow();
+    if (!row)
+        return;
+    m_strKind = row->text(kKind);
+    m_nSelId = row->text(kId).toInt();
+    m_strSelName = row->text(kName);
+    if (m_strSelName.isEmpty() || !m_pCustomerSet)
+        return;
+    m_pCustomerSet->Close();
+    m_pCustomerSet->m_strFilter = QStringLiteral("CustomerID = %1").arg(m_nSelId);
+    m_pCustomerSet->m_params.clear();
+    const bool found = m_pCustomerSet->Open() && !m_pCustomerSet->IsEOF();
+    m_pNumber->clear();
+    // A group's key may equal a customer's; its number columns are empty all the same.
+    if (!found)
+        return;
+    const struct {
+        unsigned label;
+        int column;
+    } numbers[] = {{61240, kPhone}, {61243, kHomePhone}, {61242, kMobile}};
+    for (const auto& n : numbers)
+        if (!row->text(n.column).isEmpty())
+            AddSorted(m_pNumber, LoadString(n.label) + QLatin1Char(' ') + row->text(n.column));
+    if (m_pNumber->count() > 0)
+        m_pNumber->setCurrentIndex(0);
+}
+
+void CAddressBookDlg::OnDial()
+{
+    if (g_env.m_line.nLineState != LINE_IDLE)
+        return;
+    g_env.m_line.nLineState = LINE_DIAL;
+    QString number = DialableDigits(m_pNumber->currentText());
+    if (m_pHost)
+        m_pHost->AddDialNumber(number);
+    if (!(g_env.m_line.m_chStatusI == 'I' && theApp.m_fIButton))
+        number.prepend(m_pPrefix->currentText());
+    QTreeWidgetItem* row = MarkedRow();
+    g_env.m_line.strDialNumber = number;
+    g_env.m_line.strDialName = row ? row->text(kName) : QString();
+    g_env.m_line.strDialJuminID = row ? row->text(kJuminId) : QString();
+    vl::PostThreadMessage(theApp.m_nCallThreadId, TM_CALL_DIAL, WPARAM(reinterpret_cast<quintptr>(this)), 0);
+}
+
+void CAddressBookDlg::OnDelete()
+{
+    const QList<QTreeWidgetItem*> rows = m_pList->SelectedRows();
+    if (rows.isEmpty()) {
+        ShowMessageBox(LoadString(61260), MB_OK);
+        return;
+    }
+    if (ShowMessageBox(LoadString(61703), MB_OKCANCEL) != IDOK)
+        return;
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = rows[i];
+        m_strKind = row->text(kKind);
+        const int key = row->text(kId).toInt();
+        const bool customer = m_strKind == QLatin1String("U");
+        ExecuteDirectSQL(QStringLiteral("CAddressBookDlg::OnDelete"),
+                         customer ? QStringLiteral("DELETE FROM GroupInfo WHERE CustomerID = %1").arg(key)
+                                  : QStringLiteral("DELETE FROM GroupInfo WHERE GroupID = %1").arg(key));
+        vl::db::RecordSet& set = customer ? static_cast<vl::db::RecordSet&>(m_delCustomerSet) : m_delGroupSet;
+        set.Close();
+        set.m_strFilter = QStringLiteral("%1 = %2").arg(customer ? QStringLiteral("CustomerID") : QStringLiteral("GroupID")).arg(key);
+        set.m_params.clear();
+        if (!set.Open() || set.IsEOF())
+            continue;
+        if (!set.Requery())
+            break;
+        if (set.GetRecordCount() == 0)
+            return;
+        set.MoveFirst();
+        if (!set.Delete()) {
+            WriteLog(theApp.m_strAppPath.get(), QStringLiteral("CAddressBookDlg::OnDelete: ") + set.GetLastError());
+            ShowMessageBox(QStringLiteral("DB Deletion Error"), MB_OK);
+        }
+        set.Close();
+        delete row;
+    }
+}
+
+int CAddressBookDlg::RunEditor(int mode, BOOL newEntry)
+{
+    (void)mode;
+    (void)newEntry;
+    return IDCANCEL;
+}
+
+void CAddressBookDlg::OnNew()
+{
+    m_bChanged = FALSE;
+    if (RunEditor(4, TRUE) == IDOK && m_bChanged) {
+        m_pList->clear();
+        FillList();
+    }
+}
+
+void CAddressBookDlg::OnEdit()
+{
+    QTreeWidgetItem* row = MarkedRow();
+    if (m_pList->SelectedRows().isEmpty() || !row) {
+        ShowMessageBox(LoadString(61260), MB_OK);
+        return;
+    }
+    const int index = m_pList->indexOfTopLevelItem(row);
+    m_strRecId = row->text(kId);
+    m_strRecName = row->text(kName);
+    m_strRecPhone = row->text(kPhone);
+    m_strRecMobile = row->text(kMobile);
+    m_strRecAddress = row->text(kAddress);
+    m_strRecHomePhone = row->text(kHomePhone);
+    m_strRecEmail = row->text(kEmail);
+    m_strRecJuminID = row->text(kJuminId);
+    m_strRecFax = row->text(kFax);
+    m_strRecGreetingFile = row->text(kGreeting);
+    m_nRecCallReject = row->text(kReject).isEmpty() ? 0 : row->text(kReject).at(0).unicode();
+    m_strRecNotes = row->text(kNotes);
+    m_bChanged = FALSE;
+    if (RunEditor(5, FALSE) == IDOK && m_bChanged) {
+        m_pList->clear();
+        FillList();
+        if (QTreeWidgetItem* again = m_pList->topLevelItem(index))
+            m_pList->SelectOnly(again);
+    }
+}
+
+void CAddressBookDlg::OnMail()
+{
+    QTreeWidgetItem* row = MarkedRow();
+    if (m_pList->SelectedRows().isEmpty() || !row) {
+        ShowMessageBox(LoadString(61260), MB_OK);
+        return;
+    }
+    if (row->text(kEmail).isEmpty()) {
+        ShowMessageBox(theApp.m_nLanguage == 18 ? QStringLiteral("E-Mail이 없는 항목입니다.")
+                                                : QStringLiteral("No E-Mail Address"),
+                       MB_OK);
+        return;
+    }
+    MailSheetRunner runner;
+    {
+        std::lock_guard<std::mutex> lock(g_runnerLock);
+        runner = g_mailRunner;
+    }
+    if (runner)
+        runner(m_strKind, m_strSelName, row->text(kEmail));
+}
+
+void CAddressBookDlg::OnImportAddresses() { StartAddressImport(QString::number(ImportHandle())); }
+
+void CAddressBookDlg::OnImportDone()
+{
+    // The import program may still be closing its database.
+    Sleep(500);
+    m_pList->clear();
+    FillList();
+}

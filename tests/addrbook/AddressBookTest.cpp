@@ -1,0 +1,329 @@
+#include "AddrBookFixture.h"
+#include "addrbook/AddrBookLink.h"
+#include "addrbook/AddressBookDlg.h"
+#include "addrbook/RecipientsDlg.h"
+#include "core/ThreadMessages.h"
+#include "platform/ipc/Ipc.h"
+#include "platform/msg/MessageThread.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMutex>
+#include <QTest>
+
+namespace {
+
+class FakeHost : public IAddressBookHost {
+public:
+    QStringList prefixes{QString(), "9", "0"};
+    QString current = "0";
+    QStringList dialled;
+    QStringList Prefixes() const override { return prefixes; }
+    QString CurrentPrefix() const override { return current; }
+    void AddDialNumber(const QString& number) override { dialled << number; }
+    void ClearPopupPending() override {}
+};
+
+// A call thread that records what it is sent.
+class RecordingCallThread {
+public:
+    RecordingCallThread()
+    {
+        thread.start([this](const vl::ThreadMessage& m) {
+            QMutexLocker lock(&mutex);
+            messages << m;
+        });
+        theApp.m_nCallThreadId = thread.threadId();
+    }
+    ~RecordingCallThread() { theApp.m_nCallThreadId = 0; }
+    // Waits until `n` messages arrived (or a generous time-out).
+    QList<vl::ThreadMessage> waitFor(int n)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            {
+                QMutexLocker lock(&mutex);
+                if (messages.size() >= n)
+                    return messages;
+            }
+            QTest::qWait(10);
+        }
+        QMutexLocker lock(&mutex);
+        return messages;
+    }
+    // Posts a marker and waits for it: every message posted before it has arrived.
+    QList<vl::ThreadMessage> flush()
+    {
+        int before;
+        {
+            QMutexLocker lock(&mutex);
+            before = int(messages.size());
+        }
+        thread.post(WM_USER + 999);
+        QList<vl::ThreadMessage> all;
+        for (const vl::ThreadMessage& m : waitFor(before + 1))
+            if (m.message != WM_USER + 999)
+                all << m;
+        return all;
+    }
+    vl::MessageThread thread{"test-call"};
+    QMutex mutex;
+    QList<vl::ThreadMessage> messages;
+};
+
+} // namespace
+
+class AddressBookTest : public AddrBookTest {
+protected:
+    void SetUp() override
+    {
+        AddrBookTest::SetUp();
+        g_env.m_line.nLineState = LINE_IDLE;
+        g_env.m_line.m_chStatusI = 0;
+        theApp.m_fIButton = 0;
+    }
+    void TearDown() override
+    {
+        book.reset();
+        AddrBookTest::TearDown();
+    }
+    CAddressBookDlg& open()
+    {
+        book = std::make_unique<CAddressBookDlg>(&host);
+        book->Open();
+        return *book;
+    }
+    QStringList names(int kind = -1)
+    {
+        QStringList out;
+        for (QTreeWidgetItem* item : book->m_pList->Rows())
+            if (kind < 0 || item->text(CAddressBookDlg::kKind) == QString(QChar(kind)))
+                out << item->text(0);
+        return out;
+    }
+    QTreeWidgetItem* row(const QString& name)
+    {
+        for (QTreeWidgetItem* item : book->m_pList->Rows())
+            if (item->text(0) == name)
+                return item;
+        return nullptr;
+    }
+    void select(const QStringList& rowNames)
+    {
+        book->m_pList->clearSelection();
+        for (const QString& n : rowNames) {
+            book->m_pList->setCurrentItem(row(n), 0, QItemSelectionModel::NoUpdate);
+            row(n)->setSelected(true);
+        }
+    }
+
+    FakeHost host;
+    std::unique_ptr<CAddressBookDlg> book;
+};
+
+// WHEN the window opens THEN it lists every customer once (also one in two groups) with its
+// fields, Korean intact, but not customer 1, and every group but "[Noname]" with its members'
+// names (empty for a group without members); the rows are sorted by name.
+TEST_F(AddressBookTest, ListsCustomersAndGroupsFromTheDatabase)
+{
+    exec("DELETE FROM Customer WHERE CustomerID = 1");
+    exec("INSERT INTO Customer (CustomerID, Name) VALUES (1, '미등록')");
+    exec("INSERT INTO \"Group\" (Name) VALUES ('[Noname]')");
+    const LONG kim = addCustomer("김철수", "kim@example.com", "02-111-2222", "031-333", "010-5555");
+    const LONG lee = addCustomer("이영희");
+    const LONG friends = addGroup("친구");
+    const LONG work = addGroup("회사");
+    addGroup("빈그룹");
+    join(friends, kim);
+    join(friends, lee);
+    join(work, kim);
+    exec("UPDATE Customer SET CallReject = 1, Notes = '메모 내용' WHERE CustomerID = ?", {qlonglong(kim)});
+
+    open();
+    EXPECT_EQ(names(), (QStringList{"김철수", "빈그룹", "이영희", "친구", "회사"}));
+    EXPECT_EQ(names('U'), (QStringList{"김철수", "이영희"}));
+    QTreeWidgetItem* k = row("김철수");
+    EXPECT_EQ(k->text(CAddressBookDlg::kEmail), "kim@example.com");
+    EXPECT_EQ(k->text(CAddressBookDlg::kHomePhone), "02-111-2222");
+    EXPECT_EQ(k->text(CAddressBookDlg::kPhone), "031-333");
+    EXPECT_EQ(k->text(CAddressBookDlg::kMobile), "010-5555");
+    EXPECT_EQ(k->text(CAddressBookDlg::kId), QString::number(kim));
+    EXPECT_EQ(k->text(CAddressBookDlg::kReject), QString(QChar(1)));
+    EXPECT_EQ(k->text(CAddressBookDlg::kNotes), "메모 내용");
+    EXPECT_EQ(row("친구")->text(CAddressBookDlg::kEmail), "김철수;이영희");
+    EXPECT_EQ(row("친구")->text(CAddressBookDlg::kId), QString::number(friends));
+    EXPECT_EQ(row("빈그룹")->text(CAddressBookDlg::kEmail), "");
+}
+
+// WHEN there is no customer at all THEN nothing is listed, groups included.
+TEST_F(AddressBookTest, NoCustomerListsNothing)
+{
+    exec("DELETE FROM GroupInfo");
+    exec("DELETE FROM Customer");
+    addGroup("친구");
+    open();
+    EXPECT_TRUE(names().isEmpty());
+}
+
+// WHEN a name is typed in the find box THEN the first row beginning with it is selected alone;
+// WHEN a customer is selected THEN the number box offers its numbers, labelled, sorted.
+TEST_F(AddressBookTest, FindSelectsAndOffersTheNumbers)
+{
+    addCustomer("김민지");
+    addCustomer("김철수", {}, "02-111", "031-333", "");
+    open();
+    book->m_pFind->setText("김철");
+    ASSERT_EQ(book->m_pList->SelectedRows().size(), 1);
+    EXPECT_EQ(book->m_pList->SelectedRows()[0]->text(0), "김철수");
+    book->m_pFind->setText("없는이름");
+    EXPECT_EQ(book->m_pList->SelectedRows()[0]->text(0), "김철수");
+    EXPECT_EQ(book->m_strSelName, "김철수");
+    QStringList offered;
+    for (int i = 0; i < book->m_pNumber->count(); ++i)
+        offered << book->m_pNumber->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"전화번호 031-333", "집전화 02-111"}));
+    EXPECT_EQ(book->m_pNumber->currentText(), "전화번호 031-333");
+}
+
+// WHEN the dial button is pressed on an idle line THEN the call thread gets TM_CALL_DIAL with
+// the prefix and only the dialable characters of the number box (also for an empty box), and the
+// line is dialling; WHEN the line is not idle THEN nothing is posted; with the I button the
+// prefix is left out.
+TEST_F(AddressBookTest, DialPostsTheNumberToTheCallThread)
+{
+    RecordingCallThread call;
+    addCustomer("김철수", {}, {}, "02-555-0101");
+    exec("UPDATE Customer SET JuminID = '8001011234567' WHERE Name = '김철수'");
+    open();
+    EXPECT_EQ(book->m_pPrefix->currentText(), "0");
+    select({"김철수"});
+    book->m_pNumber->setEditText("전화번호 (02) 555-0101 #12*x");
+    book->OnDial();
+    auto sent = call.flush();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].message, TM_CALL_DIAL);
+    EXPECT_EQ(sent[0].wParam, WPARAM(reinterpret_cast<quintptr>(book.get())));
+    EXPECT_EQ(g_env.m_line.strDialNumber.get(), "0025550101#12*");
+    EXPECT_EQ(g_env.m_line.strDialName.get(), "김철수");
+    EXPECT_EQ(g_env.m_line.strDialJuminID.get(), "8001011234567");
+    EXPECT_EQ(g_env.m_line.nLineState.load(), LINE_DIAL);
+    EXPECT_EQ(host.dialled, QStringList{"025550101#12*"});
+
+    book->OnDial();   // the line is dialling now
+    EXPECT_EQ(call.flush().size(), 1);
+
+    g_env.m_line.nLineState = LINE_IDLE;
+    g_env.m_line.m_chStatusI = 'I';
+    theApp.m_fIButton = 1;
+    book->m_pNumber->setEditText("");
+    book->OnDial();
+    EXPECT_EQ(call.flush().size(), 2);
+    EXPECT_EQ(g_env.m_line.strDialNumber.get(), "");
+}
+
+// WHEN a customer and a group are deleted with OK THEN their rows, their records and exactly
+// their GroupInfo rows go; Cancel or no selection deletes nothing.
+TEST_F(AddressBookTest, DeleteRemovesRowsRecordsAndMemberships)
+{
+    const LONG kim = addCustomer("김철수");
+    const LONG lee = addCustomer("이영희");
+    const LONG park = addCustomer("박민수");
+    const LONG friends = addGroup("친구");
+    const LONG work = addGroup("회사");
+    join(friends, kim);
+    join(work, kim);
+    join(friends, lee);
+    join(work, park);
+    open();
+
+    book->m_pList->clearSelection();
+    book->OnDelete();
+    EXPECT_EQ(messages, QStringList{"선택된 자료가 없습니다."});
+
+    select({"김철수", "회사"});
+    SetMessageBoxHandler([this](const QString& text, UINT) {
+        messages << text;
+        return IDCANCEL;
+    });
+    book->OnDelete();
+    EXPECT_EQ(count("SELECT count(*) FROM GroupInfo"), 4);
+
+    SetMessageBoxHandler([this](const QString& text, UINT) {
+        messages << text;
+        return IDOK;
+    });
+    book->OnDelete();
+    EXPECT_EQ(messages.last(), "정말 삭제하겠습니까?");
+    EXPECT_EQ(names(), (QStringList{"박민수", "이영희", "친구"}));
+    EXPECT_EQ(count("SELECT count(*) FROM Customer WHERE CustomerID = ?", {qlonglong(kim)}), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM \"Group\" WHERE GroupID = ?", {qlonglong(work)}), 0);
+    EXPECT_EQ(rows("SELECT GroupID, CustomerID FROM GroupInfo"),
+              (QList<QVariantList>{{qlonglong(friends), qlonglong(lee)}}));
+    EXPECT_EQ(count("SELECT count(*) FROM CustomerDigits WHERE CustomerID = ?", {qlonglong(kim)}), 0);
+
+    // A row whose record went meanwhile stays listed; the rest of the command goes on.
+    exec("DELETE FROM Customer WHERE CustomerID = ?", {qlonglong(park)});
+    select({"박민수", "이영희"});
+    book->OnDelete();
+    EXPECT_EQ(names(), (QStringList{"박민수", "친구"}));
+}
+
+// WHEN "write a message" is asked for a row without an address THEN the language's text is
+// shown; a group's member names count as an address and reach the sheet.
+TEST_F(AddressBookTest, MessageNeedsAnAddress)
+{
+    join(addGroup("친구"), addCustomer("김철수"));
+    QStringList sheet;
+    CAddressBookDlg::SetMailSheetRunner([&](const QString& kind, const QString& name, const QString& email) {
+        sheet << kind << name << email;
+    });
+    open();
+    select({"김철수"});
+    book->OnMail();
+    theApp.m_nLanguage = 1;
+    book->OnMail();
+    theApp.m_nLanguage = 18;
+    EXPECT_EQ(messages, (QStringList{"E-Mail이 없는 항목입니다.", "No E-Mail Address"}));
+    select({"친구"});
+    book->OnMail();
+    EXPECT_EQ(sheet, (QStringList{"G", "친구", "김철수"}));
+    CAddressBookDlg::SetMailSheetRunner({});
+}
+
+// WHEN the import program cannot be started THEN message 61461 is shown; WHEN the completion
+// command arrives at the window's handle THEN the list is filled again from the database.
+TEST_F(AddressBookTest, ImportCompletionReloadsTheList)
+{
+    vl::ManualClock clock;
+    vl::ScopedClock useClock(clock);
+    addCustomer("김철수");
+    open();
+    book->OnImportAddresses();
+    EXPECT_EQ(messages, QStringList{"'주소록가져오기'를 기동중에 에러가 발생했습니다"});
+
+    addCustomer("이영희");
+    const HWND handle = book->ImportHandle();
+    ASSERT_NE(handle, 0u);
+    EXPECT_TRUE(vl::ipc::PostMessage(handle, WM_COMMAND, CAddressBookDlg::ID_ADDRIMPORT_DONE, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList{"김철수", "이영희"}), 20000);
+}
+
+// WHEN the window is closed and opened again THEN it is back at its position with the size it
+// was given.
+TEST_F(AddressBookTest, ReopeningRestoresPositionAndSize)
+{
+    addCustomer("김철수");
+    open();
+    const QSize created = book->size();
+    book->move(150, 160);
+    book->resize(created + QSize(100, 50));
+    QTest::qWait(1);
+    const QRect listBefore = book->m_pList->geometry();
+    book->OnCancel();
+    EXPECT_FALSE(book->IsWindowOpen());
+    book->Open();
+    EXPECT_EQ(book->pos(), QPoint(150, 160));
+    EXPECT_EQ(book->size(), created + QSize(100, 50));
+    QTest::qWait(1);
+    EXPECT_EQ(book->m_pList->geometry(), listBefore);
+    EXPECT_EQ(names(), QStringList{"김철수"});
+}
