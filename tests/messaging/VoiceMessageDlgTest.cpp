@@ -219,7 +219,14 @@ TEST_F(VoiceMessageDlgTest, MailSavedIsStoredUnsent)
     auto server = startServer();
     const QString number = peekName();
     auto sheet = openSheet();
-    sheet->MailPage()->ToBox()->AddEntry("to@example.com", QString(), '?');
+    CMailComposeDlg* page = sheet->MailPage();
+    page->ToBox()->AddEntry("old@example.com", QString(), '?');
+    pickedTo = {{"Kim", "kim@example.com", 'U'}, {"typed@example.com", "typed@example.com", '?'}};
+    pickedCc = {{"Team", "a@example.com;b@example.com", 'G'}};
+    click(page, "button1313");   // either button takes back both lists
+    EXPECT_EQ(pickerModes, QList<int>{0});
+    EXPECT_EQ(page->ToBox()->Entries(), pickedTo);
+    EXPECT_EQ(page->CcBox()->Entries(), pickedCc);
     click(sheet.get(), "button1");
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
     const QList<QVariantList> saved = queueRows();
@@ -227,6 +234,8 @@ TEST_F(VoiceMessageDlgTest, MailSavedIsStoredUnsent)
     EXPECT_EQ(saved[0][cFlag].toInt(), 0);
     EXPECT_EQ(saved[0][cResult].toInt(), 0);
     EXPECT_EQ(saved[0][cFile].toString(), home->path("VoiceMail/" + number));
+    EXPECT_EQ(saved[0][cTo].toString(), "kim@example.com;typed@example.com");   // the typed entry not twice
+    EXPECT_EQ(saved[0][cCc].toString(), "a@example.com;b@example.com");
     EXPECT_TRUE(server->messages().isEmpty());
     EXPECT_TRUE(poster.posts.empty());
     EXPECT_NE(peekName(), number);
