@@ -1,0 +1,377 @@
+#include "search/RecordView.h"
+#include "search/CondPanels.h"
+#include "search/DetailBar.h"
+#include "search/MainFrame.h"
+#include "search/SearchCondBar.h"
+#include "search/SearchIds.h"
+#include "core/GlobalEnv.h"
+#include "core/Log.h"
+#include "core/VelmoraApp.h"
+#include "data/CallInfoSet.h"
+#include "data/CustomerSet.h"
+#include "data/GroupSet.h"
+#include "device/UsbDevice.h"
+#include "platform/strings/StringTable.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+IRecordActions* g_actions = nullptr;
+
+QString S(unsigned id) { return vl::strings::LoadString(id); }
+
+// The five row images: plain, compressed, sent, sent and confirmed, partial.
+QIcon rowIcon(int index)
+{
+    static const QColor colours[] = {Qt::darkGreen, Qt::darkBlue, Qt::darkCyan, Qt::darkMagenta, Qt::darkRed};
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setBrush(colours[index]);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(3, 3, 10, 10);
+    return QIcon(pm);
+}
+
+QString removeBlanks(QString s) { return s.remove(QLatin1Char(' ')); }
+} // namespace
+
+CVelmoraView::CVelmoraView(QWidget* parent) : CSearchView(parent)
+{
+    m_chSavedStatusI = g_env.m_line.m_chStatusI.load();
+    connect(this, &QTreeWidget::itemClicked, this, [this] { PostMessage(search_ids::WM_LIST_UPDATE, search_ids::kListCopyRow); });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this] { PostMessage(search_ids::WM_LIST_UPDATE, search_ids::kListCopyRow); });
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { PlaySelected(); });
+}
+
+CVelmoraView::~CVelmoraView()
+{
+    // Give the telephone back the I state it had when the window opened.
+    if (g_env.m_line.m_chStatusP != 'P' && g_env.m_line.m_chStatusI != 'i' && m_chSavedStatusI != 0 && theApp.m_usb)
+        theApp.m_usb->SendCommand(m_chSavedStatusI, 1);
+}
+
+void CVelmoraView::SetActions(IRecordActions* actions) { g_actions = actions; }
+
+void CVelmoraView::OnInitialUpdate()
+{
+    CMainFrame* frame = theApp.m_pSearchFrame.load();
+    if (frame)
+        frame->m_pRecordView = this;
+    const Qt::Alignment c = Qt::AlignHCenter | Qt::AlignVCenter;
+    AddColumns({{S(61265), 70, c},  {S(61230), 90, c},  {S(61240), 100, c}, {S(61231), 80, c},
+                {S(61232), 70, c},  {S(61233), 80, c},  {S(61234), 70, c},  {S(61235), 70, c},
+                {S(61236), 0, Qt::AlignLeft | Qt::AlignVCenter},            {S(61237), 80, c},
+                {S(61238), 0, c},   {S(61239), 60, c},  {S(61241), 0, c},   {S(61242), 0, c},
+                {S(61243), 0, c},   {S(61244), 0, c},   {S(61245), 0, c},   {S(61284), 80, c},
+                {QStringLiteral("fCompressed"), 0, c},  {QStringLiteral("CustomerID"), 0, c},
+                {S(61278), 0, c},   {S(61264), 120, c}});
+    if (frame) {
+        m_pSearchBar = frame->m_pSearchBar;
+        m_pDetailBar = frame->m_pDetailBar;
+    }
+    if (m_pSearchBar) {
+        m_pCallInfoSet = m_pSearchBar->m_pCallInfoSet.get();
+        m_pCustomerGroupSet = m_pSearchBar->m_pCustomerGroupSet.get();
+        m_pCustomerSet = m_pSearchBar->m_pCustomerSet.get();
+        m_pGroupSet = m_pSearchBar->m_pGroupSet.get();
+        m_pQryAllInfoSet = m_pSearchBar->m_pQryAllInfoSet.get();
+        m_pDatePanel = m_pSearchBar->m_pDatePanel;
+        m_pCustomerPanel = m_pSearchBar->m_pCustomerPanel;
+    }
+    if (frame)
+        frame->SetDocumentTitle(S(search_ids::kDocTitle));
+    PostMessage(search_ids::WM_LIST_UPDATE, search_ids::kListSearch);
+    m_bInitialised = TRUE;
+    if (frame)
+        frame->PlaceAndShow();
+}
+
+void CVelmoraView::OnViewMessage(UINT message, WPARAM wParam)
+{
+    if (message != search_ids::WM_LIST_UPDATE)
+        return;
+    if (wParam == search_ids::kListCopyRow)
+        CopySelectedRow();
+    else
+        Search();
+}
+
+BOOL CVelmoraView::Search()
+{
+    clear();
+    ClearDetail();
+    m_nTotalSeconds = m_nTotalBytes = 0;
+    if (!m_pSearchBar || !BuildAndRun(m_pSearchBar->m_cbRecord->currentIndex())) {
+        ShowMessageById(search_ids::kNotFound, MB_OK);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+QString CVelmoraView::EscapeLike(const QString& text)
+{
+    QString out;
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += ch;
+    }
+    return out;
+}
+
+SearchCondition CVelmoraView::BuildCondition(int criterion)
+{
+    CSearchCondBar& bar = *m_pSearchBar;
+    SearchCondition c;
+    c.valid = true;
+    auto ymd = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMdd")); };
+    switch (criterion) {
+    case 0:
+        bar.m_pDatePanel->UpdateData(TRUE);
+        c.text = QStringLiteral("(StartDate >= ? AND EndDate <= ?)");
+        c.params = {ymd(bar.m_pDatePanel->m_dtFrom), ymd(bar.m_pDatePanel->m_dtTo)};
+        return c;   // the period does not apply to the date criterion
+    case 1: {
+        QString text = EscapeLike(bar.m_pCustomerPanel->Text());
+        if (text.contains(QLatin1Char('['))) {
+            text.replace(QLatin1Char('['), QLatin1Char('%'));
+            text.replace(QLatin1Char(']'), QLatin1Char('%'));
+        }
+        if (text.isEmpty()) {
+            c.text = QStringLiteral("CName IS NULL");
+        } else {
+            c.text = QStringLiteral("CName LIKE ? ESCAPE '\\'");
+            c.params = {QStringLiteral("%") + text + QStringLiteral("%")};
+        }
+        break;
+    }
+    case 2:
+        bar.m_pHourPanel->UpdateData(TRUE);
+        c.text = QStringLiteral("(StartTime >= ? AND StartTime <= ?)");
+        c.params = {QStringLiteral("%1").arg(bar.m_pHourPanel->m_nFrom, 2, 10, QLatin1Char('0')) + QStringLiteral("0000"),
+                    QStringLiteral("%1").arg(bar.m_pHourPanel->m_nTo, 2, 10, QLatin1Char('0')) + QStringLiteral("5959")};
+        break;
+    case 3:
+        bar.m_pSecondsPanel->UpdateData(TRUE);
+        c.text = QStringLiteral("(Duration >= ? AND Duration <= ?)");
+        c.params = {int(bar.m_pSecondsPanel->m_nFrom), int(bar.m_pSecondsPanel->m_nTo)};
+        break;
+    case 4:
+        bar.m_pImportancePanel->UpdateData(TRUE);
+        if (bar.m_pImportancePanel->m_nSel < 0 || bar.m_pImportancePanel->m_nSel > 4)
+            return {};
+        c.text = QStringLiteral("Priority = ?");
+        c.params = {5 - bar.m_pImportancePanel->m_nSel};
+        break;
+    case 5:
+        bar.m_pPhonePanel->UpdateData(TRUE);
+        bar.m_pPhonePanel->m_strNumber = removeBlanks(bar.m_pPhonePanel->m_strNumber).remove(QLatin1Char('-'));
+        c.text = QStringLiteral("Phone LIKE ? ESCAPE '\\'");
+        c.params = {EscapeLike(bar.m_pPhonePanel->m_strNumber) + QStringLiteral("%")};
+        break;
+    case 6: {
+        const QString group = removeBlanks(bar.m_pGroupPanel->m_pCombo->currentText());
+        if (group.isEmpty()) {
+            c.text = QStringLiteral("GName IS NULL");
+        } else {
+            c.text = QStringLiteral("GName LIKE ? ESCAPE '\\'");
+            c.params = {EscapeLike(group) + QStringLiteral("%")};
+        }
+        break;
+    }
+    case 7:
+        bar.m_pSizePanel->UpdateData(TRUE);
+        c.text = QStringLiteral("(WaveFileSize >= ? AND WaveFileSize <= ?)");
+        c.params = {int(bar.m_pSizePanel->m_nFrom), int(bar.m_pSizePanel->m_nTo)};
+        break;
+    default:
+        return {};
+    }
+    if (bar.m_bPeriod) {
+        c.text = QStringLiteral("(StartDate >= ? AND EndDate <= ?) AND ") + c.text;
+        c.params.prepend(ymd(bar.m_dtTo));
+        c.params.prepend(ymd(bar.m_dtFrom));
+    }
+    return c;
+}
+
+BOOL CVelmoraView::BuildAndRun(int criterion)
+{
+    if (!m_pSearchBar || !m_pQryAllInfoSet)
+        return FALSE;
+    m_pSearchBar->UpdateData(TRUE);
+    const SearchCondition c = BuildCondition(criterion);
+    if (!c.valid)
+        return FALSE;
+    m_strFilter = c.text;
+    m_pQryAllInfoSet->m_strFilter = c.text;
+    m_pQryAllInfoSet->m_params = c.params;
+    m_pQryAllInfoSet->m_strSort = QStringLiteral("StartDate DESC, StartTime DESC");
+    m_pQryAllInfoSet->Close();
+    if (!m_pQryAllInfoSet->Open()) {
+        m_pQryAllInfoSet->LogError(QStringLiteral("recording search"));
+        return FALSE;
+    }
+    if (m_pQryAllInfoSet->GetRecordCount() == 0)
+        return FALSE;
+    for (m_pQryAllInfoSet->MoveFirst(); !m_pQryAllInfoSet->IsEOF(); m_pQryAllInfoSet->MoveNext())
+        if (!AppendRow())
+            break;
+    if (m_pDetailBar) {
+        m_pDetailBar->m_strCount = QString::number(m_pQryAllInfoSet->GetRecordCount());
+        m_pDetailBar->m_strTime = LengthText(m_nTotalSeconds);
+        m_pDetailBar->m_strSize = QString::number(m_nTotalBytes);
+        m_pDetailBar->UpdateData(FALSE);
+    }
+    return TRUE;
+}
+
+QString CVelmoraView::DateText(const QString& d)
+{
+    if (theApp.m_nLanguage == 18)
+        return d.left(4) + S(61248) + d.mid(4, 2) + S(61249) + d.right(2) + S(61250);
+    return d.mid(4, 2) + S(61249) + d.right(2) + S(61250) + d.left(4) + S(61248);
+}
+
+QString CVelmoraView::TimeText(const QString& t)
+{
+    return t.left(2) + S(61251) + t.mid(2, 2) + S(61252) + t.right(2) + S(61253);
+}
+
+QString CVelmoraView::LengthText(LONG seconds)
+{
+    return QString::asprintf("%d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+}
+
+int CVelmoraView::RowImage(LONG compressed, LONG sent)
+{
+    if (compressed == 0 && sent == 0)
+        return 0;
+    if (compressed == 1 && sent == 1)
+        return 2;
+    if (compressed == 1 && sent == 2)
+        return 3;
+    if (compressed == 99)
+        return 4;
+    return 1;
+}
+
+bool CVelmoraView::AppendRow()
+{
+    const CQryAllInfoSet& r = *m_pQryAllInfoSet;
+    auto* item = new QTreeWidgetItem(this);
+    const int image = RowImage(r.m_fCompressed, r.m_fHaveSentToServer);
+    item->setIcon(0, rowIcon(image));
+    item->setData(0, kImageRole, image);
+    const QString texts[kColumnCount] = {
+        r.m_CallTypeName, r.m_CName, r.m_Phone, DateText(r.m_StartDate), TimeText(r.m_StartTime),
+        DateText(r.m_EndDate), TimeText(r.m_EndTime), LengthText(r.m_Duration), r.m_WaveFile,
+        QString::number(r.m_WaveFileSize), r.m_Contents, QString::number(r.m_Priority), r.m_Fax, r.m_Mobile,
+        r.m_HomePhone, r.m_Email, QString::number(r.m_CallInfoID), r.m_GName, QString::number(r.m_fCompressed),
+        QString::number(r.m_CustomerID), r.m_Address, r.m_JuminID};
+    for (int i = 0; i < kColumnCount; ++i) {
+        item->setText(i, texts[i]);
+        item->setTextAlignment(i, i == kFile ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
+    }
+    m_nTotalSeconds += r.m_Duration;
+    m_nTotalBytes += r.m_WaveFileSize;
+    return true;
+}
+
+void CVelmoraView::ClearDetail()
+{
+    if (!m_pDetailBar)
+        return;
+    CDetailBar& d = *m_pDetailBar;
+    for (QString* s : {&d.m_strName, &d.m_strPhone, &d.m_strHomePhone, &d.m_strMobile, &d.m_strFax, &d.m_strEmail,
+                       &d.m_strAddress, &d.m_strFolder, &d.m_strFileName, &d.m_strNotes})
+        s->clear();
+    d.m_strCount = d.m_strSize = QStringLiteral("0");
+    d.m_strTime = LengthText(0);
+    d.UpdateData(FALSE);
+}
+
+void CVelmoraView::CopySelectedRow()
+{
+    m_nSelMark = GetSelectionMark();
+    if (!m_pDetailBar || m_nSelMark < 0)
+        return;
+    CDetailBar& d = *m_pDetailBar;
+    d.UpdateData(TRUE);
+    const int row = m_nSelMark;
+    d.m_strName = ItemText(row, kName, 99);
+    const QString path = ItemText(row, kFile, 1023);
+    const QFileInfo file(path);
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+    d.m_strFolder = cut >= 0 ? path.left(cut + 1) : QString();
+    d.m_strFileName = file.fileName();
+    d.m_strNotes = ItemText(row, kNotes, 999);
+    d.m_strPhone = ItemText(row, kPhone, 99);
+    d.m_strFax = ItemText(row, kFax, 99);
+    d.m_strMobile = ItemText(row, kMobile, 99);
+    d.m_strHomePhone = ItemText(row, kHomePhone, 99);
+    d.m_strEmail = ItemText(row, kEmail, 99);
+    m_strCode = removeBlanks(ItemText(row, kCode, 99));
+    d.m_strAddress = ItemText(row, kAddress, 99);
+    d.UpdateData(FALSE);
+    if (m_bReselect) {
+        if (g_actions)
+            g_actions->RefreshSavedRow(*this);
+        m_bReselect = FALSE;
+    }
+}
+
+void CVelmoraView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        DeleteSelected();
+        return;
+    }
+    CSearchView::keyPressEvent(event);
+    PostMessage(search_ids::WM_LIST_UPDATE, search_ids::kListCopyRow);
+}
+
+void CVelmoraView::DeleteSelected()
+{
+    if (TestSelection(search_ids::kDeleteCaption) && g_actions)
+        g_actions->DeleteSelected(*this);
+}
+
+void CVelmoraView::SaveSelected(BOOL confirm)
+{
+    if (TestSelection(search_ids::kSaveCaption) && g_actions)
+        g_actions->SaveSelected(*this, confirm);
+}
+
+void CVelmoraView::PlaySelected()
+{
+    if (TestSelection(search_ids::kPlayCaption) && g_actions)
+        g_actions->PlaySelected(*this);
+}
+
+void CVelmoraView::MailSelected()
+{
+    // The empty mail-server message comes before the selection test; both are the action's.
+    if (g_actions)
+        g_actions->MailSelected(*this);
+    else
+        TestSelection(search_ids::kMailCaption);
+}
+
+void CVelmoraView::MailClientSelected()
+{
+    if (TestSelection(search_ids::kMailCaption) && g_actions)
+        g_actions->MailClientSelected(*this);
+}
+
+void CVelmoraView::DialSelected()
+{
+    if (TestSelection(search_ids::kDialCaption) && g_actions)
+        g_actions->DialSelected(*this);
+}

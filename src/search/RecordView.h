@@ -1,0 +1,99 @@
+#pragma once
+// The call-recording list of the information-search frame: searches QryAllInfo with the search
+// bar's criterion, lists the recordings newest first with their customer and group, totals them in
+// the detail bar and copies the chosen row into it. UI thread only.
+#include "search/SearchView.h"
+
+#include <QVariantList>
+
+class CCallInfoSet;
+class CCustomerGroupSet;
+class CCustomerSet;
+class CGroupSet;
+class CQryAllInfoSet;
+class CSearchCondBar;
+class CDetailBar;
+class CDateRangeDlg;
+class CCustomerCondDlg;
+class CVelmoraView;
+
+// The operations on the selected recordings (delete, save, play, mail, mail client, dial). The view
+// tests the selection first; the program installs the implementation.
+class IRecordActions {
+public:
+    virtual ~IRecordActions() = default;
+    virtual void DeleteSelected(CVelmoraView&) {}
+    virtual void SaveSelected(CVelmoraView&, BOOL /*confirm*/) {}
+    virtual void PlaySelected(CVelmoraView&) {}
+    virtual void MailSelected(CVelmoraView&) {}
+    virtual void MailClientSelected(CVelmoraView&) {}
+    virtual void DialSelected(CVelmoraView&) {}
+    // Called after a row was copied into the detail bar while a save asked for it (m_bReselect).
+    virtual void RefreshSavedRow(CVelmoraView&) {}
+};
+
+// A condition for the filter of QryAllInfo: its text with '?' marks and their values.
+struct SearchCondition {
+    QString text;
+    QVariantList params;
+    bool valid = false;
+};
+
+class CVelmoraView : public CSearchView {
+    Q_OBJECT
+public:
+    enum Column { kType, kName, kPhone, kStartDate, kStartTime, kEndDate, kEndTime, kDuration, kFile,
+                  kFileSize, kNotes, kPriority, kFax, kMobile, kHomePhone, kEmail, kCode, kGroup,
+                  kCompressed, kCustomerId, kAddress, kJuminId, kColumnCount };
+    static constexpr int kImageRole = Qt::UserRole + 1;
+
+    explicit CVelmoraView(QWidget* parent = nullptr);
+    ~CVelmoraView() override;
+
+    void OnInitialUpdate() override;
+    BOOL Search() override;
+    BOOL BuildAndRun(int criterion);
+    void ClearDetail();
+    // The condition of a criterion of the bar (its controls already moved into its members).
+    SearchCondition BuildCondition(int criterion);
+
+    void DeleteSelected() override;
+    void SaveSelected(BOOL confirm) override;
+    void PlaySelected() override;
+    void MailSelected() override;
+    void MailClientSelected() override;
+    void DialSelected() override;
+
+    static void SetActions(IRecordActions* actions);
+    static QString DateText(const QString& yyyymmdd);
+    static QString TimeText(const QString& hhmmss);
+    static QString LengthText(LONG seconds);
+    static int RowImage(LONG compressed, LONG sentToServer);
+    // Text for LIKE ... ESCAPE '\': the user's characters taken literally.
+    static QString EscapeLike(const QString& text);
+
+    CCallInfoSet* m_pCallInfoSet = nullptr;
+    CCustomerGroupSet* m_pCustomerGroupSet = nullptr;
+    CCustomerSet* m_pCustomerSet = nullptr;
+    CGroupSet* m_pGroupSet = nullptr;
+    CQryAllInfoSet* m_pQryAllInfoSet = nullptr;
+    CSearchCondBar* m_pSearchBar = nullptr;
+    CDetailBar* m_pDetailBar = nullptr;
+    CDateRangeDlg* m_pDatePanel = nullptr;
+    CCustomerCondDlg* m_pCustomerPanel = nullptr;
+    QString m_strWork, m_strFilter, m_strCode, m_strSavedCode, m_strMessage;
+    LONG m_nTotalSeconds = 0, m_nTotalBytes = 0;
+    int m_nSelMark = -1;
+    int m_nSavedSelMark = -1;
+    BOOL m_bReselect = FALSE;
+    BOOL m_bInitialised = FALSE;
+    char m_chSavedStatusI = 0;
+
+protected:
+    void OnViewMessage(UINT message, WPARAM wParam) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool AppendRow();
+    void CopySelectedRow();
+};

@@ -1,0 +1,54 @@
+#pragma once
+// The base of the three list views of the information-search frame: a report list with full-row
+// selection, the frame's context menu, work deferred by posting a message to itself, and the
+// operations the frame routes to the view of its current category. UI thread only.
+#include "platform/WinTypes.h"
+
+#include <QEvent>
+#include <QTreeWidget>
+
+class CMainFrame;
+
+// A message a view posts to itself (wParam as the message's).
+class CViewMessageEvent : public QEvent {
+public:
+    static const QEvent::Type kType;
+    CViewMessageEvent(UINT message, WPARAM wParam) : QEvent(kType), m_message(message), m_wParam(wParam) {}
+    UINT m_message;
+    WPARAM m_wParam;
+};
+
+class CSearchView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit CSearchView(QWidget* parent = nullptr);
+
+    // Runs once, when the frame shows the view the first time.
+    virtual void OnInitialUpdate() {}
+
+    virtual BOOL Search() = 0;
+    virtual void SaveSelected(BOOL /*confirm*/) {}
+    virtual void DeleteSelected() {}
+    virtual void ShowDetails() {}
+    virtual void PlaySelected() {}
+    virtual void MailSelected() {}
+    virtual void MailClientSelected() {}
+    virtual void DialSelected() {}
+    // Whether the row last chosen is a voice message (the voice-mail view's own state).
+    virtual BOOL SelectedIsVoice() const { return TRUE; }
+
+    void PostMessage(UINT message, WPARAM wParam);
+    bool HasSelection() const { return !selectedItems().isEmpty(); }
+    // The list's selection mark: the row of the current item, -1 without one.
+    int GetSelectionMark() const;
+    QString ItemText(int row, int column, int maxLength = -1) const;
+    // Shows string 61260 with the operation's caption when no row is selected; true when one is.
+    bool TestSelection(unsigned captionId) const;
+
+protected:
+    virtual void OnViewMessage(UINT message, WPARAM wParam) = 0;
+    bool event(QEvent* e) override;
+    void AddColumns(const QList<std::tuple<QString, int, Qt::Alignment>>& columns);
+    // The frame's context menu at a point of the list, when a row is selected.
+    void ShowContextMenu(const QPoint& pos);
+};

@@ -1,0 +1,65 @@
+#pragma once
+// The received voice-mail list of the information-search frame: messages and contact numbers
+// that callers left with the answering machine, whether each was heard, and their deletion and
+// playing (which marks a message heard). Each change updates the main window's waiting count.
+// UI thread only.
+#include "search/SearchView.h"
+
+#include <functional>
+#include <memory>
+
+class CVMSInfoSet;
+class CSearchCondBar;
+class CDateRangeDlg;
+class CMsgKindDlg;
+
+class CVoiceMailView : public CSearchView {
+    Q_OBJECT
+public:
+    enum Column { kCompressed, kVoice, kReceived, kLength, kNumber, kFile, kId, kState, kIsVoice, kCompressedValue,
+                  kColumnCount };
+    static constexpr int kImageRole = Qt::UserRole + 1;
+
+    explicit CVoiceMailView(QWidget* parent = nullptr);
+    ~CVoiceMailView() override;
+
+    void OnInitialUpdate() override;
+    BOOL Search() override;
+    BOOL BuildAndRun(int criterion);
+    void MarkContactNumbersRead();
+    void DeleteSelected() override;
+    void PlaySelected() override;
+    void MailSelected() override;
+    void MailClientSelected() override;
+    void DialSelected() override;
+    BOOL SelectedIsVoice() const override { return m_bSelectedIsVoice; }
+
+    // The message file of a row: the voice-mail folder and the row's file name.
+    QString MessageFile(int row) const;
+    static QString ReceivedText(const QString& startDate, const QString& startTime);
+
+    // Runs the player on theApp.m_strPlayFile with that parent (tests replace it).
+    using PlayerRunner = std::function<void(QWidget* parent)>;
+    static void SetPlayerRunner(PlayerRunner runner);
+    // Sending by mail, handing to the mail client and dialling, for the row at m_nSelMark.
+    using RowAction = std::function<void(CVoiceMailView&)>;
+    static void SetRowActions(RowAction mail, RowAction mailClient, RowAction dial);
+
+    CSearchCondBar* m_pSearchBar = nullptr;
+    CDateRangeDlg* m_pDatePanel = nullptr;
+    CMsgKindDlg* m_pMsgKindPanel = nullptr;
+    std::unique_ptr<CVMSInfoSet> m_pVmsInfoSet;
+    QString m_strSql;
+    BOOL m_bSelectedIsVoice = FALSE;
+    int m_nSelMark = -1;
+    QString m_strMessage;
+
+protected:
+    void OnViewMessage(UINT message, WPARAM wParam) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool AppendRow();
+    void UpdateMessageCount();
+    bool OpenById(const QString& id);
+};

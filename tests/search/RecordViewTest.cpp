@@ -1,0 +1,196 @@
+#include "SearchFixture.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+struct CriterionCase {
+    const char* what;
+    int criterion;
+    std::function<void(CSearchCondBar&)> fill;
+    QList<int> ids;   // the rows found, in the list's order
+};
+} // namespace
+
+TEST_F(SearchTest, EachCriterionFindsItsRowsInTheDatabase)
+{
+    auto name = [](const char* text) { return [text](CSearchCondBar& b) { b.m_pCustomerPanel->m_pCombo->setEditText(QString::fromUtf8(text)); }; };
+    using Panel = CNumberRangeDlg* (*)(CSearchCondBar&);
+    auto range = [](Panel panel, const char* from, const char* to) {
+        return [=](CSearchCondBar& b) {
+            panel(b)->m_pFrom->setText(from);
+            panel(b)->m_pTo->setText(to);
+        };
+    };
+    const Panel hours = [](CSearchCondBar& b) -> CNumberRangeDlg* { return b.m_pHourPanel; };
+    const Panel seconds = [](CSearchCondBar& b) -> CNumberRangeDlg* { return b.m_pSecondsPanel; };
+    const Panel sizes = [](CSearchCondBar& b) -> CNumberRangeDlg* { return b.m_pSizePanel; };
+    const CriterionCase cases[] = {
+        {"today", 0, [](CSearchCondBar&) {}, {6, 2, 1}},
+        {"two days", 0, [](CSearchCondBar& b) { b.m_pDatePanel->m_pFrom->setDate(QDate(2026, 1, 4)); }, {6, 2, 1, 3}},
+        {"korean name", 1, name("홍길동"), {1}},
+        {"part of a name", 1, name("길"), {1}},
+        {"percent taken literally", 1, name("100%"), {2}},
+        {"underscore taken literally", 1, name("a_b"), {4}},
+        {"brackets are any characters", 1, name("[Noname]"), {7}},
+        {"empty name: no customer", 1, name(""), {6}},
+        {"quote in a name", 1, name("O'Brien"), {}},
+        {"hours 9 to 10", 2, range(hours, "9", "10"), {2, 1, 3, 7}},
+        {"seconds 60 to 3600", 3, range(seconds, "60", "3600"), {2, 1, 3, 7}},
+        {"importance 5", 4, [](CSearchCondBar& b) { b.m_pImportancePanel->m_pCombo->setCurrentIndex(0); }, {1}},
+        {"importance 3", 4, [](CSearchCondBar& b) { b.m_pImportancePanel->m_pCombo->setCurrentIndex(2); }, {6, 2, 7}},
+        {"phone with hyphens and blanks", 5, [](CSearchCondBar& b) { b.m_pPhonePanel->m_pEdit->setText("02-12 3"); }, {1}},
+        {"phone prefix", 5, [](CSearchCondBar& b) { b.m_pPhonePanel->m_pEdit->setText("031"); }, {2, 3}},
+        {"group with a blank", 6, [](CSearchCondBar& b) { b.m_pGroupPanel->m_pCombo->setEditText("영업 부"); }, {1}},
+        {"empty group: no group", 6, [](CSearchCondBar& b) { b.m_pGroupPanel->m_pCombo->setEditText(""); }, {6, 3, 4, 5, 7}},
+        {"size 500 to 2000", 7, range(sizes, "500", "2000"), {2, 1, 4}},
+    };
+    ASSERT_TRUE(open());
+    for (const CriterionCase& c : cases) {
+        bar()->m_pDatePanel->m_pFrom->setDate(QDate(2026, 1, 5));
+        bar()->m_pDatePanel->m_pTo->setDate(QDate(2026, 1, 5));
+        bar()->m_cbRecord->setCurrentIndex(c.criterion);
+        c.fill(*bar());
+        messages.clear();
+        const BOOL found = view()->Search();
+        EXPECT_EQ(listedIds(), c.ids) << c.what;
+        EXPECT_EQ(bool(found), !c.ids.isEmpty()) << c.what;
+        if (c.ids.isEmpty()) {
+            EXPECT_EQ(messages, QStringList{"자료를 찾을 수 없습니다"}) << c.what;
+        }
+    }
+    EXPECT_EQ(bar()->m_pPhonePanel->m_strNumber, "031") << "the panel keeps the number without hyphens";
+}
+
+TEST_F(SearchTest, ThePeriodNarrowsEveryCriterionButTheDate)
+{
+    ASSERT_TRUE(open());
+    bar()->m_cbRecord->setCurrentIndex(2);
+    bar()->m_pHourPanel->m_pFrom->setText("9");
+    bar()->m_pHourPanel->m_pTo->setText("10");
+    bar()->m_chkPeriod->setChecked(true);
+    bar()->m_dpFrom->setDate(QDate(2026, 1, 5));
+    bar()->m_dpTo->setDate(QDate(2026, 1, 5));
+    view()->Search();
+    EXPECT_EQ(listedIds(), (QList<int>{2, 1}));
+
+    bar()->m_cbRecord->setCurrentIndex(0);   // the date criterion ignores the period
+    bar()->m_pDatePanel->m_pFrom->setDate(QDate(2026, 1, 4));
+    bar()->m_pDatePanel->m_pTo->setDate(QDate(2026, 1, 4));
+    view()->Search();
+    EXPECT_EQ(listedIds(), (QList<int>{3}));
+}
+
+TEST_F(SearchTest, NonNumericBoundsKeepTheValuesLastAccepted)
+{
+    ASSERT_TRUE(open());
+    bar()->m_cbRecord->setCurrentIndex(3);
+    bar()->m_pSecondsPanel->m_pFrom->setText("60");
+    bar()->m_pSecondsPanel->m_pTo->setText("65");
+    view()->Search();
+    EXPECT_EQ(listedIds(), (QList<int>{1, 3, 7}));
+    bar()->m_pSecondsPanel->m_pTo->setText("");
+    view()->Search();
+    EXPECT_EQ(listedIds(), (QList<int>{1, 3, 7}));
+    QTest::keyClicks(bar()->m_pSecondsPanel->m_pFrom, "x");
+    EXPECT_EQ(bar()->m_pSecondsPanel->m_pFrom->text(), "60") << "digits only";
+}
+
+TEST_F(SearchTest, ListRowsShowTheirTextsImagesAndTotals)
+{
+    ASSERT_TRUE(open());
+    bar()->m_cbRecord->setCurrentIndex(3);
+    bar()->m_pSecondsPanel->m_pFrom->setText("0");
+    bar()->m_pSecondsPanel->m_pTo->setText("3600");
+    bar()->m_chkPeriod->setChecked(true);
+    bar()->m_dpFrom->setDate(QDate(2026, 1, 4));
+    bar()->m_dpTo->setDate(QDate(2026, 1, 5));
+    view()->Search();
+    ASSERT_EQ(listedIds(), (QList<int>{6, 2, 1, 3}));
+
+    EXPECT_EQ(detail()->m_pCount->text(), "4");
+    EXPECT_EQ(detail()->m_pTime->text(), "1:02:10");   // 5 + 3600 + 60 + 65 seconds
+    EXPECT_EQ(detail()->m_pSize->text(), "6100");
+
+    QTreeWidgetItem* row = view()->topLevelItem(1);
+    EXPECT_EQ(row->text(CVelmoraView::kType), "발신");
+    EXPECT_EQ(row->text(CVelmoraView::kName), "100%한국");
+    EXPECT_EQ(row->text(CVelmoraView::kStartDate), "2026-01-05 ");
+    EXPECT_EQ(row->text(CVelmoraView::kStartTime), "10:15:00 ");
+    EXPECT_EQ(row->text(CVelmoraView::kEndTime), "11:15:00 ");
+    EXPECT_EQ(row->text(CVelmoraView::kDuration), "1:00:00");
+    EXPECT_EQ(row->text(CVelmoraView::kGroup), "총무부");
+    EXPECT_EQ(row->text(CVelmoraView::kPriority), "3");
+    EXPECT_TRUE(view()->isColumnHidden(CVelmoraView::kFile));
+    EXPECT_FALSE(view()->isColumnHidden(CVelmoraView::kJuminId));
+
+    // compressed/sent -> image: 1/0 -> 1, 1/1 -> 2, 0/0 -> 0, 1/2 -> 3
+    const QList<int> images = {1, 2, 0, 3};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(view()->topLevelItem(i)->data(0, CVelmoraView::kImageRole).toInt(), images[i]) << i;
+    EXPECT_EQ(CVelmoraView::RowImage(99, 5), 4);
+    EXPECT_EQ(CVelmoraView::RowImage(2, 0), 1);
+}
+
+TEST_F(SearchTest, OtherLanguagesShowTheMonthFirst)
+{
+    theApp.m_nLanguage = 9;
+    EXPECT_EQ(CVelmoraView::DateText("20240501"), "05-01 2024-");
+    theApp.m_nLanguage = 18;
+    EXPECT_EQ(CVelmoraView::DateText("20240501"), "2024-05-01 ");
+    EXPECT_EQ(CVelmoraView::LengthText(3725), "1:02:05");
+    EXPECT_EQ(CVelmoraView::LengthText(100 * 3600), "100:00:00");
+}
+
+TEST_F(SearchTest, AClickedRowFillsTheDetailBarUntilTheNextSearch)
+{
+    ASSERT_TRUE(open());
+    EXPECT_EQ(detail()->m_pName->currentText(), "") << "empty after a search";
+    QTreeWidgetItem* row = view()->topLevelItem(2);   // recording 1
+    ASSERT_EQ(row->text(CVelmoraView::kCode), "1");
+    const QRect r = view()->visualItemRect(row);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return !detail()->m_pName->currentText().isEmpty(); }, 5000));
+
+    EXPECT_EQ(view()->m_nSelMark, 2);
+    EXPECT_EQ(view()->m_strCode, "1");
+    EXPECT_EQ(detail()->m_pName->currentText(), "홍길동");
+    EXPECT_EQ(detail()->m_pPhone->text(), "021234567");
+    EXPECT_EQ(detail()->m_pMobile->text(), "010-1111-2222");
+    EXPECT_EQ(detail()->m_pHomePhone->text(), "02-333-4444");
+    EXPECT_EQ(detail()->m_pEmail->text(), "hong@example.com");
+    EXPECT_EQ(detail()->m_pAddress->text(), "서울시 중구");
+    EXPECT_EQ(detail()->m_pFileName->text(), "a.wav");
+    EXPECT_EQ(detail()->m_strFolder, "/rec/20260105/");
+    EXPECT_EQ(detail()->m_pNotes->toPlainText(), "첫 통화");
+    EXPECT_EQ(detail()->m_pCount->text(), "3");
+
+    view()->Search();
+    EXPECT_EQ(detail()->m_pName->currentText(), "");
+    EXPECT_EQ(detail()->m_pFileName->text(), "");
+    EXPECT_EQ(detail()->m_pCount->text(), "3");
+}
+
+TEST_F(SearchTest, DetailBarLimitsTypingButKeepsLongerStoredTexts)
+{
+    ASSERT_TRUE(open());
+    const QString longNotes(300, QChar(u'가'));
+    detail()->m_strNotes = longNotes;
+    detail()->m_strName = QString(60, 'n');
+    detail()->UpdateData(FALSE);
+    detail()->UpdateData(TRUE);
+    EXPECT_EQ(detail()->m_strNotes, longNotes);
+    EXPECT_EQ(detail()->m_strName.size(), 60);
+
+    detail()->m_strNotes = QString(199, 'x');
+    detail()->m_strName.clear();
+    detail()->UpdateData(FALSE);
+    detail()->m_pNotes->moveCursor(QTextCursor::End);
+    QTest::keyClicks(detail()->m_pNotes, "abc");
+    EXPECT_EQ(detail()->m_pNotes->toPlainText().size(), 200);
+    QTest::keyClicks(detail()->m_pName->lineEdit(), QString(45, 'k'));
+    EXPECT_EQ(detail()->m_pName->currentText().size(), 40);
+}

@@ -1,0 +1,211 @@
+#include "SearchFixture.h"
+#include "search/SearchIds.h"
+#include "search/VoiceMailView.h"
+#include "core/MainWindowLink.h"
+#include "data/MessageSets.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+// The main window as the voice-mail view sees it: only the waiting count matters here.
+class CountingMainWindow : public IMainWindow {
+public:
+    void SetPhoneText(const QString&) override {}
+    QString GetPhoneText() const override { return {}; }
+    void SetModeText(const QString&) override {}
+    void SetMessageCount(int count) override { counts << count; }
+    void OnCallerID(const QString&, const QString&, const QString&) override {}
+    void PostCommand(UINT) override {}
+    void SendCommand(UINT) override {}
+    void PostWindowMessage(UINT, WPARAM, LPARAM) override {}
+    void SetTimer(UINT, UINT) override {}
+    void KillTimer(UINT) override {}
+    QList<int> counts;
+};
+} // namespace
+
+class VoiceMailTest : public SearchTest {
+protected:
+    void SetUp() override
+    {
+        SearchTest::SetUp();
+        theApp.m_strVoiceMailPath = home->path("VoiceMail");
+        QDir().mkpath(theApp.GetVoiceMailPath());
+        // id, voice, start, length, file, compressed, notified by telephone, by e-mail, number
+        exec("INSERT INTO VmsInfo (CallInfoID, fVoice, StartDate, StartTime, Duration, WaveFile, WaveFileSize,"
+             " fCompressed, NotifiedTel, NotifiedEmail, DialNumber) VALUES "
+             "(1, 1, '20260105', '103015', 75, 'v1.wav', 10, 0, 0, 0, '0212345678'),"
+             "(2, 0, '20260105', '110000', 0, '', 0, 1, 0, 3, '01099998888'),"
+             "(3, 1, '20260104', '090000', 3725, 'v3.wav', 10, 99, 0, 3, '0311112222'),"
+             "(4, 1, '20260105', '120000', 5, 'v4.wav', 10, 1, 101, 0, '0519990000')");
+        for (const char* name : {"v1.wav", "v3.wav", "v4.wav"})
+            velmora::test::writeFile(theApp.GetVoiceMailPath() + "/" + name, "RIFF");
+        g_env.m_pBackMainWnd = &mainWindow;
+        CVoiceMailView::SetPlayerRunner([this](QWidget*) { played << theApp.m_strPlayFile.get(); });
+    }
+    void TearDown() override
+    {
+        CVoiceMailView::SetPlayerRunner({});
+        SearchTest::TearDown();
+        g_env.m_pBackMainWnd = nullptr;
+    }
+
+    CVoiceMailView* openVoiceMail()
+    {
+        if (!open())
+            return nullptr;
+        bar()->m_cbCategory->setCurrentIndex(2);
+        auto* v = static_cast<CVoiceMailView*>(frame()->m_pVoiceMailView);
+        EXPECT_TRUE(v);
+        if (v)
+            velmora::test::PumpUntil([&] { return v->topLevelItemCount() > 0; }, 10000);
+        return v;
+    }
+    static QStringList column(QTreeWidget* list, int col)
+    {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(col);
+        return out;
+    }
+    void selectRow(CVoiceMailView* v, int row)
+    {
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualItemRect(v->topLevelItem(row)).center());
+        velmora::test::PumpUntil([&] { return v->m_nSelMark == row; }, 5000);
+    }
+
+    CountingMainWindow mainWindow;
+    QStringList played;
+};
+
+TEST_F(VoiceMailTest, FirstLoadListsTodaysMailAndMarksContactNumbersRead)
+{
+    CVoiceMailView* v = openVoiceMail();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(column(v, CVoiceMailView::kId), (QStringList{"4", "2", "1"}));
+    EXPECT_EQ(column(v, CVoiceMailView::kState), (QStringList{"에러", "안 읽었슴", "안 읽었슴"}));
+    EXPECT_EQ(column(v, CVoiceMailView::kVoice), (QStringList{"Yes", "No", "Yes"}));
+    EXPECT_EQ(v->topLevelItem(2)->text(CVoiceMailView::kReceived), "  01/05/2026  10:30:15") ;
+    EXPECT_EQ(v->topLevelItem(2)->text(CVoiceMailView::kLength), "0:01:15");
+    EXPECT_EQ(v->topLevelItem(0)->data(0, CVoiceMailView::kImageRole).toInt(), 1);
+    EXPECT_EQ(v->topLevelItem(2)->data(0, CVoiceMailView::kImageRole).toInt(), 0);
+
+    EXPECT_EQ(rows("SELECT NotifiedTel, NotifiedEmail FROM VmsInfo WHERE CallInfoID = 2"),
+              (QList<QVariantList>{{3, 3}}));
+    ASSERT_FALSE(mainWindow.counts.isEmpty());
+    v->Search();
+    EXPECT_EQ(column(v, CVoiceMailView::kState), (QStringList{"에러", "읽었슴", "안 읽었슴"}));
+
+    // Choosing the category again keeps the view and its list.
+    bar()->m_cbCategory->setCurrentIndex(0);
+    bar()->m_cbCategory->setCurrentIndex(2);
+    EXPECT_EQ(frame()->m_pVoiceMailView, v);
+    EXPECT_EQ(v->topLevelItemCount(), 3);
+}
+
+TEST_F(VoiceMailTest, CriteriaFindTheirRows)
+{
+    CVoiceMailView* v = openVoiceMail();
+    ASSERT_TRUE(v);
+    struct Case {
+        const char* what;
+        int criterion, kind;
+        bool period;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"two days", 0, 0, false, {"4", "3", "2", "1"}},
+        {"voice messages", 1, 0, false, {"4", "3", "1"}},
+        {"contact numbers", 1, 1, false, {"2"}},
+        {"voice messages of the period", 1, 0, true, {"3"}},
+    };
+    for (const Case& c : cases) {
+        bar()->m_pDatePanel->m_pFrom->setDate(QDate(2026, 1, 4));
+        bar()->m_cbVoice->setCurrentIndex(c.criterion);
+        bar()->m_pMsgKindPanel->m_buttons[c.kind]->setChecked(true);
+        bar()->m_chkPeriod->setChecked(c.period);
+        bar()->m_dpFrom->setDate(QDate(2026, 1, 4));
+        bar()->m_dpTo->setDate(QDate(2026, 1, 4));
+        v->Search();
+        EXPECT_EQ(column(v, CVoiceMailView::kId), c.ids) << c.what;
+    }
+}
+
+TEST_F(VoiceMailTest, PlayingMarksTheMessageHeardAndLowersTheCount)
+{
+    CVoiceMailView* v = openVoiceMail();
+    ASSERT_TRUE(v);
+    selectRow(v, 1);   // a contact number: a double click does nothing
+    EXPECT_FALSE(v->SelectedIsVoice());
+    EXPECT_FALSE(frame()->IsCommandEnabled(search_ids::kMail));
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualItemRect(v->topLevelItem(1)).center());
+    EXPECT_TRUE(played.isEmpty());
+
+    selectRow(v, 2);
+    EXPECT_TRUE(v->SelectedIsVoice());
+    EXPECT_TRUE(frame()->IsCommandEnabled(search_ids::kMailClient));
+    mainWindow.counts.clear();
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualItemRect(v->topLevelItem(2)).center());
+    ASSERT_EQ(played, QStringList{theApp.GetVoiceMailPath() + "/v1.wav"});
+    EXPECT_EQ(rows("SELECT NotifiedTel, NotifiedEmail FROM VmsInfo WHERE CallInfoID = 1"),
+              (QList<QVariantList>{{3, 3}}));
+    ASSERT_FALSE(mainWindow.counts.isEmpty());
+    CVMSInfoSet pending;
+    EXPECT_EQ(mainWindow.counts.last(), pending.CountPending());
+    EXPECT_EQ(v->topLevelItem(2)->text(CVoiceMailView::kState), "안 읽었슴") << "until the next search";
+}
+
+TEST_F(VoiceMailTest, DeletingRemovesRowsFilesAndUpdatesTheCount)
+{
+    CVoiceMailView* v = openVoiceMail();
+    ASSERT_TRUE(v);
+    messages.clear();
+    v->clearSelection();
+    v->DeleteSelected();
+    EXPECT_EQ(messages, QStringList{"선택된 자료가 없습니다."});
+
+    SetMessageBoxHandler([this](const QString& text, UINT) {
+        messages << text;
+        return IDCANCEL;
+    });
+    selectRow(v, 2);
+    messages.clear();
+    v->DeleteSelected();
+    EXPECT_EQ(messages, QStringList{"[   01/05/2026  10:30:15 ]을 삭제하시겠습니까?"});
+    EXPECT_EQ(v->topLevelItemCount(), 3) << "cancelled";
+
+    SetMessageBoxHandler([this](const QString& text, UINT) {
+        messages << text;
+        return IDOK;
+    });
+    v->topLevelItem(0)->setSelected(true);
+    exec("DELETE FROM VmsInfo WHERE CallInfoID = 4");   // gone meanwhile: its list row stays
+    mainWindow.counts.clear();
+    v->DeleteSelected();
+    EXPECT_EQ(column(v, CVoiceMailView::kId), (QStringList{"4", "2"}));
+    EXPECT_TRUE(rows("SELECT * FROM VmsInfo WHERE CallInfoID = 1").isEmpty());
+    EXPECT_FALSE(QFile::exists(theApp.GetVoiceMailPath() + "/v1.wav"));
+    EXPECT_EQ(mainWindow.counts, QList<int>{0}) << "the last waiting message was deleted";
+}
+
+TEST_F(VoiceMailTest, MailNeedsAMailServerFirst)
+{
+    CVoiceMailView* v = openVoiceMail();
+    ASSERT_TRUE(v);
+    g_env.m_mail.SMTPAddr = QString();
+    messages.clear();
+    v->clearSelection();
+    v->MailSelected();
+    EXPECT_EQ(messages, QStringList{"[환경설정]에서 메일보내기서버 항목이 비어 있습니다!"});
+    g_env.m_mail.SMTPAddr = QStringLiteral("smtp.example.com");
+    messages.clear();
+    v->MailSelected();
+    EXPECT_EQ(messages, QStringList{"선택된 자료가 없습니다."});
+    g_env.m_mail.SMTPAddr = QString();
+}
