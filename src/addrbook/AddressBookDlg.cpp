@@ -1,6 +1,7 @@
 #include "addrbook/AddressBookDlg.h"
 
 #include "addrbook/AddrBookLink.h"
+#include "addrbook/AddressEditDlg.h"
 #include "addrbook/RecipientsDlg.h"
 #include "controls/HeaderStatic.h"
 #include "core/GlobalEnv.h"
@@ -422,9 +423,9 @@ void CAddressBookDlg::OnDelete()
 
 int CAddressBookDlg::RunEditor(int mode, BOOL newEntry)
 {
-    (void)mode;
-    (void)newEntry;
-    return IDCANCEL;
+    CAddressEditDlg editor(this, mode);
+    editor.m_bNewEntry = newEntry;
+    return editor.DoModal();
 }
 
 void CAddressBookDlg::OnNew()

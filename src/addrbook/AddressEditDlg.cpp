@@ -1,0 +1,380 @@
+#include "addrbook/AddressEditDlg.h"
+
+#include "addrbook/AddrBookLink.h"
+#include "addrbook/AddressBookDlg.h"
+#include "addrbook/RecipientsDlg.h"
+#include "core/Log.h"
+#include "mainwnd/RecorderDlg.h"
+#include "platform/profile/Profile.h"
+#include "platform/strings/StringTable.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+using vl::strings::LoadString;
+
+namespace {
+
+const QString kUi = QStringLiteral("UI");
+
+QLineEdit* AddField(QWidget* page, QFormLayout* form, int id, const QString& label, int typingLimit = 0)
+{
+    auto* edit = new QLineEdit(page);
+    edit->setObjectName(QString::number(id));
+    if (typingLimit)
+        edit->setMaxLength(typingLimit);
+    form->addRow(label, edit);
+    return edit;
+}
+
+QPushButton* AddButton(QWidget* page, QHBoxLayout* row, int id, const QString& text)
+{
+    auto* b = new QPushButton(text, page);
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    return b;
+}
+
+// The class library's prompt for a text longer than its field takes.
+bool WithinLimit(const QString& text, int limit)
+{
+    if (text.size() <= limit)
+        return true;
+    ShowMessageBox(QStringLiteral("Enter no more than %1 characters.").arg(limit), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+// The recorder dialog for a greeting or ring file; true with the new name on OK.
+bool PickSoundFile(QString* file)
+{
+    auto* dlg = new CRecorderDlg(nullptr);
+    dlg->SetFileName(*file);
+    dlg->m_bAllowRecord = TRUE;
+    const bool ok = dlg->DoModal() == IDOK;
+    if (ok)
+        *file = dlg->GetFileName();
+    delete dlg;
+    return ok;
+}
+
+} // namespace
+
+// ---- CCustomerPage
+
+CCustomerPage::CCustomerPage(CAddressEditDlg* editor, CAddressBookDlg* book)
+    : QWidget(editor), m_pEditor(editor), m_pBook(book)
+{
+    setObjectName(QString::number(IDD));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    m_pName = AddField(this, form, IDC_NAME, QStringLiteral("고객명"));
+    m_pJumin = AddField(this, form, IDC_JUMIN, QStringLiteral("주민번호"));
+    m_pPhone = AddField(this, form, IDC_PHONE, QStringLiteral("전화"));
+    m_pFax = AddField(this, form, IDC_FAX, QStringLiteral("팩스"));
+    m_pMobile = AddField(this, form, IDC_MOBILE, QStringLiteral("휴대폰"));
+    m_pAddress = AddField(this, form, IDC_ADDRESS, QStringLiteral("주소"));
+    m_pHome = AddField(this, form, IDC_HOME, QStringLiteral("집전화"));
+    m_pEmail = AddField(this, form, IDC_EMAIL, QStringLiteral("E-메일"));
+    m_pGreeting = AddField(this, form, IDC_GREETING, QStringLiteral("인사말파일"));
+    m_pReject = new QCheckBox(QStringLiteral("착신거부"), this);
+    m_pReject->setObjectName(QString::number(IDC_REJECT));
+    form->addRow(QString(), m_pReject);
+    m_pNotes = AddField(this, form, IDC_NOTES, QStringLiteral("메모"));
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    m_pRecord = AddButton(this, buttons, IDC_RECORD, QStringLiteral("녹음/재생"));
+    m_pClear = AddButton(this, buttons, IDC_CLEAR, QStringLiteral("CLEAR"));
+    m_pSave = AddButton(this, buttons, IDC_SAVE, QStringLiteral("저장"));
+    m_pClear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+    m_pSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+
+    for (QLineEdit* e : {m_pName, m_pJumin, m_pPhone, m_pFax, m_pMobile, m_pAddress, m_pHome, m_pEmail, m_pGreeting, m_pNotes})
+        connect(e, &QLineEdit::textEdited, this, [this] { m_pSave->setEnabled(true); });
+    connect(m_pReject, &QCheckBox::clicked, this, [this] { m_pSave->setEnabled(true); });
+    connect(m_pSave, &QPushButton::clicked, this, [this] { OnSave(true); });
+    connect(m_pClear, &QPushButton::clicked, this, [this] { OnClear(); });
+    connect(m_pRecord, &QPushButton::clicked, this, [this] { OnGreetingFile(); });
+
+    m_set.RequeryAll();
+}
+
+CCustomerPage::~CCustomerPage()
+{
+    m_set.Close();
+    if (m_pBook && m_pBook->m_pHost)
+        m_pBook->m_pHost->ClearPopupPending();
+}
+
+QLineEdit* CCustomerPage::Field(int id) const { return findChild<QLineEdit*>(QString::number(id)); }
+
+void CCustomerPage::ShowData()
+{
+    m_pName->setText(m_strName);
+    m_pJumin->setText(m_strJuminID);
+    m_pPhone->setText(m_strPhone);
+    m_pFax->setText(m_strFax);
+    m_pMobile->setText(m_strMobile);
+    m_pAddress->setText(m_strAddress);
+    m_pHome->setText(m_strHomePhone);
+    m_pEmail->setText(m_strEmail);
+    m_pGreeting->setText(m_strGreetingFile);
+    m_pReject->setChecked(m_bCallReject);
+    m_pNotes->setText(m_strNotes);
+}
+
+bool CCustomerPage::UpdateData()
+{
+    const struct {
+        QLineEdit* edit;
+        QString* member;
+        int limit;
+    } fields[] = {{m_pName, &m_strName, 40},     {m_pJumin, &m_strJuminID, 13}, {m_pPhone, &m_strPhone, 30},
+                  {m_pFax, &m_strFax, 20},       {m_pMobile, &m_strMobile, 30}, {m_pAddress, &m_strAddress, 80},
+                  {m_pHome, &m_strHomePhone, 30}, {m_pEmail, &m_strEmail, 40},   {m_pGreeting, &m_strGreetingFile, 0},
+                  {m_pNotes, &m_strNotes, 95}};
+    for (const auto& f : fields) {
+        if (f.limit && !WithinLimit(f.edit->text(), f.limit)) {
+            f.edit->setFocus();
+            return false;
+        }
+        *f.member = f.edit->text();
+    }
+    m_bCallReject = m_pReject->isChecked();
+    return true;
+}
+
+BOOL CCustomerPage::OnInitDialog()
+{
+    m_strName = m_pBook->m_strRecName;
+    m_strJuminID = m_pBook->m_strRecJuminID;
+    m_strPhone = m_pBook->m_strRecPhone;
+    m_strFax = m_pBook->m_strRecFax;
+    m_strMobile = m_pBook->m_strRecMobile;
+    m_strAddress = m_pBook->m_strRecAddress;
+    m_strHomePhone = m_pBook->m_strRecHomePhone;
+    m_strEmail = m_pBook->m_strRecEmail;
+    m_strGreetingFile = m_pBook->m_strRecGreetingFile;
+    m_bCallReject = m_pBook->m_nRecCallReject != 0;
+    m_strNotes = m_pBook->m_strRecNotes;
+    ShowData();
+    if (m_pEditor->m_nMode == CAddressEditDlg::kEdit)
+        m_pClear->hide();
+    if (m_pEditor->m_nMode == CAddressEditDlg::kNew)
+        OnClear();
+    m_pSave->setEnabled(false);
+    return TRUE;
+}
+
+void CCustomerPage::OnClear()
+{
+    m_strName.clear();
+    m_strJuminID.clear();
+    m_strPhone.clear();
+    m_strFax.clear();
+    m_strMobile.clear();
+    m_strAddress.clear();
+    m_strHomePhone.clear();
+    m_strEmail.clear();
+    m_strGreetingFile.clear();
+    m_strNotes.clear();
+    m_bCallReject = FALSE;
+    ShowData();
+    m_pClear->setEnabled(true);
+    m_pSave->setEnabled(true);
+    m_pName->setFocus();
+    m_bNew = TRUE;
+}
+
+void CCustomerPage::OnSave(bool byButton)
+{
+    if (!UpdateData())
+        return;
+    if (m_strName.isEmpty()) {
+        ShowMessageById(61459);
+        return;
+    }
+    m_pClear->setEnabled(true);
+    m_pSave->setEnabled(true);
+    const bool adding = m_bNew;
+    bool stored = false;
+    if (adding) {
+        stored = m_set.AddNew();
+        m_set.m_BellFile = QStringLiteral("");
+    } else {
+        stored = m_set.FindById(m_pBook->m_strRecId.toInt()) && m_set.Edit();
+    }
+    if (stored) {
+        m_set.m_Name = m_strName;
+        m_set.m_JuminID = m_strJuminID;
+        m_set.m_Phone = m_strPhone;
+        m_set.m_Fax = m_strFax;
+        m_set.m_Mobile = m_strMobile;
+        m_set.m_Address = m_strAddress;
+        m_set.m_HomePhone = m_strHomePhone;
+        m_set.m_Email = m_strEmail;
+        m_set.m_Notes = m_strNotes;
+        m_set.m_GreetingFile = m_strGreetingFile;
+        m_set.m_CallReject = m_bCallReject;
+        stored = m_set.Update();
+        if (!stored)
+            m_set.CancelUpdate();
+    }
+    if (stored) {
+        if (!adding)
+            m_pBook->m_bChanged = TRUE;
+        m_pEditor->m_bReloadMembers = TRUE;
+        NotifyAddrBookChanged(kAddrBookCustomerChanged);
+        if (!adding) {
+            m_set.m_strFilter.clear();
+            m_set.RequeryAll();
+        } else {
+            const LONG id = LONG(m_set.GetLastInsertId().toLongLong());
+            m_set.MoveLast();
+            const int row = m_pBook->SetListItem(m_pBook->m_pList->topLevelItemCount(), CAddressBookDlg::kName,
+                                                 m_strName, FALSE, TRUE);
+            const QString texts[] = {m_strEmail, m_strHomePhone, m_strPhone, m_strMobile, QStringLiteral("U"),
+                                     QString::number(id), m_strJuminID, m_strFax, m_strAddress, m_strGreetingFile};
+            for (int c = 0; c < 10; ++c)
+                m_pBook->SetListItem(row, c + 1, texts[c], FALSE, FALSE);
+        }
+    }
+    if (byButton || !stored)
+        m_pSave->setEnabled(false);
+}
+
+void CCustomerPage::OnGreetingFile()
+{
+    UpdateData();
+    if (PickSoundFile(&m_strGreetingFile)) {
+        m_pSave->setEnabled(true);
+        ShowData();
+    }
+}
+
+void CCustomerPage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        OnSave(false);
+        return;
+    }
+    if (event->key() == Qt::Key_Delete)
+        m_pSave->setEnabled(true);
+    QWidget::keyPressEvent(event);
+}
+
+// ---- CAddressEditDlg
+
+CAddressEditDlg::CAddressEditDlg(CAddressBookDlg* book, int mode) : QDialog(book), m_nMode(mode), m_pBook(book)
+{
+    setWindowTitle(QStringLiteral("주소록"));
+    setObjectName(QString::number(IDD));
+    auto* layout = new QVBoxLayout(this);
+    m_tab = new QTabBar(this);
+    m_tab->setObjectName(QString::number(IDC_TAB));
+    m_pStack = new QStackedWidget(this);
+    layout->addWidget(m_tab);
+    layout->addWidget(m_pStack);
+    m_pCustomerPage = new CCustomerPage(this, book);
+    m_pGroupPage = new CGroupPage(this, book);
+    m_pMemberPage = new CCustomerGroupPage(this, book);
+    m_pStack->addWidget(m_pCustomerPage);
+    m_pStack->addWidget(m_pGroupPage);
+    m_pStack->addWidget(m_pMemberPage);
+    auto* close = new QPushButton(QStringLiteral("닫기"), this);
+    close->setObjectName(QStringLiteral("1"));
+    close->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(close);
+    layout->addLayout(row);
+    connect(close, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_tab, &QTabBar::currentChanged, this, [this](int tab) {
+        if (m_bInit && tab >= 0)
+            ShowPage(tab);
+    });
+}
+
+CAddressEditDlg::~CAddressEditDlg() = default;
+
+QStringList CAddressEditDlg::TabTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < m_tab->count(); ++i)
+        texts << m_tab->tabText(i);
+    return texts;
+}
+
+QWidget* CAddressEditDlg::CurrentPage() const { return m_pStack->currentWidget(); }
+
+QWidget* CAddressEditDlg::PageOfTab(int tab) const
+{
+    const bool customerOnly = m_nMode == kEdit && m_pBook->m_strKind == QLatin1String("U");
+    if (customerOnly)
+        return m_pCustomerPage;
+    const bool groupFirst = m_nMode == kEdit;
+    QWidget* pages[] = {m_pCustomerPage, m_pGroupPage, m_pMemberPage};
+    const int index = groupFirst ? tab + 1 : tab;
+    return pages[qBound(0, index, 2)];
+}
+
+BOOL CAddressEditDlg::OnInitDialog()
+{
+    m_pCustomerPage->OnInitDialog();
+    m_pGroupPage->OnInitDialog();
+    m_pMemberPage->OnInitDialog();
+    vl::Profile& profile = vl::Profile::user();
+    move(profile.GetProfileInt(kUi, QStringLiteral("nRegisterXPos"), 100),
+         profile.GetProfileInt(kUi, QStringLiteral("nRegisterYPos"), 100));
+    while (m_tab->count())
+        m_tab->removeTab(0);
+    QList<unsigned> tabs = {61274, 61275, 61276};
+    if (m_nMode == kEdit)
+        tabs = m_pBook->m_strKind == QLatin1String("U") ? QList<unsigned>{61274} : QList<unsigned>{61275, 61276};
+    for (unsigned id : tabs)
+        m_tab->addTab(LoadString(id));
+    m_bInit = true;
+    ShowPage(0);
+    return TRUE;
+}
+
+int CAddressEditDlg::DoModal()
+{
+    OnInitDialog();
+    return exec();
+}
+
+void CAddressEditDlg::ShowPage(int tab)
+{
+    m_nTab = tab;
+    m_tab->setCurrentIndex(tab);
+    QWidget* page = PageOfTab(tab);
+    m_pStack->setCurrentWidget(page);
+    if (page == m_pMemberPage)
+        m_pMemberPage->OnSetActive();
+}
+
+void CAddressEditDlg::OnOK()
+{
+    m_pBook->ClearRecord();
+    done(IDOK);
+}
+
+void CAddressEditDlg::OnCancel() { done(IDCANCEL); }
+
+void CAddressEditDlg::done(int result)
+{
+    vl::Profile& profile = vl::Profile::user();
+    profile.WriteProfileInt(kUi, QStringLiteral("nRegisterXPos"), x());
+    profile.WriteProfileInt(kUi, QStringLiteral("nRegisterYPos"), y());
+    QDialog::done(result);
+}

@@ -1,0 +1,422 @@
+#include "addrbook/AddrBookLink.h"
+#include "addrbook/AddressBookDlg.h"
+#include "addrbook/AddressEditDlg.h"
+#include "addrbook/RecipientsDlg.h"
+#include "core/GlobalEnv.h"
+#include "core/Log.h"
+#include "core/VelmoraApp.h"
+#include "data/DataSet.h"
+#include "mainwnd/RecorderDlg.h"
+#include "platform/strings/StringTable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using vl::strings::LoadString;
+
+namespace {
+
+QPushButton* AddButton(QWidget* page, QHBoxLayout* row, int id, const QString& text)
+{
+    auto* b = new QPushButton(text, page);
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    return b;
+}
+
+QListWidgetItem* AddEntry(QListWidget* box, const QString& name, LONG id)
+{
+    auto* item = new QListWidgetItem(name);
+    item->setData(Qt::UserRole, qlonglong(id));
+    box->addItem(item);
+    return item;
+}
+
+bool HoldsCustomer(const QListWidget* box, qlonglong id)
+{
+    for (int i = 0; i < box->count(); ++i)
+        if (box->item(i)->data(Qt::UserRole).toLongLong() == id)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---- CGroupPage
+
+CGroupPage::CGroupPage(CAddressEditDlg* editor, CAddressBookDlg* book) : QWidget(editor), m_pEditor(editor), m_pBook(book)
+{
+    setObjectName(QString::number(IDD));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    m_pGroups = new QComboBox(this);
+    m_pGroups->setObjectName(QString::number(IDC_GROUPS));
+    m_pGroups->hide();
+    m_pName = new QLineEdit(this);
+    m_pName->setObjectName(QString::number(IDC_NAME));
+    form->addRow(QStringLiteral("그룹명"), m_pName);
+    m_pGreeting = new QLineEdit(this);
+    m_pGreeting->setObjectName(QString::number(IDC_GREETING));
+    form->addRow(QStringLiteral("인사말파일"), m_pGreeting);
+    m_pReject = new QCheckBox(QStringLiteral("착신거부"), this);
+    m_pReject->setObjectName(QString::number(IDC_REJECT));
+    form->addRow(QString(), m_pReject);
+    m_pNotes = new QLineEdit(this);
+    m_pNotes->setObjectName(QString::number(IDC_NOTES));
+    m_pNotes->setMaxLength(200);
+    form->addRow(QStringLiteral("설명"), m_pNotes);
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    m_pRecord = AddButton(this, buttons, IDC_RECORD, QStringLiteral("녹음/재생"));
+    m_pClear = AddButton(this, buttons, IDC_CLEAR, QStringLiteral("CLEAR"));
+    m_pSave = AddButton(this, buttons, IDC_SAVE, QStringLiteral("저장"));
+    m_pClear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+    m_pSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+
+    for (QLineEdit* e : {m_pName, m_pGreeting, m_pNotes})
+        connect(e, &QLineEdit::textEdited, this, [this] { m_pSave->setEnabled(true); });
+    connect(m_pReject, &QCheckBox::clicked, this, [this] { m_pSave->setEnabled(true); });
+    connect(m_pSave, &QPushButton::clicked, this, [this] { OnSave(true); });
+    connect(m_pClear, &QPushButton::clicked, this, [this] { OnClear(); });
+    connect(m_pRecord, &QPushButton::clicked, this, [this] { OnGreetingFile(); });
+
+    m_set.RequeryAll();
+}
+
+CGroupPage::~CGroupPage() { m_set.Close(); }
+
+void CGroupPage::LoadGroup(LONG id)
+{
+    if (m_set.FindById(id)) {
+        m_strName = m_set.m_Name;
+        m_pGroups->setEditText(m_strName);
+        m_strNotes = m_set.m_Notes;
+        m_strGreetingFile = m_set.m_GreetingFile;
+        m_strBellFile = m_set.m_BellFile;
+        m_bCallReject = m_set.m_CallReject;
+    }
+    m_set.m_strFilter.clear();
+    m_set.RequeryAll();
+    m_pName->setText(m_strName);
+    m_pNotes->setText(m_strNotes);
+    m_pGreeting->setText(m_strGreetingFile);
+    m_pReject->setChecked(m_bCallReject);
+}
+
+BOOL CGroupPage::OnInitDialog()
+{
+    m_pGroups->clear();
+    m_set.RequeryAll();
+    for (m_set.MoveFirst(); m_set.IsOpen() && !m_set.IsEOF(); m_set.MoveNext())
+        m_pGroups->addItem(m_set.m_Name, qlonglong(m_set.m_GroupID));
+    LoadGroup(m_pBook->m_nSelId);
+    if (m_pEditor->m_nMode == CAddressEditDlg::kEdit)
+        m_pClear->hide();
+    m_nCurSel = 0;
+    if (m_pEditor->m_nMode == CAddressEditDlg::kNew)
+        OnClear();
+    m_pSave->setEnabled(false);
+    return TRUE;
+}
+
+void CGroupPage::OnClear()
+{
+    m_strName.clear();
+    m_strNotes.clear();
+    m_strGreetingFile.clear();
+    m_strBellFile.clear();
+    m_bCallReject = FALSE;
+    m_pName->clear();
+    m_pNotes->clear();
+    m_pGreeting->clear();
+    m_pReject->setChecked(false);
+    m_pClear->setEnabled(true);
+    m_pSave->setEnabled(true);
+    m_pName->setFocus();
+    m_bNew = TRUE;
+}
+
+void CGroupPage::OnSave(bool byButton)
+{
+    (void)byButton;
+    m_bNew = m_pEditor->m_bNewEntry;
+    const QString name = m_pName->text();
+    if (name.isEmpty()) {
+        ShowMessageById(61462);
+        return;
+    }
+    if (m_bNew) {
+        for (int i = 0; i < m_pGroups->count(); ++i) {
+            if (QString::compare(m_pGroups->itemText(i), name, Qt::CaseInsensitive) == 0) {
+                ShowMessageById(61463);
+                return;
+            }
+        }
+    }
+    const bool ok = Save();
+    m_pSave->setEnabled(!ok);
+    m_pClear->setEnabled(true);
+}
+
+bool CGroupPage::Save()
+{
+    if (m_pName->text().size() > 40) {
+        ShowMessageBox(QStringLiteral("Enter no more than 40 characters."), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_strName = m_pName->text();
+    m_strNotes = m_pNotes->text();
+    m_strGreetingFile = m_pGreeting->text();
+    m_bCallReject = m_pReject->isChecked();
+    const bool adding = m_bNew;
+    bool ok = adding ? m_set.AddNew() : (m_set.FindById(m_pBook->m_nSelId) && m_set.Edit());
+    if (ok) {
+        m_set.m_Name = m_strName;
+        m_set.m_Notes = m_strNotes;
+        m_set.m_GreetingFile = m_strGreetingFile;
+        m_set.m_BellFile = m_strBellFile;
+        // File names are stored without blanks.
+        m_set.m_GreetingFile.remove(QLatin1Char(' '));
+        m_set.m_BellFile.remove(QLatin1Char(' '));
+        m_set.m_CallReject = m_bCallReject;
+        ok = m_set.Update();
+        if (!ok)
+            m_set.CancelUpdate();
+    }
+    if (!ok) {
+        const QString error = m_set.GetLastError();
+        WriteLog(theApp.m_strAppPath.get(), QStringLiteral("CGroupPage::Save: ") + error);
+        ShowMessageBox(error.isEmpty() ? QStringLiteral("DB Error") : error, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (!adding)
+        m_pBook->m_bChanged = TRUE;
+    m_pEditor->m_bReloadMembers = TRUE;
+    NotifyAddrBookChanged(kAddrBookGroupChanged);
+    if (!adding) {
+        m_set.RequeryAll();
+        return true;
+    }
+    const LONG id = LONG(m_set.GetLastInsertId().toLongLong());
+    m_set.MoveLast();
+    m_pGroups->addItem(m_strName, qlonglong(id));
+    m_nCurSel = m_pGroups->count() - 1;
+    m_pGroups->setCurrentIndex(m_nCurSel);
+    const int row = m_pBook->SetListItem(m_pBook->m_pList->topLevelItemCount(), CAddressBookDlg::kName, m_strName, TRUE, TRUE);
+    m_pBook->SetListItem(row, CAddressBookDlg::kEmail, QString(), TRUE, FALSE);
+    m_pBook->SetListItem(row, CAddressBookDlg::kKind, QStringLiteral("G"), TRUE, FALSE);
+    m_pBook->SetListItem(row, CAddressBookDlg::kId, QString::number(id), TRUE, FALSE);
+    return true;
+}
+
+void CGroupPage::OnGreetingFile()
+{
+    QString file = m_pGreeting->text();
+    auto* dlg = new CRecorderDlg(nullptr);
+    dlg->SetFileName(file);
+    dlg->m_bAllowRecord = TRUE;
+    if (dlg->DoModal() == IDOK) {
+        m_pGreeting->setText(dlg->GetFileName());
+        m_pSave->setEnabled(true);
+    }
+    delete dlg;
+}
+
+void CGroupPage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        OnSave(false);
+        return;
+    }
+    if (event->key() == Qt::Key_Delete)
+        m_pSave->setEnabled(true);
+    QWidget::keyPressEvent(event);
+}
+
+// ---- CCustomerGroupPage
+
+CCustomerGroupPage::CCustomerGroupPage(CAddressEditDlg* editor, CAddressBookDlg* book)
+    : QWidget(editor), m_pEditor(editor), m_pBook(book)
+{
+    setObjectName(QString::number(IDD));
+    auto* grid = new QGridLayout(this);
+    m_pGroupList = new QTreeWidget(this);
+    m_pGroupList->setObjectName(QString::number(IDC_GROUP_LIST));
+    m_pUngrouped = new QListWidget(this);
+    m_pUngrouped->setObjectName(QString::number(IDC_UNGROUPED));
+    m_pMembers = new QListWidget(this);
+    m_pMembers->setObjectName(QString::number(IDC_MEMBERS));
+    for (QListWidget* box : {m_pUngrouped, m_pMembers}) {
+        box->setSortingEnabled(true);
+        box->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    m_pAdd = new QPushButton(QStringLiteral(">"), this);
+    m_pAdd->setObjectName(QString::number(IDC_ADD));
+    m_pRemove = new QPushButton(QStringLiteral("<"), this);
+    m_pRemove->setObjectName(QString::number(IDC_REMOVE));
+    m_pAdd->setAutoDefault(false);
+    m_pRemove->setAutoDefault(false);
+    grid->addWidget(new QLabel(QStringLiteral("그룹"), this), 0, 0, 1, 3);
+    grid->addWidget(m_pGroupList, 1, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("일반고객"), this), 2, 0);
+    grid->addWidget(new QLabel(QStringLiteral("그룹 고객"), this), 2, 2);
+    grid->addWidget(m_pUngrouped, 3, 0, 2, 1);
+    grid->addWidget(m_pAdd, 3, 1);
+    grid->addWidget(m_pRemove, 4, 1);
+    grid->addWidget(m_pMembers, 3, 2, 2, 1);
+
+    connect(m_pAdd, &QPushButton::clicked, this, [this] { OnAddMembers(); });
+    connect(m_pRemove, &QPushButton::clicked, this, [this] { OnRemoveMembers(); });
+    connect(m_pGroupList, &QTreeWidget::currentItemChanged, this, [this] { OnGroupChanged(); });
+}
+
+BOOL CCustomerGroupPage::OnInitDialog()
+{
+    m_pGroupList->setColumnCount(5);
+    m_pGroupList->setHeaderLabels({LoadString(61284), LoadString(61683), LoadString(61684), LoadString(61685), LoadString(61686)});
+    const int widths[] = {100, 0, 500, 0, 0};
+    for (int i = 0; i < 5; ++i) {
+        m_pGroupList->setColumnWidth(i, widths[i]);
+        m_pGroupList->setColumnHidden(i, widths[i] == 0);
+    }
+    m_pGroupList->headerItem()->setTextAlignment(0, Qt::AlignCenter);
+    m_pGroupList->setRootIsDecorated(false);
+    m_pGroupList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pGroupList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pGroupList->setStyleSheet(QStringLiteral("QTreeWidget { background: rgb(220, 220, 220); }"));
+    FillGroups();
+    if (m_pGroupList->topLevelItemCount() > 0) {
+        m_pGroupList->setCurrentItem(m_pGroupList->topLevelItem(0));
+        m_pGroupList->scrollToItem(m_pGroupList->topLevelItem(0));
+        FillMembers(0);
+    }
+    FillUngrouped();
+    if (m_pUngrouped->count() > 0)
+        m_pUngrouped->setCurrentRow(0);
+    UpdateButtons();
+    return TRUE;
+}
+
+void CCustomerGroupPage::FillGroups()
+{
+    const QSignalBlocker block(m_pGroupList);
+    m_pGroupList->clear();
+    CGroupSet set;
+    set.RequeryAll();
+    for (set.MoveFirst(); set.IsOpen() && !set.IsEOF(); set.MoveNext()) {
+        if (set.m_Name == QLatin1String("[Noname]"))
+            continue;
+        auto* item = new QTreeWidgetItem(m_pGroupList);
+        item->setText(0, set.m_Name);
+        item->setTextAlignment(0, Qt::AlignCenter);
+        item->setText(2, set.m_Notes);
+        item->setData(0, Qt::UserRole, qlonglong(set.m_GroupID));
+    }
+    set.Close();
+}
+
+void CCustomerGroupPage::FillUngrouped()
+{
+    m_pUngrouped->clear();
+    if (m_pGroupList->topLevelItemCount() == 0)
+        return;
+    CCustomerSet set;
+    set.m_strFilter = QStringLiteral("customerid not in (select customerid from groupinfo)");
+    if (set.Open())
+        for (; !set.IsEOF(); set.MoveNext())
+            AddEntry(m_pUngrouped, set.m_Name, set.m_CustomerID);
+    set.Close();
+}
+
+void CCustomerGroupPage::FillMembers(int row)
+{
+    m_pMembers->clear();
+    const int rows = m_pGroupList->topLevelItemCount();
+    if (rows > 0) {
+        if (row >= rows)
+            row = 0;
+        const LONG group = LONG(m_pGroupList->topLevelItem(row)->data(0, Qt::UserRole).toLongLong());
+        CCustomerSet set;
+        set.m_strFilter = QStringLiteral("customerid in (select customerid from groupinfo where groupid = %1)").arg(group);
+        if (set.Open())
+            for (; !set.IsEOF(); set.MoveNext())
+                AddEntry(m_pMembers, set.m_Name, set.m_CustomerID);
+        set.Close();
+    }
+    m_pRemove->setEnabled(m_pMembers->count() > 0);
+}
+
+void CCustomerGroupPage::OnGroupChanged()
+{
+    QTreeWidgetItem* item = m_pGroupList->currentItem();
+    if (!item)
+        return;
+    m_nCurGroup = m_pGroupList->indexOfTopLevelItem(item);
+    FillMembers(m_nCurGroup);
+}
+
+void CCustomerGroupPage::OnSetActive()
+{
+    if (m_pEditor->m_bReloadMembers) {
+        FillGroups();
+        FillUngrouped();
+        FillMembers(m_nCurGroup);
+        m_pEditor->m_bReloadMembers = FALSE;
+    }
+    UpdateButtons();
+}
+
+void CCustomerGroupPage::UpdateButtons()
+{
+    m_pAdd->setEnabled(m_pUngrouped->count() > 0);
+    m_pRemove->setEnabled(m_pMembers->count() > 0);
+}
+
+void CCustomerGroupPage::Move(bool add)
+{
+    QListWidget* from = add ? m_pUngrouped : m_pMembers;
+    QListWidget* to = add ? m_pMembers : m_pUngrouped;
+    if (from->count() == 0)
+        return;
+    QTreeWidgetItem* groupRow = m_pGroupList->topLevelItem(m_nCurGroup);
+    if (groupRow) {
+        const LONG group = LONG(groupRow->data(0, Qt::UserRole).toLongLong());
+        CCustomerGroupSet connection;   // a connection of its own for the statements
+        while (!from->selectedItems().isEmpty()) {
+            QListWidgetItem* item = nullptr;
+            for (int i = 0; i < from->count() && !item; ++i)
+                if (from->item(i)->isSelected())
+                    item = from->item(i);
+            const qlonglong customer = item->data(Qt::UserRole).toLongLong();
+            const QString sql = add ? QStringLiteral("INSERT INTO GroupInfo(GroupID, CustomerID) VALUES(%1, %2)").arg(group).arg(customer)
+                                    : QStringLiteral("DELETE FROM GroupInfo WHERE GroupID = %1 and CustomerID = %2").arg(group).arg(customer);
+            if (!connection.ExecuteSQL(sql)) {
+                LogDatabaseError(QStringLiteral("CCustomerGroupPage"), connection.GetLastError());
+                break;
+            }
+            // The same customer is shown once; another customer of the same name is shown too.
+            if (!HoldsCustomer(to, customer))
+                AddEntry(to, item->text(), LONG(customer));
+            delete item;
+        }
+    }
+    UpdateButtons();
+    m_pBook->m_bChanged = TRUE;
+}
+
+void CCustomerGroupPage::OnAddMembers() { Move(true); }
+
+void CCustomerGroupPage::OnRemoveMembers() { Move(false); }

@@ -1,0 +1,138 @@
+#include "EditorFixture.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+class GroupPagesTest : public EditorTest {
+protected:
+    static QStringList entries(const QListWidget* box)
+    {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->item(i)->text();
+        return out;
+    }
+    static void selectEntries(QListWidget* box, const QStringList& names)
+    {
+        box->clearSelection();
+        for (int i = 0; i < box->count(); ++i)
+            box->item(i)->setSelected(names.contains(box->item(i)->text()));
+    }
+};
+
+// WHEN groups are added in a new entry THEN each is stored without blanks in its file names and
+// listed at once; a name equal to a group's (ignoring case) is refused, while an edit may rename
+// a group to another group's name.
+TEST_F(GroupPagesTest, GroupsAreAddedOnceAndRenamed)
+{
+    addGroup("Family");
+    const LONG work = addGroup("회사");
+    open();
+    book->drive = [&](CAddressEditDlg& e) {
+        CGroupPage* g = e.m_pGroupPage;
+        e.ShowPage(1);
+        g->m_pName->setText("친구");
+        g->m_pGreeting->setText("my greeting.wav");
+        g->m_pNotes->setText("고등학교 친구들");
+        g->OnSave();
+        EXPECT_FALSE(g->m_pSave->isEnabled());
+        g->OnSave();   // the same name again
+        g->m_pName->setText("FAMILY");
+        g->OnSave();
+        g->m_pName->setText("동호회");
+        g->OnSave();
+        e.OnOK();
+    };
+    book->OnNew();
+    EXPECT_EQ(messages, (QStringList{"동일한 '그룹명'이 있습니다", "동일한 '그룹명'이 있습니다"}));
+    EXPECT_EQ(rows("SELECT Name, GreetingFile, Notes FROM \"Group\" WHERE Name = '친구'"),
+              (QList<QVariantList>{{"친구", "mygreeting.wav", "고등학교 친구들"}}));
+    EXPECT_EQ(count("SELECT count(*) FROM \"Group\""), 4);
+    EXPECT_EQ(row("동호회")->text(CAddressBookDlg::kKind), "G");
+    EXPECT_EQ(row("친구")->text(CAddressBookDlg::kId).toInt(),
+              count("SELECT GroupID FROM \"Group\" WHERE Name = '친구'"));
+
+    messages.clear();
+    select("회사");
+    book->drive = [&](CAddressEditDlg& e) {
+        EXPECT_EQ(e.m_pGroupPage->m_pName->text(), "회사");
+        e.m_pGroupPage->m_pName->setText("Family");
+        e.m_pGroupPage->OnSave();
+        e.m_pGroupPage->m_pName->setText("");
+        e.m_pGroupPage->OnSave();
+        e.OnOK();
+    };
+    book->OnEdit();
+    EXPECT_EQ(messages, QStringList{"'그룹명'이 없습니다"});
+    EXPECT_EQ(rows("SELECT Name FROM \"Group\" WHERE GroupID = ?", {qlonglong(work)}), (QList<QVariantList>{{"Family"}}));
+}
+
+// WHEN ungrouped customers are moved into a group and back THEN each move is one GroupInfo row
+// added or removed, the boxes show where they are, and the list is rebuilt on close; "[Noname]"
+// is not offered; a new customer saved on the first tab shows up once the membership tab is shown.
+TEST_F(GroupPagesTest, MembersMoveBetweenTheBoxes)
+{
+    exec("INSERT INTO \"Group\" (Name) VALUES ('[Noname]')");
+    const LONG friends = addGroup("친구");
+    const LONG work = addGroup("회사");
+    const LONG kim = addCustomer("김철수");
+    const LONG kim2 = addCustomer("김철");   // the beginning of another's name
+    const LONG lee = addCustomer("이영희");
+    join(work, lee);
+    open();
+    select("친구");
+    book->drive = [&](CAddressEditDlg& e) {
+        CCustomerGroupPage* m = e.m_pMemberPage;
+        e.ShowPage(1);
+        QStringList groups;
+        for (int i = 0; i < m->m_pGroupList->topLevelItemCount(); ++i)
+            groups << m->m_pGroupList->topLevelItem(i)->text(0);
+        EXPECT_EQ(groups, (QStringList{"친구", "회사"}));
+        EXPECT_TRUE(entries(m->m_pMembers).isEmpty());
+        EXPECT_FALSE(m->m_pRemove->isEnabled());
+        EXPECT_TRUE(entries(m->m_pUngrouped).contains("김철수"));
+        EXPECT_FALSE(entries(m->m_pUngrouped).contains("이영희"));
+
+        selectEntries(m->m_pUngrouped, {"김철수", "김철"});
+        m->OnAddMembers();
+        EXPECT_EQ(entries(m->m_pMembers), (QStringList{"김철", "김철수"}));
+        EXPECT_FALSE(entries(m->m_pUngrouped).contains("김철수"));
+
+        m->m_pGroupList->setCurrentItem(m->m_pGroupList->topLevelItem(1));
+        EXPECT_EQ(entries(m->m_pMembers), QStringList{"이영희"});
+        selectEntries(m->m_pMembers, {"이영희"});
+        m->OnRemoveMembers();
+        EXPECT_TRUE(entries(m->m_pUngrouped).contains("이영희"));
+        e.OnOK();
+    };
+    book->OnEdit();
+    EXPECT_EQ(rows("SELECT GroupID, CustomerID FROM GroupInfo ORDER BY CustomerID"),
+              (QList<QVariantList>{{qlonglong(friends), qlonglong(kim)}, {qlonglong(friends), qlonglong(kim2)}}));
+    EXPECT_EQ(row("친구")->text(CAddressBookDlg::kEmail), "김철수;김철");
+    EXPECT_EQ(row("회사")->text(CAddressBookDlg::kEmail), "");
+
+    book->drive = [&](CAddressEditDlg& e) {
+        e.m_pCustomerPage->m_pName->setText("박민수");
+        e.m_pCustomerPage->OnSave();
+        e.ShowPage(2);
+        EXPECT_TRUE(entries(e.m_pMemberPage->m_pUngrouped).contains("박민수"));
+        EXPECT_FALSE(e.m_bReloadMembers);
+        e.OnOK();
+    };
+    book->OnNew();
+}
+
+// WHEN there is no group THEN the ungrouped box stays empty and ">" is disabled.
+TEST_F(GroupPagesTest, NoGroupOffersNoCustomers)
+{
+    addCustomer("김철수");
+    open();
+    book->drive = [&](CAddressEditDlg& e) {
+        e.ShowPage(2);
+        EXPECT_EQ(e.m_pMemberPage->m_pUngrouped->count(), 0);
+        EXPECT_FALSE(e.m_pMemberPage->m_pAdd->isEnabled());
+        e.OnOK();
+    };
+    book->OnNew();
+}
