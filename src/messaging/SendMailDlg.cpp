@@ -227,6 +227,21 @@ QString CSendMailDlg::NextCopyName(const QString& source)
 void CSendMailDlg::RecordSentMail()
 {
     TakeControls();
+    if (m_strAttachments.isEmpty()) {
+        // Nothing to copy or number: a row of its own, never one found by an empty file name.
+        m_stampSet.Close();
+        m_stampSet.m_strFilter.clear();
+        m_stampSet.m_strSort.clear();
+        m_stampSet.m_params.clear();
+        if (!m_stampSet.Open(vl::db::OpenType::Dynaset, QStringLiteral("SELECT * FROM VStampMail WHERE ID = 0")) ||
+            !m_stampSet.AddNew()) {
+            m_stampSet.LogError(QStringLiteral("CSendMailDlg::RecordSentMail"));
+            m_stampSet.Close();
+            return;
+        }
+        FileSentRow(QString(), true);
+        return;
+    }
     QString source = m_strAttachments;
     if (!m_bFirstExists) {
         // The file is gone: continue the numbering of the copies filed before.
@@ -257,7 +272,11 @@ void CSendMailDlg::RecordSentMail()
         }
     }
 
-    const bool added = m_stampSet.EditOrAddByAttachment(fileName);
+    FileSentRow(fileName, m_stampSet.EditOrAddByAttachment(fileName));
+}
+
+void CSendMailDlg::FileSentRow(const QString& fileName, bool added)
+{
     m_stampSet.m_CustomerID = 1;
     m_stampSet.m_fto = m_strTo;
     m_stampSet.m_fmailcc = m_strCc;
@@ -266,8 +285,12 @@ void CSendMailDlg::RecordSentMail()
     m_stampSet.m_fsendkind = 0;
     m_stampSet.m_ftitle = m_strSubject;
     m_stampSet.m_ftext = m_strBody;
-    m_stampSet.m_fattatchfile =
-        m_strMoreAttachments.isEmpty() ? fileName : fileName + QLatin1Char(';') + m_strMoreAttachments;
+    QStringList files;
+    if (!fileName.isEmpty())
+        files << fileName;
+    if (!m_strMoreAttachments.isEmpty())
+        files << m_strMoreAttachments;
+    m_stampSet.m_fattatchfile = files.join(QLatin1Char(';'));
     m_stampSet.m_fCompressed = m_nCompressed;
     m_stampSet.m_fresult = 1;
     if (!m_stampSet.Update()) {

@@ -72,6 +72,8 @@ public:
 
 private:
     void TakeControls();   // the controls' values into the members
+    // Fills the row being added or edited as sent and stores it.
+    void FileSentRow(const QString& fileName, bool added);
 
     CStampMailSet m_stampSet;
     bool m_bInitialised = false;

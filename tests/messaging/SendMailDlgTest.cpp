@@ -224,6 +224,29 @@ TEST_F(SendMailDlgTest, MissingFirstAttachmentContinuesTheFiledNumbering)
     EXPECT_FALSE(QFile::exists(home->path("VoiceMail/00000050_003.wav")));
 }
 
+// Without any attachment the sent message gets a row of its own; a row with an empty file name
+// stays as it was.
+TEST_F(SendMailDlgTest, WithoutAttachmentsANewRowIsFiled)
+{
+    auto server = startServer();
+    exec("INSERT INTO VStampMail (fReplyID, fto, fattatchfile, fresult) VALUES (0, 'keep@example.com', '', 0)");
+    CSendMailDlg dlg;
+    dlg.m_strTo = "to@example.com";
+    dlg.m_strSubject = "text only";
+    dlg.OnInitDialog();
+    QTest::mouseClick(dlg.SendButton(), Qt::LeftButton);
+    ASSERT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("|"));
+    ASSERT_EQ(server->messages().size(), 1);
+    const QList<QVariantList> filed = queueRows();
+    ASSERT_EQ(filed.size(), 2);
+    EXPECT_EQ(filed[0][2].toString(), "keep@example.com");
+    EXPECT_EQ(filed[0][10].toInt(), 0);
+    EXPECT_EQ(filed[1][2].toString(), "to@example.com");
+    EXPECT_EQ(filed[1][8].toString(), "");
+    EXPECT_EQ(filed[1][10].toInt(), 1);
+    EXPECT_EQ(filed[1][1].toInt(), filed[1][0].toInt());
+}
+
 TEST(SendMailNamesTest, NextCopyName)
 {
     const struct {
