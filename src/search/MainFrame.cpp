@@ -3,6 +3,7 @@
 #include "search/RecordView.h"
 #include "search/SearchCondBar.h"
 #include "search/SearchIds.h"
+#include "search/StampMailView.h"
 #include "search/VoiceMailView.h"
 #include "controls/AboutDlg.h"
 #include "core/Log.h"
@@ -30,6 +31,7 @@ namespace {
 QMap<int, CMainFrame::ViewFactory>& factories()
 {
     static QMap<int, CMainFrame::ViewFactory> map = {
+        {1, [](QWidget* parent) -> CSearchView* { return new CStampMailView(parent); }},
         {2, [](QWidget* parent) -> CSearchView* { return new CVoiceMailView(parent); }}};
     return map;
 }

@@ -1,8 +1,11 @@
 #include "search/SearchView.h"
 #include "search/MainFrame.h"
 #include "search/SearchIds.h"
+#include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
+#include "device/UsbDevice.h"
+#include "mainwnd/PlayerDlg.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCoreApplication>
@@ -84,4 +87,35 @@ void CSearchView::ShowContextMenu(const QPoint& pos)
         return;
     if (CMainFrame* frame = theApp.m_pSearchFrame.load())
         frame->ShowContextMenu(viewport()->mapToGlobal(pos));
+}
+
+namespace {
+CSearchView::PlayerRunner& playerRunner()
+{
+    static CSearchView::PlayerRunner runner;
+    return runner;
+}
+
+void sendLetter(char letter)
+{
+    if (theApp.m_usb)
+        theApp.m_usb->SendCommand(letter, 1);
+}
+} // namespace
+
+void CSearchView::SetPlayerRunner(PlayerRunner runner) { playerRunner() = std::move(runner); }
+
+void CSearchView::PlayWithTelephoneLetters()
+{
+    const auto& line = g_env.m_line;
+    if (line.m_chStatusP != 'P' && line.m_chStatusI != 'I')
+        sendLetter('I');
+    if (playerRunner()) {
+        playerRunner()(this);
+    } else {
+        CPlayerDlg player(this);
+        player.DoModal();
+    }
+    if (line.m_chStatusP != 'P' && line.m_chStatusI == 'I')
+        sendLetter('i');
 }

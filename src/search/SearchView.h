@@ -5,6 +5,7 @@
 #include "platform/WinTypes.h"
 
 #include <QEvent>
+#include <functional>
 #include <QTreeWidget>
 
 class CMainFrame;
@@ -44,6 +45,13 @@ public:
     QString ItemText(int row, int column, int maxLength = -1) const;
     // Shows string 61260 with the operation's caption when no row is selected; true when one is.
     bool TestSelection(unsigned captionId) const;
+
+    // Plays theApp.m_strPlayFile in the player dialog with this view as parent, switching the
+    // telephone to PC sound ('I') around it when it is not so already.
+    void PlayWithTelephoneLetters();
+    // The modal player (tests replace it).
+    using PlayerRunner = std::function<void(QWidget* parent)>;
+    static void SetPlayerRunner(PlayerRunner runner);
 
 protected:
     virtual void OnViewMessage(UINT message, WPARAM wParam) = 0;

@@ -8,8 +8,6 @@
 #include "core/MainWindowLink.h"
 #include "core/VelmoraApp.h"
 #include "data/MessageSets.h"
-#include "device/UsbDevice.h"
-#include "mainwnd/PlayerDlg.h"
 #include "platform/strings/StringTable.h"
 
 #include <QComboBox>
@@ -20,15 +18,6 @@
 
 namespace {
 QString S(unsigned id) { return vl::strings::LoadString(id); }
-
-CVoiceMailView::PlayerRunner& playerRunner()
-{
-    static CVoiceMailView::PlayerRunner runner = [](QWidget* parent) {
-        CPlayerDlg player(parent);
-        player.DoModal();
-    };
-    return runner;
-}
 
 struct RowActions {
     CVoiceMailView::RowAction mail, mailClient, dial;
@@ -74,15 +63,7 @@ QString fillTextFormat(const QString& format, const QStringList& args)
     }
     return out;
 }
-
-void sendLetter(char letter)
-{
-    if (theApp.m_usb)
-        theApp.m_usb->SendCommand(letter, 1);
-}
 } // namespace
-
-void CVoiceMailView::SetPlayerRunner(PlayerRunner runner) { playerRunner() = std::move(runner); }
 
 void CVoiceMailView::SetRowActions(RowAction mail, RowAction mailClient, RowAction dial)
 {
@@ -304,12 +285,7 @@ void CVoiceMailView::PlaySelected()
     if (m_nSelMark < 0)
         return;
     theApp.m_strPlayFile = MessageFile(m_nSelMark);
-    const auto& line = g_env.m_line;
-    if (line.m_chStatusP != 'P' && line.m_chStatusI != 'I')
-        sendLetter('I');
-    playerRunner()(this);
-    if (line.m_chStatusP != 'P' && line.m_chStatusI == 'I')
-        sendLetter('i');
+    PlayWithTelephoneLetters();
 
     if (OpenById(ItemText(m_nSelMark, kId))) {
         CVMSInfoSet& set = *m_pVmsInfoSet;

@@ -38,9 +38,6 @@ public:
     QString MessageFile(int row) const;
     static QString ReceivedText(const QString& startDate, const QString& startTime);
 
-    // Runs the player on theApp.m_strPlayFile with that parent (tests replace it).
-    using PlayerRunner = std::function<void(QWidget* parent)>;
-    static void SetPlayerRunner(PlayerRunner runner);
     // Sending by mail, handing to the mail client and dialling, for the row at m_nSelMark.
     using RowAction = std::function<void(CVoiceMailView&)>;
     static void SetRowActions(RowAction mail, RowAction mailClient, RowAction dial);

@@ -1,0 +1,179 @@
+#include "SearchFixture.h"
+#include "search/SearchIds.h"
+#include "search/StampMailView.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+class StampMailTest : public SearchTest {
+protected:
+    void SetUp() override
+    {
+        SearchTest::SetUp();
+        queue = home->path("Queue");
+        QDir().mkpath(queue);
+        auto t = [](int day, int hour) { return QDateTime(QDate(2026, 1, day), QTime(hour, 0)); };
+        const QString sql =
+            "INSERT INTO VStampMail (ID, fReplyID, fto, fmailcc, ftitle, ftext, fattatchfile, fsendtime, fsendflag,"
+            " fsendkind, frecordtime, CustomerID, fCompressed, fresult, fIsReply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?)";
+        // id, reply to, to, cc, title, text, attachment, send time, flag, kind, recorded, compressed, result, reply
+        exec(sql, {1, 0, "kim@example.com", "lee@example.com", "회의 안내", "본문", queue + "/a.wav;" + queue + "/note.txt",
+                   t(5, 10), 1, 0, t(4, 9), 0, 0, 0});
+        exec(sql, {2, 0, "0212345678", "", "", "", queue + "/shared.wav", t(5, 11), 0, 1, t(5, 8), 1, 0, 0});
+        exec(sql, {3, 0, "0319998888", "", QVariant(QMetaType(QMetaType::QString)), "", queue + "/shared.wav", t(5, 12), 1, 1,
+                   t(5, 8), 99, 1, 0});
+        exec(sql, {4, 0, "park@example.com", "kim@example.com", "견적", "", queue + "/e.wav", t(3, 9), 1, 0, t(5, 9), 1, 150, 0});
+        exec(sql, {5, 0, "0212345678", "", "응답", "", queue + "/reply.wav", t(5, 13), 1, 1, t(5, 13), 1, 0, 1});
+        for (const char* name : {"a.wav", "shared.wav", "e.wav", "reply.wav"})
+            velmora::test::writeFile(queue + "/" + name, "RIFF");
+        CSearchView::SetPlayerRunner([this](QWidget*) { played << theApp.m_strPlayFile.get(); });
+    }
+    void TearDown() override
+    {
+        CSearchView::SetPlayerRunner({});
+        CStampMailView::SetRowActions({}, {}, {});
+        SearchTest::TearDown();
+    }
+
+    CStampMailView* openQueue()
+    {
+        if (!open())
+            return nullptr;
+        bar()->m_cbCategory->setCurrentIndex(1);
+        auto* v = static_cast<CStampMailView*>(frame()->m_pQueueView);
+        EXPECT_TRUE(v);
+        if (v)
+            velmora::test::PumpUntil([&] { return v->topLevelItemCount() > 0; }, 10000);
+        return v;
+    }
+    static QStringList column(QTreeWidget* list, int col)
+    {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(col);
+        return out;
+    }
+    void select(CStampMailView* v, const QList<int>& rows)
+    {
+        v->clearSelection();
+        for (int r : rows)
+            v->topLevelItem(r)->setSelected(true);
+        v->setCurrentItem(v->topLevelItem(rows.first()), 0, QItemSelectionModel::NoUpdate);
+    }
+
+    QString queue;
+    QStringList played;
+};
+
+TEST_F(StampMailTest, OpensOnTodaysQueueWithStatesAndImages)
+{
+    CStampMailView* v = openQueue();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(column(v, CStampMailView::kId), (QStringList{"1", "2", "3", "5"}));
+    EXPECT_EQ(column(v, CStampMailView::kResult), (QStringList{"대기(예약)", "대기(예약안됨)", "완료", ""}));
+    EXPECT_EQ(v->topLevelItem(0)->text(CStampMailView::kSendTime), "2026-01-05 10:00:00");
+    QList<int> images;
+    for (int i = 0; i < v->topLevelItemCount(); ++i)
+        images << v->topLevelItem(i)->data(0, CStampMailView::kImageRole).toInt();
+    EXPECT_EQ(images, (QList<int>{0, 1, 4, 5}));
+}
+
+TEST_F(StampMailTest, CriteriaFindTheirRows)
+{
+    CStampMailView* v = openQueue();
+    ASSERT_TRUE(v);
+    struct Case {
+        const char* what;
+        int criterion;
+        std::function<void(CSearchCondBar&)> fill;
+        bool period;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"send time of three days", 0, [](CSearchCondBar& b) { b.m_pDatePanel->m_pFrom->setDate(QDate(2026, 1, 3)); }, false, {"1", "2", "3", "4", "5"}},
+        {"period applies to the date too", 0, [](CSearchCondBar& b) { b.m_pDatePanel->m_pFrom->setDate(QDate(2026, 1, 3)); }, true, {"2", "3", "4", "5"}},
+        {"address as recipient or copy", 1, [](CSearchCondBar& b) { b.m_pEmailPanel->m_pEdit->setText("kim@"); }, false, {"1", "4"}},
+        {"address within the period", 1, [](CSearchCondBar& b) { b.m_pEmailPanel->m_pEdit->setText("kim@"); }, true, {"4"}},
+        {"address with a wildcard taken literally", 1, [](CSearchCondBar& b) { b.m_pEmailPanel->m_pEdit->setText("k_m"); }, false, {}},
+        {"title", 2, [](CSearchCondBar& b) { b.m_pTitlePanel->m_pEdit->setText("회의"); }, false, {"1"}},
+        {"no title", 2, [](CSearchCondBar& b) { b.m_pTitlePanel->m_pEdit->setText(""); }, false, {"2", "3"}},
+        {"waiting, scheduled", 3, [](CSearchCondBar& b) { b.m_pSendStatusPanel->m_buttons[0]->setChecked(true); }, false, {"1", "5"}},
+        {"waiting, not scheduled", 3, [](CSearchCondBar& b) { b.m_pSendStatusPanel->m_buttons[1]->setChecked(true); }, false, {"2"}},
+        {"done", 3, [](CSearchCondBar& b) { b.m_pSendStatusPanel->m_buttons[2]->setChecked(true); }, false, {"3"}},
+        {"error", 3, [](CSearchCondBar& b) { b.m_pSendStatusPanel->m_buttons[3]->setChecked(true); }, false, {"4"}},
+    };
+    for (const Case& c : cases) {
+        bar()->m_pDatePanel->m_pFrom->setDate(QDate(2026, 1, 5));
+        bar()->m_pDatePanel->m_pTo->setDate(QDate(2026, 1, 5));
+        bar()->m_cbQueue->setCurrentIndex(c.criterion);
+        c.fill(*bar());
+        bar()->m_chkPeriod->setChecked(c.period);
+        bar()->m_dpFrom->setDate(QDate(2026, 1, 5));
+        bar()->m_dpTo->setDate(QDate(2026, 1, 5));
+        messages.clear();
+        v->Search();
+        EXPECT_EQ(column(v, CStampMailView::kId), c.ids) << c.what;
+        if (c.ids.isEmpty()) {
+            EXPECT_EQ(messages, QStringList{"자료를 찾을 수 없습니다"}) << c.what;
+        }
+    }
+}
+
+TEST_F(StampMailTest, ASharedRecordingGoesWithTheLastMessageUsingIt)
+{
+    CStampMailView* v = openQueue();
+    ASSERT_TRUE(v);
+    select(v, {1});   // message 2 shares its recording with message 3
+    v->DeleteSelected();
+    EXPECT_EQ(messages.value(0), "[ 0212345678 ]을 삭제하시겠습니까?");
+    EXPECT_EQ(column(v, CStampMailView::kId), (QStringList{"1", "3", "5"}));
+    EXPECT_TRUE(rows("SELECT ID FROM VStampMail WHERE ID = 2").isEmpty());
+    EXPECT_TRUE(QFile::exists(queue + "/shared.wav"));
+
+    select(v, {1});
+    v->DeleteSelected();
+    EXPECT_EQ(column(v, CStampMailView::kId), (QStringList{"1", "5"}));
+    EXPECT_FALSE(QFile::exists(queue + "/shared.wav"));
+
+    select(v, {0, 1});
+    v->DeleteSelected();
+    EXPECT_EQ(v->topLevelItemCount(), 0);
+    EXPECT_TRUE(QFile::exists(queue + "/a.wav")) << "an e-mail's attachment list names no single file";
+    EXPECT_FALSE(QFile::exists(queue + "/reply.wav"));
+    EXPECT_TRUE(rows("SELECT ID FROM VStampMail WHERE ID IN (1, 5)").isEmpty());
+}
+
+TEST_F(StampMailTest, PlayDetailsMailAndDialActOnTheChosenRow)
+{
+    CStampMailView* v = openQueue();
+    ASSERT_TRUE(v);
+    messages.clear();
+    v->clearSelection();
+    v->PlaySelected();
+    v->ShowDetails();
+    EXPECT_EQ(messages, (QStringList{"선택된 자료가 없습니다.", "선택된 자료가 없습니다."}));
+
+    QStringList details;
+    int dialled = -2;
+    CStampMailView::SetRowActions(
+        [&](CStampMailView&, const QString& id, int mode) {
+            details << id + "/" + QString::number(mode);
+            return true;
+        },
+        {}, [&](CStampMailView& view) { dialled = view.m_nSelMark; });
+    v->DialSelected();
+    EXPECT_EQ(dialled, -1) << "the dial window opens without a selection too";
+
+    select(v, {0});
+    v->PlaySelected();
+    EXPECT_EQ(played, QStringList{queue + "/a.wav"});
+    select(v, {1});
+    v->ShowDetails();
+    EXPECT_EQ(details, QStringList{"2/2"});
+    EXPECT_EQ(v->topLevelItemCount(), 4) << "searched again after the dialog";
+}
