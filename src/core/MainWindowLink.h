@@ -43,4 +43,10 @@ public:
     virtual void SetPrefixes(const QStringList& /*prefixes*/) {}
     // The keyboard focus to the number box, after a prefix was chosen. UI thread.
     virtual void FocusNumberBox() {}
+    // The registered outside-line prefixes as the prefix box last handed them over, "" first
+    // (m_arrPrefixes). UI thread.
+    virtual QStringList GetPrefixes() const { return {}; }
+    // Records a number dialled elsewhere in the number box's recent numbers
+    // (CDialNumberCombo::AddNumber); FALSE when refused. UI thread.
+    virtual BOOL AddRecentNumber(const QString& /*number*/) { return FALSE; }
 };

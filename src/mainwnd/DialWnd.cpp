@@ -1,0 +1,351 @@
+#include "mainwnd/DialWnd.h"
+
+#include "core/GlobalEnv.h"
+#include "core/MainWindowLink.h"
+#include "core/ThreadMessages.h"
+#include "core/VelmoraApp.h"
+#include "mainwnd/DialRequests.h"
+#include "platform/msg/MessageThread.h"
+#include "platform/profile/Profile.h"
+#include "platform/strings/StringTable.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSection = QStringLiteral("UI");
+
+QString WithoutBlanks(QString text)
+{
+    text.remove(QLatin1Char(' '));
+    return text;
+}
+
+// A sorted combo box's insertion: before the first entry that compares greater, ignoring case.
+void AddSorted(QComboBox* combo, const QString& text)
+{
+    int i = 0;
+    while (i < combo->count() && QString::compare(combo->itemText(i), text, Qt::CaseInsensitive) <= 0)
+        ++i;
+    combo->insertItem(i, text);
+}
+
+QComboBox* MakeCombo(QWidget* parent, int id)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QStringLiteral("combo%1").arg(id));
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    combo->setDuplicatesEnabled(true);
+    return combo;
+}
+
+// Icon 232: a keypad.
+QIcon MakeDialIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x1f, 0x5f, 0xbf));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(3, 1, 26, 30), 4, 4);
+    p.setBrush(Qt::white);
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col)
+            p.drawEllipse(QRectF(7 + col * 7, 5 + row * 6.5, 4.5, 4.5));
+    p.end();
+    return QIcon(pixmap);
+}
+
+IMainWindow* MainWindow() { return g_env.m_pBackMainWnd.load(); }
+
+} // namespace
+
+DialWindowNumber BuildDialWindowNumber(const QString& entry, const QString& prefix, bool usePrefix,
+                                       const QString& areaCode, bool dropAreaCode)
+{
+    DialWindowNumber out;
+    for (QChar ch : entry)
+        if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('*') || ch == QLatin1Char('#'))
+            out.number += ch;
+    if (usePrefix)
+        out.prefix = prefix;
+    if (dropAreaCode) {
+        const QString code = WithoutBlanks(areaCode);
+        if (out.number.startsWith(code))
+            out.number = out.number.mid(code.size());
+    }
+    return out;
+}
+
+// ---- dialog
+
+CDialDlg::CDialDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Widget);   // a child without caption or border of its own
+    setObjectName(QStringLiteral("DialDlg"));
+
+    m_comboName = MakeCombo(this, IDC_NAME);
+    m_comboNumber = MakeCombo(this, IDC_NUMBER);
+    m_comboPrefix = MakeCombo(this, IDC_PREFIX);
+    m_checkPrefix = new QCheckBox(QString::fromUtf8("외선번호"), this);
+    m_checkPrefix->setObjectName(QStringLiteral("check%1").arg(IDC_USE_PREFIX));
+    m_checkAreaCode = new QCheckBox(QString::fromUtf8("지역번호 제외"), this);
+    m_checkAreaCode->setObjectName(QStringLiteral("check%1").arg(IDC_DROP_AREA_CODE));
+    m_editAreaCode = new QLineEdit(this);
+    m_editAreaCode->setObjectName(QStringLiteral("edit%1").arg(IDC_AREA_CODE));
+    m_editAreaCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_editAreaCode));
+    m_editPrefixValue = new QLineEdit(this);
+    m_editPrefixValue->setObjectName(QStringLiteral("edit%1").arg(IDC_PREFIX_VALUE));
+    m_editPrefixValue->hide();
+    m_editJumin = new QLineEdit(this);
+    m_editJumin->setObjectName(QStringLiteral("edit%1").arg(IDC_JUMIN));
+    m_editJumin->hide();
+    m_btnDial = new QPushButton(QString::fromUtf8("걸기"), this);
+    m_btnDial->setObjectName(QStringLiteral("button1"));
+    m_btnDial->setDefault(true);
+    m_btnClose = new QPushButton(QString::fromUtf8("종료"), this);
+    m_btnClose->setObjectName(QStringLiteral("button2"));
+    m_btnClose->setAutoDefault(false);
+
+    auto* options = new QGroupBox(QString::fromUtf8("전화걸기 옵션"), this);
+    auto* optionGrid = new QGridLayout(options);
+    optionGrid->addWidget(m_checkPrefix, 0, 0);
+    optionGrid->addWidget(m_comboPrefix, 0, 1);
+    optionGrid->addWidget(m_checkAreaCode, 1, 0);
+    optionGrid->addWidget(m_editAreaCode, 1, 1);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel(QString::fromUtf8("고 객 명"), this), 0, 0);
+    fields->addWidget(m_comboName, 0, 1);
+    fields->addWidget(new QLabel(QString::fromUtf8("전화번호"), this), 1, 0);
+    fields->addWidget(m_comboNumber, 1, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_btnDial);
+    buttons->addWidget(m_btnClose);
+    buttons->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(fields, 1);
+    top->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(options);
+
+    connect(m_btnDial, &QPushButton::clicked, this, &CDialDlg::OnOK);
+    connect(m_btnClose, &QPushButton::clicked, this, &CDialDlg::OnCancel);
+    connect(m_comboName, &QComboBox::activated, this, &CDialDlg::OnSelectName);
+}
+
+CDialDlg::~CDialDlg() { OnDestroy(); }
+
+void CDialDlg::OnInitDialog()
+{
+    vl::Profile& profile = vl::Profile::user();
+    nPrefix = profile.GetProfileInt(kSection, QStringLiteral("nPrefix"), 1);
+    nAreaCode = profile.GetProfileInt(kSection, QStringLiteral("nAreaCode"), 1);
+    strPrefix = profile.GetProfileString(kSection, QStringLiteral("strPrefix"), QStringLiteral("9,"));
+    strAreaCode = profile.GetProfileString(kSection, QStringLiteral("strAreaCode"), QStringLiteral("02"));
+    m_checkPrefix->setChecked(nPrefix != 0);
+    m_checkAreaCode->setChecked(nAreaCode != 0);
+    m_editPrefixValue->setText(strPrefix);
+    m_editAreaCode->setText(strAreaCode);
+    m_comboName->clear();
+    m_comboNumber->clear();
+    m_comboPrefix->clear();
+    m_editJumin->clear();
+
+    m_pCustomers = std::make_unique<CCustomerSet>();
+    m_pCustomers->m_strSort = QStringLiteral("Name");
+    if (!m_pCustomers->Open(vl::db::OpenType::Dynaset)) {
+        m_pCustomers->LogError(QStringLiteral("CDialDlg::OnInitDialog"));
+        return;
+    }
+    if (m_pCustomers->IsEOF())
+        return;   // no customer: no prefixes either
+    for (; !m_pCustomers->IsEOF(); m_pCustomers->MoveNext())
+        AddSorted(m_comboName, m_pCustomers->m_Name);
+    const int selected = m_comboName->findText(m_strSelName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (!m_strSelName.isEmpty() && selected >= 0)
+        m_comboName->setCurrentIndex(selected);
+    else
+        m_comboName->setEditText(QString());
+
+    for (const QString& number : m_arrNumbers)
+        if (!number.isEmpty())
+            AddSorted(m_comboNumber, number);
+    if (!m_arrNumbers.isEmpty() && m_comboNumber->count() > 0)
+        m_comboNumber->setCurrentIndex(0);
+    else
+        m_comboNumber->setEditText(QString());
+
+    // The prefix box's first entry is always the empty one (no prefix).
+    const QStringList prefixes = MainWindow() ? MainWindow()->GetPrefixes() : QStringList();
+    for (int i = 1; i < prefixes.size(); ++i)
+        AddSorted(m_comboPrefix, prefixes[i]);
+    if (m_comboPrefix->count() > 0)
+        m_comboPrefix->setCurrentIndex(0);
+}
+
+void CDialDlg::OnDestroy()
+{
+    if (m_pCustomers) {
+        m_pCustomers->Close();
+        m_pCustomers.reset();
+    }
+}
+
+void CDialDlg::SelectCustomer(const QString& name)
+{
+    m_strSelName = name;
+    const int index = m_comboName->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        return;
+    m_comboName->setCurrentIndex(index);
+    OnSelectName();
+}
+
+void CDialDlg::OnSelectName()
+{
+    if (m_comboName->currentIndex() < 0 || !m_pCustomers)
+        return;
+    const QString name = m_comboName->itemText(m_comboName->currentIndex());
+    m_pCustomers->Close();
+    m_pCustomers->m_strFilter = QStringLiteral("Name = ?");
+    m_pCustomers->m_params = {name};
+    m_pCustomers->m_strSort.clear();
+    if (!m_pCustomers->Open(vl::db::OpenType::Dynaset)) {
+        m_pCustomers->LogError(QStringLiteral("CDialDlg::OnSelchangeName"));
+        return;
+    }
+    if (m_pCustomers->IsEOF())
+        return;
+    m_editJumin->setText(m_pCustomers->m_JuminID);
+    const struct {
+        unsigned label;
+        QString number;
+    } numbers[] = {
+        {61240, WithoutBlanks(m_pCustomers->m_Phone)},
+        {61243, WithoutBlanks(m_pCustomers->m_HomePhone)},
+        {61242, WithoutBlanks(m_pCustomers->m_Mobile)},
+    };
+    m_comboNumber->clear();
+    for (const auto& n : numbers)
+        if (!n.number.isEmpty())
+            AddSorted(m_comboNumber, vl::strings::LoadString(n.label) + QLatin1Char(' ') + n.number);
+    if (m_comboNumber->count() > 0)
+        m_comboNumber->setCurrentIndex(0);
+    else
+        m_comboNumber->setEditText(QString());
+}
+
+DialWindowNumber CDialDlg::BuildNumber() const
+{
+    // The internet phone dials without the outside-line prefix.
+    const bool webtelKey = theApp.m_fIButton != 0 && g_env.m_line.m_chStatusI == 'I';
+    return BuildDialWindowNumber(WithoutBlanks(m_comboNumber->currentText()), m_comboPrefix->currentText(),
+                                 m_checkPrefix->isChecked() && !webtelKey, m_editAreaCode->text(),
+                                 m_checkAreaCode->isChecked());
+}
+
+void CDialDlg::OnOK()
+{
+    if (IsWebtelDialMode()) {
+        const DialWindowNumber n = BuildNumber();
+        if (IMainWindow* w = MainWindow())
+            w->AddRecentNumber(n.number);
+        SendWebtelDialRequest(n.Dial());
+        return;
+    }
+    LineState& line = g_env.m_line;
+    if (line.nLineState != LINE_IDLE)
+        return;   // a call is in progress: nothing happens
+    const DialWindowNumber n = BuildNumber();
+    if (IMainWindow* w = MainWindow())
+        w->AddRecentNumber(n.number);
+    line.nLineState = LINE_DIAL;
+    line.strDialNumber = n.Dial();
+    line.strDialJuminID = m_editJumin->text();
+    line.strDialName = m_comboName->currentText();
+    // The dialog owns the dialling hint.
+    vl::PostThreadMessage(theApp.m_nCallThreadId, TM_CALL_DIAL, WPARAM(reinterpret_cast<quintptr>(this)), 0);
+}
+
+void CDialDlg::OnCancel()
+{
+    vl::Profile& profile = vl::Profile::user();
+    profile.WriteProfileInt(kSection, QStringLiteral("nPrefix"), m_checkPrefix->isChecked() ? 1 : 0);
+    profile.WriteProfileInt(kSection, QStringLiteral("nAreaCode"), m_checkAreaCode->isChecked() ? 1 : 0);
+    profile.WriteProfileString(kSection, QStringLiteral("strPrefix"), m_editPrefixValue->text());
+    profile.WriteProfileString(kSection, QStringLiteral("strAreaCode"), m_editAreaCode->text());
+    if (auto* wnd = qobject_cast<CDialWnd*>(parentWidget()))
+        wnd->DestroyWindow();
+}
+
+// ---- window
+
+CDialWnd::CDialWnd(QWidget* parent) : QWidget(parent, Qt::Window), m_dlg(this)
+{
+    setObjectName(QStringLiteral("DialWnd"));
+    // Caption, system menu and minimise box; no close box: "종료" closes it.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(&m_dlg);
+}
+
+CDialWnd::~CDialWnd()
+{
+    if (m_bCreated)
+        DestroyWindow();
+}
+
+BOOL CDialWnd::Create()
+{
+    if (m_bCreated)
+        return FALSE;
+    setWindowTitle(vl::strings::LoadString(kTitleString));
+    setWindowIcon(MakeDialIcon());
+    vl::Profile& profile = vl::Profile::user();
+    const int x = profile.GetProfileInt(kSection, QStringLiteral("nDialingXPos"), kDefaultPos);
+    const int y = profile.GetProfileInt(kSection, QStringLiteral("nDialingYPos"), kDefaultPos);
+    resize(200, 200);
+    move(x, y);
+    m_dlg.OnInitDialog();
+    // The client area just holds the dialog; the position stays.
+    adjustSize();
+    move(x, y);
+    m_bCreated = true;
+    return TRUE;
+}
+
+void CDialWnd::DestroyWindow()
+{
+    if (!m_bCreated)
+        return;
+    m_bCreated = false;
+    vl::Profile& profile = vl::Profile::user();
+    profile.WriteProfileInt(kSection, QStringLiteral("nDialingXPos"), pos().x());
+    profile.WriteProfileInt(kSection, QStringLiteral("nDialingYPos"), pos().y());
+    m_dlg.OnDestroy();
+    hide();
+}
+
+void CDialWnd::closeEvent(QCloseEvent* event)
+{
+    // The system menu cannot close it.
+    event->ignore();
+}
