@@ -1,10 +1,13 @@
 #include "mainwnd/BackMainWnd.h"
+#include "mainwnd/WaveDialogSupport.h"
 
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
+#include "audio/LiveAudioSocket.h"
 #include "audio/WaveOutWnd.h"
+#include "data/CallHistory.h"
 #include "controls/HintBalloon.h"
 #include "device/DeviceMessages.h"
 #include "device/DeviceReport.h"
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <iterator>
 #include <QCursor>
+#include <QFile>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -210,6 +214,8 @@ CBackMainWnd::~CBackMainWnd()
     QObject* me = this;
     theApp.m_pMainWnd.compare_exchange_strong(me, nullptr);
     EndSends();
+    // A recording still running reports to nobody: its listener goes with the window.
+    m_waveRecord.SetNotify(nullptr);
     m_timers->KillAll();
     RemoveTrayIcon();
     m_addrList.Close();
@@ -563,6 +569,164 @@ void CBackMainWnd::OnHookButton(const QString& name)
         SendLetter('P');
     }
     m_bHookPressed = false;
+}
+
+// ---- call recording
+
+namespace {
+
+// Holds the section for the whole of a start or stop, on every path.
+class CScopedLock {
+public:
+    CScopedLock(vl::CriticalSection* cs, const char* name) : m_cs(cs), m_name(name) { m_cs->enter(); }
+    ~CScopedLock() { m_cs->leave(); }
+    CScopedLock(const CScopedLock&) = delete;
+    CScopedLock& operator=(const CScopedLock&) = delete;
+
+private:
+    vl::CriticalSection* m_cs;
+    const char* m_name;
+};
+
+} // namespace
+
+void CBackMainWnd::ProcessSwitchOnOff(BOOL on)
+{
+    CScopedLock lock(&g_csSwitchOnOff, "CBackMainWnd::ProcessSwitchOnOff");
+    if (on) {
+        if (m_nRecordState != kStopped) {
+            m_nRecordState = kStartFailed;
+            SendCommand(main_cmd::kStop);
+        }
+        m_wavePlay.Close();
+        m_waveRecord.SetNotify(nullptr);
+        m_waveRecord.StopAndWait();
+
+        const QString file = theApp.m_strTodayWavePath.get() + QStringLiteral("/") + theApp.GetWaveFileName(4);
+        theApp.m_strRecordFile = file;
+        if (QFile::exists(file))
+            QFile::rename(file, file + QStringLiteral(".bak"));   // a failure: the recording overwrites it
+        m_waveRecord.m_Writer.m_bCompress = m_waveRecord.SetFormat(theApp.m_nCodec, 1500) ? 1 : 0;
+        const DWORD buffer = m_waveRecord.m_nCodecBlockSize > 0 ? m_waveRecord.m_nCodecBlockSize : 1024;
+        m_waveRecord.m_Writer.m_strFileName = file;
+
+        theApp.m_bRecording = 1;
+        if (CLiveAudioSocket* live = theApp.m_liveAudio)
+            live->SendStatus(1);
+        m_bStreamBound = false;
+        const DWORD callback = g_env.m_strCallbackMethod.get() == u"CALLBACK_THREAD" ? CALLBACK_THREAD : CALLBACK_WINDOW;
+        if (!m_waveRecord.Record(nullptr, buffer, &m_recordListener, UINT(TelephoneWaveInDevice()), callback)) {
+            m_nRecordState = kStartFailed;
+            PostCommand(main_cmd::kStop);
+            return;
+        }
+        m_nRecordState = kRecording;
+        m_bCallInfoShown = FALSE;
+        if (!m_callInfo.IsWindow())
+            m_callInfo.Create(this);
+        if (theApp.m_fRecWindow) {
+            m_callInfo.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            m_callInfo.showNormal();
+            m_bCallInfoShown = TRUE;
+        } else {
+            m_callInfo.hide();
+            m_bCallInfoShown = FALSE;   // its creation counts as shown; hidden it is not
+        }
+        m_dtRecordStart = vl::currentClock().localNow();
+        m_callInfo.SetMode(CCallInfoPage::kModeRecording);
+        theApp.NotifyUpdater(2);
+        return;
+    }
+
+    if (m_nRecordState != kRecording) {
+        m_waveRecord.SetNotify(nullptr);
+        m_waveRecord.StopAndWait();
+        return;
+    }
+    if (g_hint.IsWindow())
+        g_hint.DestroyWindow();
+    m_nRecordState = kStopped;
+    m_bCallInfoShown = FALSE;
+    if (!m_callInfo.IsWindow())
+        m_callInfo.Create(this);
+    if (theApp.m_fRecWindow) {
+        m_callInfo.showNormal();
+        m_callInfo.raise();
+        m_callInfo.activateWindow();
+        m_bCallInfoShown = TRUE;
+    } else {
+        m_callInfo.hide();
+        m_bCallInfoShown = FALSE;
+    }
+    m_dtRecordEnd = vl::currentClock().localNow();
+    m_callInfo.SetMode(CCallInfoPage::kModeStopped);
+    if (!m_bListenAlone)
+        PostCommand(main_cmd::kListenMode);
+    theApp.NotifyUpdater(WPARAM(theApp.m_fAutomatic ? 1 : 0));
+}
+
+void CBackMainWnd::OnRecordBuffer(CWave* wave, const BYTE* buffer, DWORD bytes)
+{
+    WORD h = 0, m = 0, s = 0;
+    if (wave && wave->m_pRecordWnd)
+        wave->m_pRecordWnd->GetPosition(wave, &h, &m, &s);
+    SetSkinText(QStringLiteral("TEXT_TIME"), QString::asprintf("%02d : %02d : %02d", h, m, s));
+    const int bits = wave ? wave->m_pwfxSource.wBitsPerSample : 16;
+    const QByteArray copy(reinterpret_cast<const char*>(buffer), qsizetype(bytes));
+    // The chart draws on the UI thread; the buffer is the recorder's and is reused at once.
+    RunOnUi([this, copy, bits] {
+        m_scopeBlock.data = reinterpret_cast<const BYTE*>(copy.constData());
+        m_scopeBlock.length = DWORD(copy.size());
+        m_scopeBlock.bitsPerSample = bits;
+        m_scopeBlock.active = TRUE;
+        m_scope.AppendPoint(m_scopeBlock);
+        m_scopeBlock.data = nullptr;
+    });
+}
+
+void CBackMainWnd::OnRecordData(CWave* wave, const BYTE* data, DWORD count)
+{
+    CLiveAudioSocket* live = theApp.m_liveAudio;
+    if (!live)
+        return;
+    if (!m_bStreamBound.exchange(true))
+        live->BindRecorder(wave);
+    live->SendAudio(wave, data, count);
+}
+
+void CBackMainWnd::OnRecordDone()
+{
+    if (CLiveAudioSocket* live = theApp.m_liveAudio)
+        live->EndStream();
+    theApp.m_bRecording = 0;
+    // The socket's status is sent on its own (the UI) thread.
+    RunOnUi([] {
+        if (CLiveAudioSocket* live = theApp.m_liveAudio)
+            live->SendStatus(0);
+    });
+    SendWindowMessage(WM_SWITCH_ONOFF, 106, 0);
+    // The end of call processing belongs to the call thread.
+    if (const DWORD call = theApp.m_nCallThreadId)
+        vl::PostThreadMessage(call, TM_CALL_END, 0, 0);
+    RunOnUi([this] {
+        SetRecordControls(18);
+        ClearCallerDisplay();
+    });
+}
+
+void CBackMainWnd::RecordCallHistory()
+{
+    CallRecord& call = g_env.m_call;
+    if (theApp.m_fAutomatic) {
+        call.strName = m_callInfo.m_strName;
+        call.strNumber = m_callInfo.m_strPhone;
+    } else {
+        call.strNumber = CCallInfoPage::CallNumber(g_env.m_line.strDialNumber.get(), g_env.m_tel.strPrfix.get());
+    }
+    if (call.bIncoming)
+        call.bLogIncoming = 1;
+    if (!call.strNumber.get().isEmpty())
+        WriteCallHistory(call.bLogIncoming);
 }
 
 // ---- recording controls and level
@@ -924,7 +1088,7 @@ LRESULT CBackMainWnd::SendWindowMessage(UINT message, WPARAM wParam, LPARAM lPar
 void CBackMainWnd::SetTimer(UINT id, UINT ms) { m_timers->SetTimer(id, ms); }
 void CBackMainWnd::KillTimer(UINT id) { m_timers->KillTimer(id); }
 
-BOOL CBackMainWnd::IsCallInfoShown() const { return FALSE; }
+BOOL CBackMainWnd::IsCallInfoShown() const { return m_bCallInfoShown.load(); }
 
 void CBackMainWnd::ShowHint(const QString& text)
 {

@@ -12,6 +12,7 @@
 #include "core/MainWindowLink.h"
 #include "core/SharedValue.h"
 #include "data/GroupSet.h"
+#include "mainwnd/CallInfoPage.h"
 #include "mainwnd/DialNumberCombo.h"
 #include "mainwnd/PrefixCombo.h"
 #include "mainwnd/StatusDlg.h"
@@ -136,7 +137,10 @@ public:
     void EndSends() { *m_sendsEnded = true; }
 
     // ---- operations of the other windows
-    virtual void ProcessSwitchOnOff(BOOL on) { (void)on; }   // call recording
+    // Starts (TRUE) or completes the stop of (FALSE) the call recording; WM_SWITCH_ONOFF.
+    virtual void ProcessSwitchOnOff(BOOL on);
+    // The finished call into the call history (CallerLog or Dialbook).
+    void RecordCallHistory();
     // Address-book lookup of a caller: customer id, 0 when not found, 1 when already shown.
     LONG LookupCaller(const QString& number);
     void SetRecordControls(int state);
@@ -185,6 +189,8 @@ public:
     QIcon m_hIcon;
     std::atomic<BOOL> m_bPopupPending{FALSE};
     std::atomic<int> m_nRecordState{kStopped};
+    CCallInfoPage m_callInfo;                 // the call-recording window, made on first use
+    std::atomic<BOOL> m_bCallInfoShown{FALSE};
 
     // The listeners of the two wave objects, forwarding to the window.
     class RecordListener : public CWaveNotify {
@@ -210,9 +216,9 @@ public:
     PlayListener m_playListener{*this};
 
     // The listener events (call recording and playback).
-    virtual void OnRecordBuffer(CWave*, const BYTE*, DWORD) {}
-    virtual void OnRecordData(CWave*, const BYTE*, DWORD) {}
-    virtual void OnRecordDone() {}
+    virtual void OnRecordBuffer(CWave* wave, const BYTE* buffer, DWORD bytes);
+    virtual void OnRecordData(CWave* wave, const BYTE* data, DWORD count);
+    virtual void OnRecordDone();
     virtual void OnPlayProgress(CWave*, BYTE*, int, DWORD) {}
     virtual void OnPlayDone(CWave*) {}
 
@@ -271,6 +277,7 @@ private:
     DWORD m_dwHookPressTick = 0;
     QString m_strToolTipText;      // lives until the next tooltip request
     bool m_bDestroying = false;
+    std::atomic<bool> m_bStreamBound{false};   // the live-audio stream has this recording
     // Shared with the threads waiting in a send, which may outlive the window.
     std::shared_ptr<std::atomic<bool>> m_sendsEnded = std::make_shared<std::atomic<bool>>(false);
 };
