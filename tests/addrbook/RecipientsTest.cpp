@@ -80,13 +80,15 @@ TEST_F(RecipientsTest, MailPickerListsCustomersWithAddressesAndGroups)
     join(friends, lee);
     join(noMail, park);
     exec("INSERT INTO \"Group\" (Name) VALUES ('친구들')");   // a name that begins like another
+    join(addGroup("친구' OR '1'='1"), lee);                     // a name is a value, never SQL
 
     CRecipientsDlg dlg(nullptr);
     dlg.OnInitDialog();
     QMap<QString, QString> offered;
     for (QTreeWidgetItem* item : dlg.m_pSourceList->Rows())
         offered.insert(item->text(0) + "/" + item->text(4), item->text(1));
-    EXPECT_EQ(offered.keys(), (QStringList{"김철수/U", "이영희/U", "주소없음/G", "친구/G"}));
+    EXPECT_EQ(offered.keys(), (QStringList{"김철수/U", "이영희/U", "주소없음/G", "친구' OR '1'='1/G", "친구/G"}));
+    EXPECT_EQ(offered["친구' OR '1'='1/G"], "lee@example.com");
     EXPECT_EQ(offered["친구/G"], "kim@example.com;lee@example.com");
     EXPECT_EQ(offered["주소없음/G"], "");
     EXPECT_EQ(offered["김철수/U"], "kim@example.com");

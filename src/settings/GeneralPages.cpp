@@ -1,0 +1,457 @@
+#include "settings/GeneralPages.h"
+
+#include "controls/Buttons.h"
+#include "controls/HeaderStatic.h"
+#include "core/GlobalEnv.h"
+#include "core/Log.h"
+#include "core/VelmoraApp.h"
+#include "platform/strings/StringTable.h"
+#include "platform/waveio/WaveIo.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <ctime>
+
+bool SettingsOpenFile(QWidget* parent, const QString& filter, QString* path);
+
+namespace {
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+QCheckBox* Check(QWidget* page, const char* text) { return new QCheckBox(QString::fromUtf8(text), page); }
+
+// Formats the current local time with a strftime pattern from the string table.
+QString FormatNow(const QString& pattern)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[256];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, pattern.toUtf8().constData(), &local);
+    return QString::fromUtf8(buffer, int(n));
+}
+
+// A five-frame strip (normal, pressed, disabled, pointer over, focus) with an arrow.
+QImage ArrowStrip(int width, int height, Qt::ArrowType arrow)
+{
+    QImage strip(width * 5, height, QImage::Format_RGB32);
+    strip.fill(QColor(0xEC, 0xE9, 0xD8));
+    QPainter p(&strip);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int f = 0; f < 5; ++f) {
+        const QRect r(f * width, 0, width, height);
+        p.setPen(f == 2 ? Qt::gray : Qt::darkGray);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.setBrush(f == 2 ? QColor(Qt::gray) : (f == 3 ? QColor(0x31, 0x6A, 0xC5) : QColor(Qt::black)));
+        p.setPen(Qt::NoPen);
+        const QPointF c = QRectF(r).center() + (f == 1 ? QPointF(1, 1) : QPointF());
+        const qreal s = qMin(width, height) / 4.0;
+        QPolygonF tri;
+        switch (arrow) {
+        case Qt::RightArrow: tri << c + QPointF(-s, -s) << c + QPointF(s, 0) << c + QPointF(-s, s); break;
+        case Qt::LeftArrow: tri << c + QPointF(s, -s) << c + QPointF(-s, 0) << c + QPointF(s, s); break;
+        case Qt::UpArrow: tri << c + QPointF(-s, s) << c + QPointF(0, -s) << c + QPointF(s, s); break;
+        default: tri << c + QPointF(-s, -s) << c + QPointF(0, s) << c + QPointF(s, -s); break;
+        }
+        p.drawPolygon(tri);
+    }
+    return strip;
+}
+} // namespace
+
+// ---- general page ------------------------------------------------------------------------------
+
+CSettings1::CSettings1()
+    : CSettingsPage(IDD, U("일반")),
+      m_fAutomaticRun(theApp.m_fAutomaticRun),
+      m_fStatusWindow(theApp.m_fStatusWindow),
+      m_fCustomerWindow(theApp.m_fCustomerWindow),
+      m_fAutomatic(theApp.m_fAutomatic),
+      m_nPartialRec(theApp.m_nPartialRec),
+      m_fRecWindow(theApp.m_fRecWindow),
+      m_fIButton(theApp.m_fIButton),
+      m_nAutoUpdate(theApp.m_nAutoUpdate),
+      m_strBrowser(theApp.m_strBrowser.get()),
+      m_strSite(theApp.m_strSite.get()),
+      m_strAdminPassword(g_env.m_strAdminPassword.get())
+{
+}
+
+void CSettings1::BuildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Named(Check(this, "윈도우 시작시 벨모라 데스크 실행"), IDC_AUTORUN));
+    layout->addWidget(Named(Check(this, "벨모라 데스크 시작시 상태 창 보이기"), IDC_STATUSWINDOW));
+    layout->addWidget(Named(Check(this, "전화오면 고객정보 창 보이기"), IDC_CUSTOMERWINDOW));
+    auto* header = Named(new CHeaderStatic(this), IDC_HEADER_RECORD);
+    header->setText(U("녹음 설정"));
+    layout->addWidget(header);
+    layout->addWidget(Named(Check(this, "자동녹음"), IDC_AUTOMATIC));
+    auto* partial = Named(Check(this, "부분녹음 사용"), IDC_PARTIALREC);
+    connect(partial, &QCheckBox::clicked, this, &CSettings1::OnPartialRecClicked);
+    layout->addWidget(partial);
+    layout->addWidget(Named(Check(this, "녹음 시작 후 녹음 창 표시 (부분녹음 사용시엔 녹음창 항상표시됨)"), IDC_RECWINDOW));
+    header = Named(new CHeaderStatic(this), IDC_HEADER_PLAY);
+    header->setText(U("재생설정"));
+    layout->addWidget(header);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(U("녹취파일 재생장치선택 :"), this));
+    row->addWidget(Named(new QComboBox(this), IDC_PLAYDEVICE), 1);
+    layout->addLayout(row);
+    header = Named(new CHeaderStatic(this), IDC_HEADER_PASSWORD);
+    header->setText(U("관리자 패스워드 설정"));
+    layout->addWidget(header);
+    auto* password = Named(new QLineEdit(this), IDC_PASSWORD);
+    password->setEchoMode(QLineEdit::Password);
+    layout->addWidget(password);
+    layout->addStretch(1);
+}
+
+void CSettings1::OnInitDialog()
+{
+    Control<QCheckBox>(IDC_AUTORUN)->setChecked(m_fAutomaticRun != 0);
+    Control<QCheckBox>(IDC_STATUSWINDOW)->setChecked(m_fStatusWindow != 0);
+    Control<QCheckBox>(IDC_CUSTOMERWINDOW)->setChecked(m_fCustomerWindow != 0);
+    Control<QCheckBox>(IDC_AUTOMATIC)->setChecked(m_fAutomatic != 0);
+    Control<QCheckBox>(IDC_PARTIALREC)->setChecked(m_nPartialRec != 0);
+    Control<QCheckBox>(IDC_RECWINDOW)->setChecked(m_fRecWindow != 0);
+    const bool admin = theApp.m_nLanguage == 22;
+    Control<CHeaderStatic>(IDC_HEADER_PASSWORD)->setVisible(admin);
+    Control<QLineEdit>(IDC_PASSWORD)->setVisible(admin);
+    if (admin)
+        Control<QLineEdit>(IDC_PASSWORD)->setText(g_env.m_strAdminPassword.get());
+    FillPlayDevices();
+}
+
+void CSettings1::FillPlayDevices()
+{
+    auto* list = Control<QComboBox>(IDC_PLAYDEVICE);
+    const QString stored = theApp.m_strPlayDevice.get();
+    const QStringList names = vl::wave::WaveOutDeviceNames();
+    int found = -1;
+    for (int i = 0; i < names.size(); ++i) {
+        list->addItem(names[i]);
+        if (names[i].compare(stored, Qt::CaseInsensitive) == 0)
+            found = i;
+    }
+    if (names.isEmpty())
+        return;
+    if (found < 0) {
+        // The telephone's own output among the listed devices, else the first one.
+        found = CVelmoraApp::FindTelephoneDevice(names);
+        if (found < 0)
+            found = 0;
+    }
+    list->setCurrentIndex(found);
+}
+
+void CSettings1::OnPartialRecClicked()
+{
+    // Takes effect at once, whatever becomes of the sheet.
+    theApp.m_nPartialRec = theApp.m_nPartialRec == 0 ? 1 : 0;
+}
+
+bool CSettings1::OnKillActive() { return true; }
+
+void CSettings1::OnOK()
+{
+    m_fAutomaticRun = Control<QCheckBox>(IDC_AUTORUN)->isChecked();
+    m_fStatusWindow = Control<QCheckBox>(IDC_STATUSWINDOW)->isChecked();
+    m_fCustomerWindow = Control<QCheckBox>(IDC_CUSTOMERWINDOW)->isChecked();
+    m_fAutomatic = Control<QCheckBox>(IDC_AUTOMATIC)->isChecked();
+    m_nPartialRec = Control<QCheckBox>(IDC_PARTIALREC)->isChecked();
+    m_fRecWindow = Control<QCheckBox>(IDC_RECWINDOW)->isChecked();
+    // The hidden field was never loaded: only the shown one stands for the password.
+    if (theApp.m_nLanguage == 22)
+        m_strAdminPassword = Control<QLineEdit>(IDC_PASSWORD)->text();
+    theApp.m_fCustomerWindow = m_fCustomerWindow;
+    auto* list = Control<QComboBox>(IDC_PLAYDEVICE);
+    if (list->currentIndex() >= 0)
+        theApp.m_strPlayDevice = list->currentText();
+}
+
+// ---- recording page ----------------------------------------------------------------------------
+
+CSettings2::CSettings2()
+    : CSettingsPage(IDD, U("압축/파일")),
+      m_nCodec(theApp.m_nCodec),
+      m_fUseBkCompression(theApp.m_fUseBkCompression),
+      m_fRemoveWave(theApp.m_fRemoveWave),
+      m_fUseRecorder(theApp.m_fUseRecorder),
+      m_nAutoDeleteMonth(theApp.m_nAutoDeleteMonth),
+      m_nRecSec(theApp.m_nRecSec),
+      m_fAutoRemove(theApp.m_fAutoRemove),
+      m_strWavePath(theApp.m_strWavePath.get()),
+      m_strVoiceMailPath(theApp.m_strVoiceMailPath.get()),
+      m_strPlayerPath(theApp.m_strPlayerPath.get())
+{
+}
+
+void CSettings2::BuildControls()
+{
+    auto* grid = new QGridLayout(this);
+    int r = 0;
+    grid->addWidget(new QLabel(U("압축코덱"), this), r, 0);
+    auto* codec = Named(new QComboBox(this), IDC_CODEC);
+    codec->addItems({U("DSP Group TrueSpeech[TM]"), U("GSM 6.10")});   // already in sorted order
+    grid->addWidget(codec, r++, 1, 1, 2);
+
+    auto folderRow = [&](const char* label, int editId, int buttonId, void (CSettings2::*browse)()) {
+        grid->addWidget(new QLabel(U(label), this), r, 0);
+        auto* edit = Named(new QLineEdit(this), editId);
+        edit->setReadOnly(true);
+        grid->addWidget(edit, r, 1);
+        auto* button = Named(new QPushButton(U(">>"), this), buttonId);
+        connect(button, &QPushButton::clicked, this, browse);
+        grid->addWidget(button, r++, 2);
+        return edit;
+    };
+    folderRow("통화내용", IDC_WAVEPATH, IDC_WAVEPATH_BROWSE, &CSettings2::OnBrowseWavePath);
+    folderRow("보이스메일", IDC_VOICEMAILPATH, IDC_VOICEMAILPATH_BROWSE, &CSettings2::OnBrowseVoiceMailPath);
+    auto* player = folderRow("재생기", IDC_PLAYERPATH, IDC_PLAYERPATH_BROWSE, &CSettings2::OnBrowsePlayer);
+    player->setVisible(false);
+    Control<QPushButton>(IDC_PLAYERPATH_BROWSE)->setVisible(false);
+    for (QLayoutItem* item = grid->itemAtPosition(r - 1, 0); item && item->widget();) {
+        item->widget()->setVisible(false);
+        break;
+    }
+
+    auto* recRow = new QHBoxLayout;
+    recRow->addWidget(new QLabel(U("통화녹음 저장"), this));
+    recRow->addWidget(Named(new QComboBox(this), IDC_RECSEC));
+    recRow->addWidget(new QLabel(U("(초 이하 파일은 저장하지 않습니다.)"), this), 1);
+    grid->addLayout(recRow, r++, 0, 1, 3);
+
+    auto* removeRow = new QHBoxLayout;
+    auto* autoRemove = Named(new QCheckBox(U("녹음파일 자동 삭제"), this), IDC_AUTOREMOVE);
+    connect(autoRemove, &QCheckBox::clicked, this, &CSettings2::OnAutoRemoveClicked);
+    removeRow->addWidget(autoRemove);
+    auto* months = Named(new QComboBox(this), IDC_DELETEMONTH);
+    months->addItems({U("1"), U("2"), U("3")});
+    removeRow->addWidget(months);
+    removeRow->addWidget(Named(new QLabel(U("개월 이전 데이터 삭제"), this), IDC_DELETEMONTH_LABEL), 1);
+    grid->addLayout(removeRow, r++, 0, 1, 3);
+
+    for (auto [id, text] : {std::pair{int(IDC_BKCOMPRESSION), "자동압축을 사용"},
+                            std::pair{int(IDC_REMOVEWAVE), "압축 변환 후 원본 Wave파일 삭제"},
+                            std::pair{int(IDC_USERECORDER), "재생시 매체재생기를 사용"}}) {
+        auto* hidden = Named(Check(this, text), id);
+        hidden->setVisible(false);
+    }
+
+    auto* group = new QGroupBox(U("녹음파일 저장형식"), this);
+    auto* g = new QGridLayout(group);
+    auto* elements = Named(new QListWidget(group), IDC_ELEMENTS);
+    auto* chosen = Named(new QListWidget(group), IDC_CHOSEN);
+    connect(elements, &QListWidget::itemDoubleClicked, this, &CSettings2::OnMoveRight);
+    connect(chosen, &QListWidget::itemDoubleClicked, this, &CSettings2::OnMoveLeft);
+    auto flat = [&](int id, int w, int h, Qt::ArrowType arrow, void (CSettings2::*slot)()) {
+        auto* b = Named(new CFlatButton(group), id);
+        b->SetBitmap(ArrowStrip(w, h, arrow));
+        b->setFixedSize(w, h);
+        connect(b, &CFlatButton::clicked, this, slot);
+        return b;
+    };
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(flat(IDC_MOVE_RIGHT, 37, 23, Qt::RightArrow, &CSettings2::OnMoveRight));
+    middle->addWidget(flat(IDC_MOVE_LEFT, 37, 23, Qt::LeftArrow, &CSettings2::OnMoveLeft));
+    auto* side = new QVBoxLayout;
+    side->addWidget(flat(IDC_MOVE_UP, 24, 34, Qt::UpArrow, &CSettings2::OnMoveUp));
+    side->addWidget(flat(IDC_MOVE_DOWN, 24, 34, Qt::DownArrow, &CSettings2::OnMoveDown));
+    g->addWidget(elements, 0, 0);
+    g->addLayout(middle, 0, 1);
+    g->addWidget(chosen, 0, 2);
+    g->addLayout(side, 0, 3);
+    g->addWidget(new QLabel(U("미리보기"), group), 1, 0);
+    auto* preview = Named(new QLineEdit(group), IDC_PREVIEW);
+    preview->setReadOnly(true);
+    g->addWidget(preview, 1, 1, 1, 3);
+    grid->addWidget(group, r++, 0, 1, 3);
+}
+
+void CSettings2::LoadControls()
+{
+    Control<QComboBox>(IDC_CODEC)->setCurrentIndex(m_nCodec >= 0 && m_nCodec < 2 ? m_nCodec : -1);
+    Control<QLineEdit>(IDC_WAVEPATH)->setText(m_strWavePath);
+    Control<QLineEdit>(IDC_VOICEMAILPATH)->setText(m_strVoiceMailPath);
+    Control<QLineEdit>(IDC_PLAYERPATH)->setText(m_strPlayerPath);
+    Control<QCheckBox>(IDC_AUTOREMOVE)->setChecked(m_fAutoRemove != 0);
+    Control<QCheckBox>(IDC_BKCOMPRESSION)->setChecked(m_fUseBkCompression != 0);
+    Control<QCheckBox>(IDC_REMOVEWAVE)->setChecked(m_fRemoveWave != 0);
+    Control<QCheckBox>(IDC_USERECORDER)->setChecked(m_fUseRecorder != 0);
+}
+
+void CSettings2::ReadControls()
+{
+    if (const int codec = Control<QComboBox>(IDC_CODEC)->currentIndex(); codec >= 0)
+        m_nCodec = codec;
+    m_strWavePath = Control<QLineEdit>(IDC_WAVEPATH)->text();
+    m_strVoiceMailPath = Control<QLineEdit>(IDC_VOICEMAILPATH)->text();
+    m_strPlayerPath = Control<QLineEdit>(IDC_PLAYERPATH)->text();
+    m_fAutoRemove = Control<QCheckBox>(IDC_AUTOREMOVE)->isChecked();
+    m_fUseBkCompression = Control<QCheckBox>(IDC_BKCOMPRESSION)->isChecked();
+    m_fRemoveWave = Control<QCheckBox>(IDC_REMOVEWAVE)->isChecked();
+    m_fUseRecorder = Control<QCheckBox>(IDC_USERECORDER)->isChecked();
+}
+
+void CSettings2::OnInitDialog()
+{
+    LoadControls();
+    auto* recSec = Control<QComboBox>(IDC_RECSEC);
+    for (int i = 0; i <= 20; ++i)
+        recSec->addItem(QString::number(i));
+    recSec->setCurrentIndex(m_nRecSec >= 0 && m_nRecSec <= 20 ? m_nRecSec : -1);
+    // The clean-up needs at least one month: a stored age outside the list shows its nearest entry.
+    Control<QComboBox>(IDC_DELETEMONTH)->setCurrentIndex(qBound(1, m_nAutoDeleteMonth, 3) - 1);
+    ShowDeleteMonth();
+
+    auto* chosen = Control<QListWidget>(IDC_CHOSEN);
+    auto* elements = Control<QListWidget>(IDC_ELEMENTS);
+    for (const QString& code : theApp.m_arrSelectedElements) {
+        const QString name = theApp.ElementCodeToName(code);
+        if (!name.isEmpty())
+            chosen->addItem(name);
+    }
+    for (const FileNameElement& e : theApp.m_arrElements)
+        if (!theApp.IsElementSelected(e.strCode))
+            elements->addItem(e.strName);
+    RefreshPreview();
+}
+
+void CSettings2::ShowDeleteMonth()
+{
+    Control<QLabel>(IDC_DELETEMONTH_LABEL)->setVisible(m_fAutoRemove != 0);
+    Control<QComboBox>(IDC_DELETEMONTH)->setVisible(m_fAutoRemove != 0);
+}
+
+void CSettings2::OnBrowseWavePath()
+{
+    ReadControls();
+    QString folder = m_strWavePath;
+    if (BrowseForFolder(vl::strings::LoadString(61208), &folder)) {
+        m_strWavePath = folder;
+        LoadControls();
+    }
+}
+
+void CSettings2::OnBrowseVoiceMailPath()
+{
+    ReadControls();
+    QString folder = m_strVoiceMailPath;
+    if (BrowseForFolder(vl::strings::LoadString(61277), &folder)) {
+        m_strVoiceMailPath = folder;
+        LoadControls();
+    }
+}
+
+void CSettings2::OnBrowsePlayer()
+{
+    QString path = Control<QLineEdit>(IDC_PLAYERPATH)->text();
+    if (SettingsOpenFile(this, QStringLiteral("Execute files (*.exe)"), &path))
+        Control<QLineEdit>(IDC_PLAYERPATH)->setText(path);
+}
+
+void CSettings2::OnAutoRemoveClicked()
+{
+    m_fAutoRemove = m_fAutoRemove ? 0 : 1;
+    ShowDeleteMonth();
+}
+
+void CSettings2::OnMoveRight()
+{
+    auto* from = Control<QListWidget>(IDC_ELEMENTS);
+    if (QListWidgetItem* item = from->currentItem(); item && item->isSelected()) {
+        Control<QListWidget>(IDC_CHOSEN)->addItem(item->text());
+        delete from->takeItem(from->row(item));
+    }
+    RefreshPreview();
+}
+
+void CSettings2::OnMoveLeft()
+{
+    auto* from = Control<QListWidget>(IDC_CHOSEN);
+    if (QListWidgetItem* item = from->currentItem(); item && item->isSelected()) {
+        Control<QListWidget>(IDC_ELEMENTS)->addItem(item->text());
+        delete from->takeItem(from->row(item));
+    }
+    RefreshPreview();
+}
+
+void CSettings2::OnMoveUp()
+{
+    auto* list = Control<QListWidget>(IDC_CHOSEN);
+    const int row = list->currentItem() && list->currentItem()->isSelected() ? list->currentRow() : -1;
+    if (row > 0) {
+        list->insertItem(row - 1, list->takeItem(row));
+        list->setCurrentRow(row - 1);
+    }
+    RefreshPreview();
+}
+
+void CSettings2::OnMoveDown()
+{
+    auto* list = Control<QListWidget>(IDC_CHOSEN);
+    const int row = list->currentItem() && list->currentItem()->isSelected() ? list->currentRow() : -1;
+    if (row >= 0 && row + 1 < list->count()) {
+        list->insertItem(row + 1, list->takeItem(row));
+        list->setCurrentRow(row + 1);
+    }
+    RefreshPreview();
+}
+
+QString CSettings2::ElementSample(const QString& code)
+{
+    if (code == u"DT")
+        return FormatNow(vl::strings::LoadString(62071));
+    if (code == u"ST")
+        return FormatNow(vl::strings::LoadString(62072));
+    if (code == u"DR")
+        return vl::strings::LoadString(62073).replace(QStringLiteral("%d"), QStringLiteral("99"));
+    if (code == u"UM")
+        return vl::strings::LoadString(61230);
+    if (code == u"UN")
+        return vl::strings::LoadString(61240);
+    if (code == u"ID")
+        return QStringLiteral("UserID");
+    return {};
+}
+
+QString CSettings2::Preview() const
+{
+    QStringList samples;
+    auto* chosen = Control<QListWidget>(IDC_CHOSEN);
+    for (int i = 0; i < chosen->count(); ++i) {
+        const QString sample = ElementSample(theApp.ElementNameToCode(chosen->item(i)->text()));
+        if (!sample.isEmpty())
+            samples << sample;
+    }
+    const QString tail = QStringLiteral("xxxxxxxx.wav");
+    return samples.isEmpty() ? tail : samples.join(u'_') + u'_' + tail;
+}
+
+void CSettings2::RefreshPreview() { Control<QLineEdit>(IDC_PREVIEW)->setText(Preview()); }
+
+void CSettings2::OnOK()
+{
+    ReadControls();
+    m_nAutoDeleteMonth = LeadingDecimal(Control<QComboBox>(IDC_DELETEMONTH)->currentText());
+    m_nRecSec = LeadingDecimal(Control<QComboBox>(IDC_RECSEC)->currentText());
+    theApp.m_nAutoDeleteMonth = m_nAutoDeleteMonth;
+    theApp.m_nRecSec = m_nRecSec;
+    QString codes;
+    auto* chosen = Control<QListWidget>(IDC_CHOSEN);
+    for (int i = 0; i < chosen->count(); ++i)
+        codes += theApp.ElementNameToCode(chosen->item(i)->text()) + u'|';
+    theApp.m_strFileNameElement = codes;
+    theApp.SetSelectedElements(codes);
+}
