@@ -103,6 +103,19 @@ void sendLetter(char letter)
 }
 } // namespace
 
+CSearchView::ModalRunner& modalRunner()
+{
+    static CSearchView::ModalRunner runner;
+    return runner;
+}
+
+void CSearchView::SetModalRunner(ModalRunner runner) { modalRunner() = std::move(runner); }
+
+int CSearchView::RunModal(QWidget& dialog, const std::function<int()>& doModal)
+{
+    return modalRunner() ? modalRunner()(dialog) : doModal();
+}
+
 void CSearchView::SetPlayerRunner(PlayerRunner runner) { playerRunner() = std::move(runner); }
 
 void CSearchView::PlayWithTelephoneLetters()

@@ -52,6 +52,11 @@ public:
     // The modal player (tests replace it).
     using PlayerRunner = std::function<void(QWidget* parent)>;
     static void SetPlayerRunner(PlayerRunner runner);
+    // Runs a modal dialog of an operation (send mail, message details) through `doModal`; tests
+    // replace the runner to look at the dialog instead.
+    using ModalRunner = std::function<int(QWidget& dialog)>;
+    static void SetModalRunner(ModalRunner runner);
+    static int RunModal(QWidget& dialog, const std::function<int()>& doModal);
 
 protected:
     virtual void OnViewMessage(UINT message, WPARAM wParam) = 0;

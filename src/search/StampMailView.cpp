@@ -8,6 +8,8 @@
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
 #include "data/MessageSets.h"
+#include "messaging/SendMailDlg.h"
+#include "messaging/VoiceMessageDlg.h"
 #include "platform/strings/StringTable.h"
 
 #include <QComboBox>
@@ -277,7 +279,16 @@ void CStampMailView::ShowDetails()
     }
     m_nSelMark = GetSelectionMark();
     const int openMode = ItemText(m_nSelMark, kSendKind).toInt() + 1;
-    if (rowActions().details && rowActions().details(*this, ItemText(m_nSelMark, kId), openMode))
+    const QString id = ItemText(m_nSelMark, kId);
+    if (rowActions().details) {
+        if (rowActions().details(*this, id, openMode))
+            Search();
+        return;
+    }
+    CVoiceMessageDlg dlg;
+    dlg.m_strRowId = id;
+    dlg.m_nOpenMode = openMode;
+    if (RunModal(dlg, [&] { return dlg.DoModal(); }) != IDCANCEL)
         Search();
 }
 
@@ -299,8 +310,19 @@ void CStampMailView::MailSelected()
     if (!TestSelection(search_ids::kMailCaption))
         return;
     m_nSelMark = GetSelectionMark();
-    if (rowActions().mail)
+    if (rowActions().mail) {
         rowActions().mail(*this);
+        return;
+    }
+    const int row = m_nSelMark;
+    CSendMailDlg dlg;
+    dlg.m_strBody = ItemText(row, kMemo);
+    dlg.m_strSubject = ItemText(row, kTitle);
+    dlg.m_strTo = ItemText(row, kSendKind) == QLatin1String("0") ? ItemText(row, kTo) : QString();
+    dlg.m_strCc = ItemText(row, kMailCc);
+    dlg.m_strAttachments = ItemText(row, kFile);
+    dlg.m_nCompressed = ItemText(row, kCompressed).toInt();
+    RunModal(dlg, [&] { return dlg.DoModal(); });
 }
 
 void CStampMailView::DialSelected()

@@ -8,6 +8,7 @@
 #include "core/MainWindowLink.h"
 #include "core/VelmoraApp.h"
 #include "data/MessageSets.h"
+#include "messaging/SendMailDlg.h"
 #include "platform/strings/StringTable.h"
 
 #include <QComboBox>
@@ -310,14 +311,28 @@ void CVoiceMailView::MailSelected()
     }
     if (!TestSelection(search_ids::kMailCaption))
         return;
-    if (rowActions().mail)
+    m_nSelMark = GetSelectionMark();
+    if (rowActions().mail) {
         rowActions().mail(*this);
+        return;
+    }
+    CSendMailDlg dlg;
+    dlg.m_strAttachments = MessageFile(m_nSelMark);
+    dlg.m_nCompressed = ItemText(m_nSelMark, kCompressedValue).toInt();
+    RunModal(dlg, [&] { return dlg.DoModal(); });
 }
 
 void CVoiceMailView::MailClientSelected()
 {
-    if (TestSelection(search_ids::kMailCaption) && rowActions().mailClient)
+    if (!TestSelection(search_ids::kMailCaption))
+        return;
+    m_nSelMark = GetSelectionMark();
+    if (rowActions().mailClient) {
         rowActions().mailClient(*this);
+        return;
+    }
+    SendViaMailClient(this, MessageFile(m_nSelMark), QString(),
+                      ItemText(m_nSelMark, kReceived) + QStringLiteral("\r\n") + ItemText(m_nSelMark, kNumber));
 }
 
 void CVoiceMailView::DialSelected()

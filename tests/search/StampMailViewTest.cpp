@@ -1,6 +1,8 @@
 #include "SearchFixture.h"
 #include "search/SearchIds.h"
 #include "search/StampMailView.h"
+#include "messaging/SendMailDlg.h"
+#include "messaging/VoiceMessageDlg.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -176,4 +178,31 @@ TEST_F(StampMailTest, PlayDetailsMailAndDialActOnTheChosenRow)
     v->ShowDetails();
     EXPECT_EQ(details, QStringList{"2/2"});
     EXPECT_EQ(v->topLevelItemCount(), 4) << "searched again after the dialog";
+}
+
+TEST_F(StampMailTest, MailAndDetailsOpenTheirDialogsOnTheRow)
+{
+    CStampMailView* v = openQueue();
+    ASSERT_TRUE(v);
+    g_env.m_mail.SMTPAddr = QStringLiteral("smtp.example.com");
+    QStringList opened;
+    CSearchView::SetModalRunner([&](QWidget& dialog) {
+        if (auto* mail = qobject_cast<CSendMailDlg*>(&dialog))
+            opened << QStringList{mail->m_strTo, mail->m_strCc, mail->m_strSubject, mail->m_strBody,
+                                  mail->m_strAttachments, QString::number(mail->m_nCompressed)}.join("|");
+        if (auto* message = qobject_cast<CVoiceMessageDlg*>(&dialog))
+            opened << message->m_strRowId + "/" + QString::number(message->m_nOpenMode);
+        return IDOK;
+    });
+    select(v, {0});
+    v->MailSelected();
+    select(v, {1});   // a telephone message: its recipient is a number, not an address
+    v->MailSelected();
+    v->ShowDetails();
+    CSearchView::SetModalRunner({});
+    g_env.m_mail.SMTPAddr = QString();
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0], "kim@example.com|lee@example.com|회의 안내|본문|" + queue + "/a.wav;" + queue + "/note.txt|0");
+    EXPECT_EQ(opened[1], "||||" + queue + "/shared.wav|1");
+    EXPECT_EQ(opened[2], "2/2");
 }

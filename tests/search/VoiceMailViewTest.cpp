@@ -3,6 +3,7 @@
 #include "search/VoiceMailView.h"
 #include "core/MainWindowLink.h"
 #include "data/MessageSets.h"
+#include "messaging/SendMailDlg.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -207,5 +208,17 @@ TEST_F(VoiceMailTest, MailNeedsAMailServerFirst)
     messages.clear();
     v->MailSelected();
     EXPECT_EQ(messages, QStringList{"선택된 자료가 없습니다."});
+
+    QStringList opened;
+    CSearchView::SetModalRunner([&](QWidget& dialog) {
+        auto* mail = qobject_cast<CSendMailDlg*>(&dialog);
+        if (mail)
+            opened << mail->m_strAttachments + "|" + QString::number(mail->m_nCompressed) + "|" + mail->m_strTo;
+        return IDCANCEL;
+    });
+    selectRow(v, 0);
+    v->MailSelected();
+    CSearchView::SetModalRunner({});
+    EXPECT_EQ(opened, QStringList{theApp.GetVoiceMailPath() + "/v4.wav|1|"});
     g_env.m_mail.SMTPAddr = QString();
 }
