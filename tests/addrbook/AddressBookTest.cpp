@@ -263,7 +263,7 @@ TEST_F(AddressBookTest, DeleteRemovesRowsRecordsAndMemberships)
     // A row whose record went meanwhile stays listed; the rest of the command goes on.
     exec("DELETE FROM Customer WHERE CustomerID = ?", {qlonglong(park)});
     select({"박민수", "이영희"});
-    book->OnDelete();
+    QTest::keyClick(book->m_pList, Qt::Key_Delete);   // the list's Delete key is the command
     EXPECT_EQ(names(), (QStringList{"박민수", "친구"}));
 }
 
