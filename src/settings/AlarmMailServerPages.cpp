@@ -119,8 +119,13 @@ void CSettings6::BuildControls()
     connect(record, &QPushButton::clicked, this, &CSettings6::OnRecord);
     connect(entry, &CDropNotifyCombo::dropDown, this, [this] { StoreAlarm(m_nShown); });
     connect(entry, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            LoadAlarm(index);
+        if (index < 0)
+            return;
+        // The entry being left is kept also when the choice comes from the keyboard, without
+        // the list being opened.
+        if (index != m_nShown)
+            StoreAlarm(m_nShown);
+        LoadAlarm(index);
     });
 }
 
@@ -193,15 +198,29 @@ void CSettings6::OnRecord()
     }
 }
 
+namespace {
+bool AnyAlarmArmed()
+{
+    for (const AlarmEntry& alarm : g_env.m_alarm)
+        if (alarm.fSentSet != 0)
+            return true;
+    return false;
+}
+} // namespace
+
 void CSettings6::OnOK()
 {
     StoreAlarm(Control<QComboBox>(IDC_ENTRY)->currentIndex());
     PostToCallThread(TM_ALARM_TIMER_OFF);
-    for (const AlarmEntry& alarm : g_env.m_alarm)
-        if (alarm.fSentSet != 0) {
-            PostToCallThread(TM_ALARM_TIMER_ON);
-            break;
-        }
+    if (AnyAlarmArmed())
+        PostToCallThread(TM_ALARM_TIMER_ON);
+}
+
+void CSettings6::OnCancel()
+{
+    // Opening the page stopped the alarm timer; armed alarms must still ring after a cancel.
+    if (AnyAlarmArmed())
+        PostToCallThread(TM_ALARM_TIMER_ON);
 }
 
 // ---- mail page ---------------------------------------------------------------------------------

@@ -61,6 +61,7 @@ public:
     CSettings6();
 
     void OnOK() override;
+    void OnCancel() override;
     void LoadAlarm(int n);
     void StoreAlarm(int n);
     void OnRecord();

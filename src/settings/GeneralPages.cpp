@@ -161,8 +161,6 @@ void CSettings1::OnPartialRecClicked()
     theApp.m_nPartialRec = theApp.m_nPartialRec == 0 ? 1 : 0;
 }
 
-bool CSettings1::OnKillActive() { return true; }
-
 void CSettings1::OnOK()
 {
     m_fAutomaticRun = Control<QCheckBox>(IDC_AUTORUN)->isChecked();
@@ -206,8 +204,10 @@ void CSettings2::BuildControls()
     codec->addItems({U("DSP Group TrueSpeech[TM]"), U("GSM 6.10")});   // already in sorted order
     grid->addWidget(codec, r++, 1, 1, 2);
 
+    QLabel* rowLabel = nullptr;
     auto folderRow = [&](const char* label, int editId, int buttonId, void (CSettings2::*browse)()) {
-        grid->addWidget(new QLabel(U(label), this), r, 0);
+        rowLabel = new QLabel(U(label), this);
+        grid->addWidget(rowLabel, r, 0);
         auto* edit = Named(new QLineEdit(this), editId);
         edit->setReadOnly(true);
         grid->addWidget(edit, r, 1);
@@ -219,12 +219,10 @@ void CSettings2::BuildControls()
     folderRow("통화내용", IDC_WAVEPATH, IDC_WAVEPATH_BROWSE, &CSettings2::OnBrowseWavePath);
     folderRow("보이스메일", IDC_VOICEMAILPATH, IDC_VOICEMAILPATH_BROWSE, &CSettings2::OnBrowseVoiceMailPath);
     auto* player = folderRow("재생기", IDC_PLAYERPATH, IDC_PLAYERPATH_BROWSE, &CSettings2::OnBrowsePlayer);
+    // The media-player field is kept but not shown.
     player->setVisible(false);
+    rowLabel->setVisible(false);
     Control<QPushButton>(IDC_PLAYERPATH_BROWSE)->setVisible(false);
-    for (QLayoutItem* item = grid->itemAtPosition(r - 1, 0); item && item->widget();) {
-        item->widget()->setVisible(false);
-        break;
-    }
 
     auto* recRow = new QHBoxLayout;
     recRow->addWidget(new QLabel(U("통화녹음 저장"), this));

@@ -32,7 +32,6 @@ public:
     };
     CSettings1();
 
-    bool OnKillActive() override;
     void OnOK() override;
 
     // What the apply step reads.

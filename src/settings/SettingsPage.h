@@ -43,6 +43,8 @@ public:
     virtual bool OnKillActive() { return true; }
     // Writes the page's values; only for pages that were opened, when the sheet closes with OK.
     virtual void OnOK() {}
+    // For pages that were opened, when the sheet closes without OK.
+    virtual void OnCancel() {}
 
     template <class T>
     T* Control(int id) const { return findChild<T*>(SettingsControlName(id)); }

@@ -124,6 +124,14 @@ void CSettingsSheet::accept()
     QDialog::accept();
 }
 
+void CSettingsSheet::reject()
+{
+    for (CSettingsPage* page : m_pages)
+        if (page->IsCreated())
+            page->OnCancel();
+    QDialog::reject();
+}
+
 void CSettingsSheet::done(int result)
 {
     if (m_bInitialised) {

@@ -39,6 +39,7 @@ public:
 
     void OnInitDialog();   // once, when first shown
     void accept() override;
+    void reject() override;
     void done(int result) override;
 
 protected:

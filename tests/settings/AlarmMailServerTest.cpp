@@ -193,3 +193,29 @@ TEST_F(SettingsTest, ServerPageLoadsAndWritesBack)
     EXPECT_NE(sheet->result(), QDialog::Accepted);
     EXPECT_EQ(messages.size(), 1);
 }
+
+// An entry left by a keyboard choice (the list never opened) keeps its edits; a cancelled sheet
+// starts the alarm timer again when an entry is armed, as the opening stopped it.
+TEST_F(SettingsTest, AlarmEditsKeptAndTimerBackAfterCancel)
+{
+    ResetAlarms();
+    open(kAlarm);
+    CSettings6& p = sheet->m_page6;
+    ctl<QCheckBox>(p, CSettings6::IDC_ARMED)->setChecked(true);
+    ctl<QComboBox>(p, CSettings6::IDC_DIALNO)->setEditText("0201112222");
+    auto* entry = ctl<CDropNotifyCombo>(p, CSettings6::IDC_ENTRY);
+    entry->setFocus();
+    QTest::keyClick(entry, Qt::Key_Down);
+    ASSERT_EQ(entry->currentIndex(), 1);
+    EXPECT_EQ(g_env.m_alarm[0].fSentSet, 1);
+    EXPECT_EQ(g_env.m_alarm[0].strDialNo.get(), QStringLiteral("0201112222"));
+    calls->settle();
+    cancel();
+    EXPECT_EQ(devtest::Ids(calls->settle()), std::vector<UINT>{TM_ALARM_TIMER_ON});
+
+    ResetAlarms();
+    open(kAlarm);
+    calls->settle();
+    cancel();
+    EXPECT_TRUE(calls->settle().empty());
+}

@@ -151,7 +151,18 @@ TEST_F(SettingsTest, RecordingPageLoadsAndWritesBack)
                                          QString::fromUtf8("보이스메일 Wave파일을 저장할 폴더를 선택하십시오.")}));
     EXPECT_EQ(ctl<QLineEdit>(p, CSettings2::IDC_WAVEPATH)->text(), QStringLiteral("/data/calls"));
     const QString voiceMail = theApp.m_strVoiceMailPath.get();
+    // The hidden media-player field takes the program picked in the file-open dialog.
+    QString filter;
+    SetSettingsFileOpenHandler([&](const QString& f, QString* path) {
+        filter = f;
+        *path = QStringLiteral("/opt/player.exe");
+        return true;
+    });
+    p.OnBrowsePlayer();
+    SetSettingsFileOpenHandler(nullptr);
+    EXPECT_EQ(filter, QStringLiteral("Execute files (*.exe)"));
     ok();
+    EXPECT_EQ(p.m_strPlayerPath, QStringLiteral("/opt/player.exe"));
     EXPECT_EQ(p.m_nCodec, 0);
     EXPECT_EQ(p.m_nRecSec, 12);
     EXPECT_EQ(p.m_nAutoDeleteMonth, 3);
