@@ -1,6 +1,7 @@
 // Call recording from the main window: the recording file of the day folder on the null sound
 // device, the call-recording window, the call history and the stored recording row.
 #include "CallWindowFixture.h"
+#include "audio/LiveAudioSocket.h"
 #include "platform/msg/Clock.h"
 #include "platform/strings/StringTable.h"
 
@@ -111,6 +112,8 @@ TEST_P(IncomingCallTest, RecordedStoredAndConfirmed)
     phone.model.sendCallerIdFsk(id);
     ASSERT_TRUE(PumpUntil([] { return g_env.m_line.strDialNumber.get() == "0212345678" && g_env.m_call.bIncoming == 1; }, 10000));
     g_env.m_line.strDialName = QStringLiteral("Hong");   // the call thread's lookup at the answer
+    CLiveAudioSocket live;
+    theApp.m_liveAudio = &live;
 
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(window->GetRecordState(), CBackMainWnd::kRecording);
@@ -125,6 +128,8 @@ TEST_P(IncomingCallTest, RecordedStoredAndConfirmed)
     EXPECT_EQ(page().m_editStartTime->text(), "2026/12/18 10:15:30");
     EXPECT_FALSE(page().m_btnOK->isEnabled());
     ASSERT_NO_FATAL_FAILURE(Grow(8000));
+    EXPECT_EQ(live.Status(), "3");
+    ASSERT_TRUE(PumpUntil([&] { return window->GetSkinText("TEXT_TIME").startsWith("00 : 00 : "); }, 5000));
     const qint64 during = QFileInfo(file).size();
     ASSERT_NO_FATAL_FAILURE(Grow(during));
     clock.advance(7000);
@@ -134,6 +139,8 @@ TEST_P(IncomingCallTest, RecordedStoredAndConfirmed)
     const WaveHead head = ReadHead(file);
     EXPECT_EQ(head.riffSize, QFileInfo(file).size() - 8);
     EXPECT_NE(head.formatTag, 1);
+    ASSERT_TRUE(PumpUntil([&] { return live.Status() == "4"; }, 5000));
+    theApp.m_liveAudio = nullptr;
     EXPECT_TRUE(page().m_btnOK->isEnabled());
     EXPECT_EQ(page().m_editSeconds->text(), "7");
 

@@ -103,6 +103,7 @@ protected:
     }
     void TearDown() override
     {
+        theApp.m_liveAudio = nullptr;
         if (window)
             window->m_waveRecord.StopAndWait();
         window.reset();
