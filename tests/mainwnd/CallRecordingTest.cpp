@@ -2,6 +2,8 @@
 // device, the call-recording window, the call history and the stored recording row.
 #include "CallWindowFixture.h"
 #include "audio/LiveAudioSocket.h"
+#include "core/ThreadMessages.h"
+#include "platform/ipc/Ipc.h"
 #include "platform/msg/Clock.h"
 #include "platform/strings/StringTable.h"
 
@@ -233,11 +235,18 @@ TEST_F(CallRecordingTest, FailedStartThenNewStart)
 }
 
 // WHEN the recording window is off and the telephone listens together THEN the window exists but
-// stays hidden and unshown, and the stop turns the listening back to alone once; a stop
-// message while nothing records changes nothing.
+// stays hidden and unshown, the stop turns the listening back to alone once, and the FTP agent
+// hears 2 at the start and the automatic-recording setting at the stop; a stop message while
+// nothing records changes nothing.
 TEST_F(CallRecordingTest, HiddenWindowAndListenTogether)
 {
     theApp.m_fRecWindow = 0;
+    theApp.m_fAutomatic = 1;
+    theApp.m_hUpdaterWnd = 0;
+    vl::ipc::IpcWindow agent(QStringLiteral("VelmoraFTP - CLIENT"));
+    ASSERT_TRUE(agent.open());
+    std::vector<std::pair<UINT, WPARAM>> told;
+    agent.onMessage = [&](UINT message, WPARAM wParam, LPARAM) { told.push_back({message, wParam}); };
     Open();
     window->m_bListenAlone = FALSE;
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -249,10 +258,18 @@ TEST_F(CallRecordingTest, HiddenWindowAndListenTogether)
     EXPECT_FALSE(page().isVisible());
     EXPECT_FALSE(window->IsCallInfoShown());
     ASSERT_TRUE(PumpUntil([&] { return !window->listens.empty(); }, 5000));
+    using Told = std::vector<std::pair<UINT, WPARAM>>;
+    ASSERT_TRUE(PumpUntil([&] { return told.size() >= 2; }, 10000));
+    EXPECT_EQ(told, Told({{WM_UPDATER_STATE, 2}, {WM_UPDATER_STATE, 1}}));
     window->SendWindowMessage(WM_SWITCH_ONOFF, 106, 0);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(window->listens.size(), 1u);
+    // A marker posted after it: nothing came between.
+    ASSERT_TRUE(vl::ipc::PostMessage(agent.handle(), WM_USER + 1, 7, 0));
+    ASSERT_TRUE(PumpUntil([&] { return told.size() >= 3; }, 10000));
+    EXPECT_EQ(told.back(), std::make_pair(WM_USER + 1, WPARAM(7)));
     EXPECT_EQ(window->GetRecordState(), CBackMainWnd::kStopped);
+    theApp.m_hUpdaterWnd = 0;
 }
 
 // WHEN a caller without a number is recorded THEN the stop stores the recording under customer 1;
