@@ -373,29 +373,13 @@ void CCallThread::OnOutboundDigitWaitEnd(UINT timerId, bool /*timedOut*/)
 
 LONG CCallThread::LookupCustomer(const QString& number)
 {
-    CallRecord& call = g_env.m_call;
-    LineState& line = g_env.m_line;
-    const int comma = number.indexOf(u',');
-    const QString digits = CCustomerSet::StripNonDigits(comma < 0 ? number : number.mid(comma + 1));
-    if (digits.isEmpty())
-        return 0;
     // By the digits of any of the customer's numbers, as the caller's name is found.
     CCustomerSet set;
-    set.m_strFilter = QStringLiteral("CustomerID IN (SELECT CustomerID FROM CustomerDigits WHERE Digits = ?)");
-    set.m_params = {digits};
-    set.m_strSort = QStringLiteral("CustomerID");
-    if (!set.Open()) {
-        set.LogError(QStringLiteral("CCallThread::LookupCustomer"));
-        return 0;
+    const LONG id = set.FindNamedCustomerOfDialNumber(number, QStringLiteral("CCallThread::LookupCustomer"));
+    if (id != 0) {
+        g_env.m_line.strDialName = set.m_Name;
+        g_env.m_line.strDialJuminID = set.m_JuminID;
+        g_env.m_call.lCustomerID = id;
     }
-    for (; !set.IsEOF(); set.MoveNext()) {
-        const QString name = set.m_Name.trimmed();
-        if (name.isEmpty() || name.compare(QLatin1String("[Noname]"), Qt::CaseInsensitive) == 0)
-            continue;
-        line.strDialName = set.m_Name;
-        line.strDialJuminID = set.m_JuminID;
-        call.lCustomerID = set.m_CustomerID;
-        return set.m_CustomerID;
-    }
-    return 0;
+    return id;
 }

@@ -20,6 +20,27 @@ void CCustomerSet::DoFieldExchange(vl::db::FieldExchange& fx)
     fx.Bool("CallReject", m_CallReject);
 }
 
+LONG CCustomerSet::FindNamedCustomerOfDialNumber(const QString& number, const QString& context)
+{
+    const qsizetype comma = number.indexOf(u',');
+    const QString digits = StripNonDigits(comma < 0 ? number : number.mid(comma + 1));
+    if (digits.isEmpty())
+        return 0;
+    m_strFilter = QStringLiteral("CustomerID IN (SELECT CustomerID FROM CustomerDigits WHERE Digits = ?)");
+    m_params = {digits};
+    m_strSort = QStringLiteral("CustomerID");
+    if (!(IsOpen() ? Requery() : Open())) {
+        LogError(context);
+        return 0;
+    }
+    for (; !IsEOF(); MoveNext()) {
+        const QString name = m_Name.trimmed();
+        if (!name.isEmpty() && name.compare(QLatin1String("[Noname]"), Qt::CaseInsensitive) != 0)
+            return m_CustomerID;
+    }
+    return 0;
+}
+
 QString CCustomerSet::StripNonDigits(const QString& text)
 {
     QString out;

@@ -16,6 +16,11 @@ public:
     // matches nobody.
     QString LookupNameByNumber(const QString& number);
     static QString StripNonDigits(const QString& text);
+    // The customer a dialled number reaches: the first, in key order, whose Phone, Mobile or
+    // HomePhone has the digits after the number's outside-line prefix (up to its first ','), and
+    // whose name is a real one (not empty, not "[Noname]"). Opens this set on it and returns its
+    // key; 0 when none. `context` names the caller in the error log.
+    LONG FindNamedCustomerOfDialNumber(const QString& number, const QString& context);
     // The first customer whose Phone equals phone, or Mobile mobile, or HomePhone home; 0 when
     // none. A number without digits takes no part in the match.
     LONG FindIdByNumber(const QString& phone, const QString& mobile, const QString& home);

@@ -34,31 +34,17 @@ std::function<void(WPARAM)>& AddrBookNotifier()
     return notifier;
 }
 
-// The customer of a number as the call thread finds a caller: by the digits of any of a
-// customer's numbers, the first with a real name; it fills the dial name and resident number.
+// The customer of a number as the call thread finds a caller; it fills the dial name and
+// resident number.
 LONG LookupCallCustomer(const QString& number)
 {
-    const int comma = int(number.indexOf(u','));
-    const QString digits = CCustomerSet::StripNonDigits(comma < 0 ? number : number.mid(comma + 1));
-    if (digits.isEmpty())
-        return 0;
     CCustomerSet set;
-    set.m_strFilter = QStringLiteral("CustomerID IN (SELECT CustomerID FROM CustomerDigits WHERE Digits = ?)");
-    set.m_params = {digits};
-    set.m_strSort = QStringLiteral("CustomerID");
-    if (!set.Open()) {
-        set.LogError(QStringLiteral("CCallInfoPage::LookupCustomer"));
-        return 0;
-    }
-    for (; !set.IsEOF(); set.MoveNext()) {
-        const QString name = set.m_Name.trimmed();
-        if (name.isEmpty() || IsNoname(name))
-            continue;
+    const LONG id = set.FindNamedCustomerOfDialNumber(number, QStringLiteral("CCallInfoPage::LookupCustomer"));
+    if (id != 0) {
         g_env.m_line.strDialName = set.m_Name;
         g_env.m_line.strDialJuminID = set.m_JuminID;
-        return set.m_CustomerID;
     }
-    return 0;
+    return id;
 }
 
 } // namespace
