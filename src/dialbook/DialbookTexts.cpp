@@ -16,26 +16,6 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
-bool unescape(QStringView in, QString* out)
-{
-    out->clear();
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] != u'\\') {
-            *out += in[i];
-            continue;
-        }
-        if (++i == in.size())
-            return false;
-        switch (in[i].unicode()) {
-        case u'n': *out += u'\n'; break;
-        case u't': *out += u'\t'; break;
-        case u'\\': *out += u'\\'; break;
-        default: return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 CResourceTexts::CResourceTexts() { LoadBuiltin(); }
@@ -106,7 +86,7 @@ bool CResourceTexts::Parse(const QByteArray& bytes, QMap<QString, QMap<unsigned,
         if (!ok || id > 0xFFFF)
             return fail(error, where + QStringLiteral("expected id<TAB>text"));
         QString value;
-        if (!unescape(line.mid(tab + 1), &value))
+        if (!vl::strings::UnescapeText(line.mid(tab + 1), &value))
             return fail(error, where + QStringLiteral("bad escape"));
         if (sections[section].contains(id))
             return fail(error, where + QStringLiteral("id %1 defined twice").arg(id));

@@ -44,28 +44,6 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
-// \n, \t and \\ are the only escapes; anything else after a backslash is an error.
-bool unescape(QStringView in, QString* out)
-{
-    out->clear();
-    out->reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] != u'\\') {
-            *out += in[i];
-            continue;
-        }
-        if (++i == in.size())
-            return false;
-        switch (in[i].unicode()) {
-        case u'n': *out += u'\n'; break;
-        case u't': *out += u'\t'; break;
-        case u'\\': *out += u'\\'; break;
-        default: return false;
-        }
-    }
-    return true;
-}
-
 bool parsePack(QByteArray data, QMap<unsigned, QString>* out, QString* error)
 {
     if (data.startsWith("\xEF\xBB\xBF"))
@@ -107,7 +85,7 @@ bool parsePack(QByteArray data, QMap<unsigned, QString>* out, QString* error)
         if (table.contains(id))
             return fail(error, where + QStringLiteral("string %1 defined twice").arg(id));
         QString value;
-        if (!unescape(line.mid(tab + 1), &value))
+        if (!UnescapeText(line.mid(tab + 1), &value))
             return fail(error, where + QStringLiteral("bad escape in string %1").arg(id));
         table.insert(id, value);
     }
@@ -205,6 +183,27 @@ bool ReadPack(const QString& path, QMap<unsigned, QString>* out, QString* error)
         return false;
     if (out)
         *out = std::move(table);
+    return true;
+}
+
+bool UnescapeText(QStringView in, QString* out)
+{
+    out->clear();
+    out->reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] != u'\\') {
+            *out += in[i];
+            continue;
+        }
+        if (++i == in.size())
+            return false;
+        switch (in[i].unicode()) {
+        case u'n': *out += u'\n'; break;
+        case u't': *out += u'\t'; break;
+        case u'\\': *out += u'\\'; break;
+        default: return false;
+        }
+    }
     return true;
 }
 

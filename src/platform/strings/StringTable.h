@@ -28,6 +28,9 @@ void SelectBuiltinTable(Table table);
 QMap<unsigned, QString> BuiltinTable(Table table);
 bool ReadPack(const QString& path, QMap<unsigned, QString>* out, QString* error = nullptr);
 
+// A text of a pack line: \n, \t and \\ are the only escapes; false for any other.
+bool UnescapeText(QStringView in, QString* out);
+
 } // namespace vl::strings
 
 // The framework names.
