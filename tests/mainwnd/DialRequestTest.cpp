@@ -1,4 +1,5 @@
 #include "MainWndFixture.h"
+#include "ForeignUserSocket.h"
 #include "core/DialRequest.h"
 #include "core/ThreadMessages.h"
 #include "mainwnd/CommandIds.h"
@@ -159,38 +160,6 @@ TEST_F(DialRequestTest, MalformedOrUndialableRequestsAreNotDialled)
     EXPECT_TRUE(dialRows().isEmpty());
 }
 
-// Gives everyone passage to the socket (search on its folders, write on it) for as long as it
-// lives, so that only the endpoint's own peer check stands in a stranger's way.
-class OpenPassage {
-public:
-    explicit OpenPassage(const QString& socket)
-    {
-        change(socket, 0777);
-        for (QDir d = QFileInfo(socket).absoluteDir(); !d.isRoot(); d.cdUp()) {
-            struct stat st {};
-            const QByteArray p = QFile::encodeName(d.absolutePath());
-            if (::stat(p.constData(), &st) == 0 && (st.st_mode & 0001) == 0)
-                change(d.absolutePath(), (st.st_mode & 07777) | 0001);
-        }
-    }
-    ~OpenPassage()
-    {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
-            ::chmod(it->first.constData(), it->second);
-    }
-
-private:
-    void change(const QString& path, mode_t mode)
-    {
-        struct stat st {};
-        const QByteArray p = QFile::encodeName(path);
-        if (::stat(p.constData(), &st) != 0)
-            return;
-        m_saved.emplace_back(p, st.st_mode & 07777);
-        ::chmod(p.constData(), mode);
-    }
-    std::vector<std::pair<QByteArray, mode_t>> m_saved;
-};
 
 // WHEN a program of another user sends a well-formed request to the main window THEN it is
 // refused: nothing is shown, recorded or dialled.
@@ -203,7 +172,7 @@ TEST_F(DialRequestTest, RequestOfAnotherUserIsRefused)
     const QByteArray path = QFile::encodeName(vl::ipc::detail::socketPath(folder, endpoint.handle()));
     ASSERT_LT(size_t(path.size()), sizeof(sockaddr_un::sun_path));
     const QByteArray frame = vl::ipc::detail::encodeCopyData(0, record(DIALREQ_DIAL, "9,5550101", "Stranger"));
-    OpenPassage passage(QFile::decodeName(path));
+    velmora::test::OpenPassage passage(QFile::decodeName(path));
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -211,8 +180,7 @@ TEST_F(DialRequestTest, RequestOfAnotherUserIsRefused)
         // Plain system calls only: a forked copy of a threaded process.
         ::alarm(20);
         ::signal(SIGPIPE, SIG_IGN);
-        constexpr uid_t kNobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        if (!velmora::test::BecomeNobody())
             ::_exit(10);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr {};

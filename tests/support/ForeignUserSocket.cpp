@@ -1,6 +1,8 @@
 #include "ForeignUserSocket.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -8,6 +10,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +19,7 @@ namespace velmora::test {
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
+constexpr uid_t kNobody = kNobodyUid;
 
 // What the child reports through its pipe.
 enum : char { kListening = 'L', kNoSocket = 's', kNoBind = 'b', kNoUser = 'u', kNoListen = 'l' };
@@ -55,7 +58,7 @@ ForeignUserSocket::ForeignUserSocket(const QString& path)
             tell(kNoBind);
             ::_exit(1);
         }
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        if (!BecomeNobody()) {
             tell(kNoUser);
             ::_exit(1);
         }
@@ -90,6 +93,38 @@ ForeignUserSocket::~ForeignUserSocket()
     int status = 0;
     while (::waitpid(m_child, &status, 0) < 0 && errno == EINTR) {
     }
+}
+
+bool BecomeNobody()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobodyUid) == 0 && ::setuid(kNobodyUid) == 0;
+}
+
+OpenPassage::OpenPassage(const QString& socket)
+{
+    change(socket, 0777);
+    for (QDir d = QFileInfo(socket).absoluteDir(); !d.isRoot(); d.cdUp()) {
+        struct stat st {};
+        const QByteArray p = QFile::encodeName(d.absolutePath());
+        if (::stat(p.constData(), &st) == 0 && (st.st_mode & 0001) == 0)
+            change(d.absolutePath(), (st.st_mode & 07777) | 0001);
+    }
+}
+
+OpenPassage::~OpenPassage()
+{
+    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+        ::chmod(it->first.constData(), it->second);
+}
+
+void OpenPassage::change(const QString& path, mode_t mode)
+{
+    struct stat st {};
+    const QByteArray p = QFile::encodeName(path);
+    if (::stat(p.constData(), &st) != 0)
+        return;
+    m_saved.emplace_back(p, st.st_mode & 07777);
+    ::chmod(p.constData(), mode);
 }
 
 } // namespace velmora::test

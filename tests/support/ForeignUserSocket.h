@@ -1,6 +1,9 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace velmora::test {
 
@@ -22,6 +25,26 @@ private:
     pid_t m_child = -1;
     bool m_listening = false;
     QString m_error;
+};
+
+// The user nobody, as whom tests run a stranger.
+constexpr uid_t kNobodyUid = 65534;
+
+// Drops this (forked, root) process to the user nobody; false when it cannot.
+bool BecomeNobody();
+
+// Gives everyone passage to a socket (search on its folders, write on the socket) for as long as
+// it lives, so that only the endpoint's own peer check stands in a stranger's way.
+class OpenPassage {
+public:
+    explicit OpenPassage(const QString& socket);
+    ~OpenPassage();
+    OpenPassage(const OpenPassage&) = delete;
+    OpenPassage& operator=(const OpenPassage&) = delete;
+
+private:
+    void change(const QString& path, mode_t mode);
+    std::vector<std::pair<QByteArray, mode_t>> m_saved;
 };
 
 } // namespace velmora::test

@@ -1,4 +1,5 @@
 #include "TestHome.h"
+#include "ForeignUserSocket.h"
 #include "peer/PeerReply.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/ipc/IpcDetail.h"
@@ -30,7 +31,7 @@ using namespace vl::ipc;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
+constexpr uid_t kNobody = velmora::test::kNobodyUid;
 constexpr UINT WM_UPDATER_STATE = WM_USER + 399;
 
 // A dial request as the viewer sends it: 4100 bytes, zero-filled, then the fields.
@@ -366,43 +367,7 @@ TEST_F(IpcTest, MalformedFramesCloseTheConnectionAndDeliverNothing)
     EXPECT_EQ(delivered, 1);
 }
 
-// Gives everyone passage to `path` (search on its folders, write on the socket) and takes it
-// back when it goes.
-class OpenPassage {
-public:
-    explicit OpenPassage(const QString& socket)
-    {
-        change(socket, 0777);
-        for (QDir d = QFileInfo(socket).absoluteDir(); !d.isRoot(); d.cdUp()) {
-            struct stat st {};
-            const QByteArray p = QFile::encodeName(d.absolutePath());
-            if (::stat(p.constData(), &st) == 0 && (st.st_mode & 0001) == 0)
-                change(d.absolutePath(), (st.st_mode & 07777) | 0001);
-        }
-    }
-    ~OpenPassage()
-    {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
-            ::chmod(it->first.constData(), it->second);
-    }
 
-private:
-    void change(const QString& path, mode_t mode)
-    {
-        struct stat st {};
-        const QByteArray p = QFile::encodeName(path);
-        if (::stat(p.constData(), &st) != 0)
-            return;
-        m_saved.emplace_back(p, st.st_mode & 07777);
-        ::chmod(p.constData(), mode);
-    }
-    std::vector<std::pair<QByteArray, mode_t>> m_saved;
-};
-
-bool becomeNobody()
-{
-    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-}
 
 TEST_F(IpcTest, WindowRefusesACallerOfAnotherUser)
 {
@@ -418,7 +383,7 @@ TEST_F(IpcTest, WindowRefusesACallerOfAnotherUser)
     const QByteArray path = QFile::encodeName(detail::socketPath(folder(), window.handle()));
     const QByteArray frames = detail::encodeCopyData(0, dialRequestRecord()) + detail::encodePost(WM_QUIT, 0, 0);
     ASSERT_LT(size_t(path.size()), sizeof(sockaddr_un::sun_path));
-    OpenPassage passage(QFile::decodeName(path));   // only the peer check stands in the way
+    velmora::test::OpenPassage passage(QFile::decodeName(path));   // only the peer check stands in the way
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -426,7 +391,7 @@ TEST_F(IpcTest, WindowRefusesACallerOfAnotherUser)
         // Plain system calls only: this is a forked copy of a threaded process.
         ::alarm(20);
         ::signal(SIGPIPE, SIG_IGN);
-        if (!becomeNobody())
+        if (!velmora::test::BecomeNobody())
             ::_exit(10);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr {};
@@ -465,7 +430,7 @@ TEST_F(IpcTest, WindowOfAnotherUserIsNotFoundNorCalled)
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::alarm(60);
-        if (!becomeNobody())
+        if (!velmora::test::BecomeNobody())
             ::_exit(10);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr {};
