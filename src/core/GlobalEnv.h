@@ -3,6 +3,7 @@
 #include "platform/WinTypes.h"
 #include "platform/msg/Sync.h"
 
+#include <QList>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -120,6 +121,7 @@ struct DeviceInfo {
 };
 
 class IMainWindow;
+class CCustomerInfoDlg;
 
 class CGlobalEnv {
 public:
@@ -154,6 +156,7 @@ public:
     AInt m_bConsoleCreated{0};
     std::atomic<IMainWindow*> m_pBackMainWnd{nullptr};   // the main window, once it exists
     std::unique_ptr<CDebugConsole> m_console;
+    QList<CCustomerInfoDlg*> m_arrCallerPopups;   // the open customer pop-ups; UI thread only
 
     // The administrator password used until one is loaded (an installation setting).
     static QString DefaultAdminPassword();

@@ -1,0 +1,558 @@
+#include "mainwnd/CustomerInfoDlg.h"
+
+#include "core/GlobalEnv.h"
+#include "core/Log.h"
+#include "core/MainWindowLink.h"
+#include "core/ThreadMessages.h"
+#include "core/VelmoraApp.h"
+#include "mainwnd/BackMainWnd.h"
+#include "mainwnd/RecorderDlg.h"
+#include "platform/msg/MessageThread.h"
+#include "platform/strings/StringTable.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace {
+
+using vl::strings::LoadString;
+
+ICallerPopupLink* g_link = nullptr;
+
+CCustomerInfoDlg::RecorderRunner& Recorder()
+{
+    static CCustomerInfoDlg::RecorderRunner runner;
+    return runner;
+}
+
+QString RunRecorder(QWidget* parent, const QString& file)
+{
+    if (Recorder())
+        return Recorder()(parent, file);
+    auto* dlg = new CRecorderDlg(parent);
+    dlg->SetFileName(file);
+    dlg->m_bAllowRecord = TRUE;
+    QString result;
+    if (dlg->DoModal() == IDOK)
+        result = dlg->GetFileName();
+    delete dlg;
+    return result;
+}
+
+// Empty texts are stored as empty strings, not as nulls.
+QString NonNull(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
+QString TrimRight(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
+// A multi-line edit that takes at most `limit` characters as typed.
+void LimitPlainText(QPlainTextEdit* edit, int limit)
+{
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, limit] {
+        const QString text = edit->toPlainText();
+        if (text.size() <= limit)
+            return;
+        QSignalBlocker block(edit);
+        edit->setPlainText(text.left(limit));
+        QTextCursor c = edit->textCursor();
+        c.movePosition(QTextCursor::End);
+        edit->setTextCursor(c);
+    });
+}
+
+bool FitsLimit(const QString& text, int limit)
+{
+    if (text.size() <= limit)
+        return true;
+    ShowMessageBox(QStringLiteral("Enter no more than %1 characters.").arg(limit), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+} // namespace
+
+QString StoredPhoneNumber(const QString& typed)
+{
+    QString out;
+    for (QChar c : typed)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('(') || c == QLatin1Char(')') ||
+            c == QLatin1Char('-'))
+            out += c;
+    return out;
+}
+
+void CCustomerInfoDlg::SetLink(ICallerPopupLink* link) { g_link = link; }
+void CCustomerInfoDlg::SetRecorderRunner(RecorderRunner runner) { Recorder() = std::move(runner); }
+
+CCustomerInfoDlg::CCustomerInfoDlg(QWidget* parent, LONG customerId)
+    : QDialog(parent, Qt::Dialog), m_nCustomerId(customerId)
+{
+    setObjectName(QStringLiteral("CustomerInfoDlg"));
+    setWindowTitle(QStringLiteral("고객정보"));
+    setModal(false);
+    BuildControls();
+}
+
+CCustomerInfoDlg::~CCustomerInfoDlg()
+{
+    g_env.m_arrCallerPopups.removeAll(this);
+    m_rsCustomer.Close();
+}
+
+CBackMainWnd* CCustomerInfoDlg::MainWnd() const { return qobject_cast<CBackMainWnd*>(parentWidget()); }
+
+void CCustomerInfoDlg::EnableSave() { m_pSave->setEnabled(true); }
+
+void CCustomerInfoDlg::ClearPopupPending()
+{
+    if (CBackMainWnd* w = MainWnd())
+        w->m_bPopupPending = FALSE;
+}
+
+void CCustomerInfoDlg::BuildControls()
+{
+    auto line = [this](int id, int limit) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QStringLiteral("IDC_%1").arg(id));
+        if (limit > 0)
+            e->setMaxLength(limit);
+        connect(e, &QLineEdit::textEdited, this, [this] { EnableSave(); });
+        return e;
+    };
+    auto multi = [this](int id) {
+        auto* e = new QPlainTextEdit(this);
+        e->setObjectName(QStringLiteral("IDC_%1").arg(id));
+        e->setTabChangesFocus(true);
+        connect(e, &QPlainTextEdit::textChanged, this, [this] { EnableSave(); });
+        return e;
+    };
+    auto button = [this](int id, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QStringLiteral("IDC_%1").arg(id));
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto prefix = [this](int id) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QStringLiteral("IDC_%1").arg(id));
+        c->setVisible(false);
+        return c;
+    };
+
+    m_pName = line(IDC_NAME, kNameLimit);
+    m_pJumin = line(IDC_JUMIN, kJuminLimit);
+    m_pPhone = line(IDC_PHONE, kPhoneLimit);
+    m_pFax = line(IDC_FAX, kFaxLimit);
+    m_pMobile = line(IDC_MOBILE, kMobileLimit);
+    m_pAddress = multi(IDC_ADDRESS);
+    m_pHomePhone = line(IDC_HOMEPHONE, kHomePhoneLimit);
+    m_pEmail = line(IDC_EMAIL, 0);
+    m_pGreeting = line(IDC_GREETING, 0);
+    m_pGreeting->setReadOnly(true);
+    m_pBell = line(IDC_BELL, 0);
+    m_pBell->setReadOnly(true);
+    m_pBell->setVisible(false);
+    m_pNotes = multi(IDC_NOTES);
+    m_pReject = new QCheckBox(QStringLiteral("착신거부"), this);
+    m_pReject->setObjectName(QStringLiteral("IDC_%1").arg(IDC_REJECT));
+    connect(m_pReject, &QCheckBox::clicked, this, [this] { EnableSave(); });
+
+    m_pGreetingRec = button(IDC_GREETING_REC, QStringLiteral("녹음/재생"));
+    m_pBellRec = button(IDC_BELL_REC, QStringLiteral("녹음/재생"));
+    m_pSave = button(IDC_SAVE, QStringLiteral("저장"));
+    m_pClear = button(IDC_CLEAR, QStringLiteral("CLEAR"));
+    m_pDelete = button(IDC_DELETE, QString());
+    m_pImport = button(IDC_IMPORT, QString());
+    m_pDialPhone = button(IDC_DIAL_PHONE, QString());
+    m_pDialMobile = button(IDC_DIAL_MOBILE, QString());
+    m_pDialHome = button(IDC_DIAL_HOME, QString());
+    m_pPrefixPhone = prefix(IDC_PREFIX_PHONE);
+    m_pPrefixMobile = prefix(IDC_PREFIX_MOBILE);
+    m_pPrefixHome = prefix(IDC_PREFIX_HOME);
+    // The built-in form holds these hidden; their behaviour stays for a form that shows them.
+    for (QWidget* w : {static_cast<QWidget*>(m_pClear), static_cast<QWidget*>(m_pDelete),
+                       static_cast<QWidget*>(m_pImport), static_cast<QWidget*>(m_pDialPhone),
+                       static_cast<QWidget*>(m_pDialMobile), static_cast<QWidget*>(m_pDialHome),
+                       static_cast<QWidget*>(m_pBellRec)})
+        w->setVisible(false);
+
+    connect(m_pSave, &QPushButton::clicked, this, [this] { OnSave(); });
+    connect(m_pClear, &QPushButton::clicked, this, [this] { OnClear(); });
+    connect(m_pGreetingRec, &QPushButton::clicked, this, [this] { OnGreeting(); });
+    connect(m_pBellRec, &QPushButton::clicked, this, [this] { OnBell(); });
+    connect(m_pImport, &QPushButton::clicked, this, [this] { OnImport(); });
+    connect(m_pDialPhone, &QPushButton::clicked, this, [this] { OnDial(IDC_DIAL_PHONE); });
+    connect(m_pDialMobile, &QPushButton::clicked, this, [this] { OnDial(IDC_DIAL_MOBILE); });
+    connect(m_pDialHome, &QPushButton::clicked, this, [this] { OnDial(IDC_DIAL_HOME); });
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    auto add = [&](const QString& label, QWidget* field) {
+        grid->addWidget(new QLabel(label, this), row, 0);
+        grid->addWidget(field, row, 1);
+        ++row;
+    };
+    add(QStringLiteral("고객명"), m_pName);
+    add(QStringLiteral("주민번호"), m_pJumin);
+    add(QStringLiteral("전화"), m_pPhone);
+    add(QStringLiteral("팩스"), m_pFax);
+    add(QStringLiteral("휴대폰"), m_pMobile);
+    add(QStringLiteral("주소"), m_pAddress);
+    add(QStringLiteral("집전화"), m_pHomePhone);
+    add(QStringLiteral("E-메일"), m_pEmail);
+    auto* greeting = new QHBoxLayout;
+    greeting->addWidget(m_pGreeting);
+    greeting->addWidget(m_pGreetingRec);
+    grid->addWidget(new QLabel(QStringLiteral("인사말파일"), this), row, 0);
+    grid->addLayout(greeting, row++, 1);
+    grid->addWidget(m_pReject, row++, 1);
+    add(QStringLiteral("메모"), m_pNotes);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_pSave);
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(grid);
+    top->addLayout(buttons);
+    // 196 x 202 dialog units.
+    resize(294, 330);
+}
+
+BOOL CCustomerInfoDlg::OnInitDialog()
+{
+    PlaceWindow();
+    if (m_nCustomerId == 1)
+        m_pClear->setVisible(false);
+    QStringList prefixes;
+    if (CBackMainWnd* w = MainWnd())
+        prefixes = w->m_arrPrefixes.mid(1);   // without the first, empty, entry
+    for (QComboBox* box : {m_pPrefixPhone, m_pPrefixMobile, m_pPrefixHome}) {
+        box->clear();
+        box->addItems(prefixes);
+        if (box->count() > 0)
+            box->setCurrentIndex(0);
+    }
+    LimitPlainText(m_pNotes, kNotesTyped);
+    LimitPlainText(m_pAddress, kAddressTyped);
+    m_pEmail->setMaxLength(kEmailLimit);
+    if (m_nCustomerId == 0)
+        OnClear();
+    return TRUE;
+}
+
+void CCustomerInfoDlg::PlaceWindow()
+{
+    QWidget* main = parentWidget();
+    if (!main) {
+        show();
+        return;
+    }
+    const QRect m = main->frameGeometry();
+    const QSize own = size().expandedTo(minimumSizeHint());
+    resize(own);
+    QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    const int workWidth = screen ? screen->availableGeometry().right() + 1 : m.right() + 1;
+    const int y = m.top() + (m.height() - own.height()) / 2 + 20;
+    int x;
+    if (workWidth - (m.right() + 1) >= own.width())
+        x = m.right() + 1;
+    else if (m.left() > own.width())
+        x = m.left() - own.width();
+    else
+        x = m.left() + (m.width() - own.width()) / 2;
+    move(x, y);
+    show();
+}
+
+CCustomerInfoDlg* CCustomerInfoDlg::ShowCallerPopup(QWidget* mainWnd, LONG customerId)
+{
+    auto* dlg = new CCustomerInfoDlg(mainWnd, customerId);
+    dlg->OnInitDialog();
+    dlg->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dlg->show();
+    g_env.m_arrCallerPopups.append(dlg);
+    if (customerId == 0 || !dlg->LoadCustomer(customerId)) {
+        dlg->m_pName->setText(g_env.m_call.strName.get());
+        dlg->m_pPhone->setText(g_env.m_call.strNumber.get());
+    }
+    return dlg;
+}
+
+CCustomerInfoDlg* CCustomerInfoDlg::FindCallerPopup(const QString& number)
+{
+    for (CCustomerInfoDlg* dlg : g_env.m_arrCallerPopups)
+        if (dlg->m_pPhone->text() == number)
+            return dlg;
+    return nullptr;
+}
+
+BOOL CCustomerInfoDlg::LoadCustomer(LONG id)
+{
+    CCustomerSet& set = m_rsCustomer;
+    const BOOL found = set.FindById(id);
+    if (found) {
+        m_strName = set.m_Name;
+        m_strJuminID = set.m_JuminID;
+        m_strPhone = set.m_Phone;
+        m_strFax = set.m_Fax;
+        m_strMobile = set.m_Mobile;
+        m_strAddress = set.m_Address;
+        m_strHomePhone = set.m_HomePhone;
+        m_strEmail = set.m_Email;
+        m_strNotes = set.m_Notes;
+        m_strGreetingFile = set.m_GreetingFile;
+        m_strBellFile = set.m_BellFile;
+        m_bCallReject = set.m_CallReject;
+        ShowData();
+    }
+    set.Close();
+    return found;
+}
+
+void CCustomerInfoDlg::ShowData()
+{
+    m_pName->setText(m_strName);
+    m_pJumin->setText(m_strJuminID);
+    m_pPhone->setText(m_strPhone);
+    m_pFax->setText(m_strFax);
+    m_pMobile->setText(m_strMobile);
+    m_pAddress->setPlainText(m_strAddress);
+    m_pHomePhone->setText(m_strHomePhone);
+    m_pEmail->setText(m_strEmail);
+    m_pGreeting->setText(m_strGreetingFile);
+    m_pBell->setText(m_strBellFile);
+    m_pReject->setChecked(m_bCallReject != FALSE);
+    m_pNotes->setPlainText(m_strNotes);
+}
+
+bool CCustomerInfoDlg::UpdateData()
+{
+    const struct {
+        QString* member;
+        QString text;
+        int limit;
+    } fields[] = {
+        {&m_strName, m_pName->text(), kNameLimit},
+        {&m_strJuminID, m_pJumin->text(), kJuminLimit},
+        {&m_strPhone, m_pPhone->text(), kPhoneLimit},
+        {&m_strFax, m_pFax->text(), kFaxLimit},
+        {&m_strMobile, m_pMobile->text(), kMobileLimit},
+        {&m_strAddress, m_pAddress->toPlainText(), kAddressLimit},
+        {&m_strHomePhone, m_pHomePhone->text(), kHomePhoneLimit},
+        {&m_strEmail, m_pEmail->text(), kEmailLimit},
+        {&m_strGreetingFile, m_pGreeting->text(), -1},
+        {&m_strBellFile, m_pBell->text(), -1},
+        {&m_strNotes, m_pNotes->toPlainText(), kNotesLimit},
+    };
+    for (const auto& f : fields) {
+        if (f.limit >= 0 && !FitsLimit(f.text, f.limit))
+            return false;
+        *f.member = f.text;
+    }
+    m_bCallReject = m_pReject->isChecked() ? TRUE : FALSE;
+    return true;
+}
+
+void CCustomerInfoDlg::OnClear()
+{
+    m_strName = m_strJuminID = m_strPhone = m_strFax = m_strMobile = m_strAddress = m_strHomePhone = m_strEmail =
+        m_strGreetingFile = m_strBellFile = m_strNotes = QString();
+    m_bCallReject = FALSE;
+    ShowData();
+    m_pClear->setEnabled(true);
+    m_pSave->setEnabled(true);
+    m_pName->setFocus();
+    m_bNew = TRUE;
+}
+
+BOOL CCustomerInfoDlg::SaveCustomer()
+{
+    if (!UpdateData())
+        return FALSE;
+    if (m_strName.isEmpty() || m_strName == QLatin1String(" ")) {
+        ShowMessageById(kNoNameString, MB_OK);
+        return FALSE;
+    }
+    m_pClear->setEnabled(true);
+    m_pSave->setEnabled(true);
+
+    // The customer already holding this telephone as any of its numbers is edited; a telephone
+    // without digits matches nobody, so that it never overwrites an unrelated customer.
+    CCustomerSet& set = m_rsCustomer;
+    const LONG found = set.FindIdByNumber(m_strPhone, m_strPhone, m_strPhone);
+    if (found != 0) {
+        m_bNew = FALSE;
+        set.Edit();
+    } else {
+        if (!set.IsOpen()) {
+            set.m_strFilter = QStringLiteral("CustomerID = 0");
+            set.m_params.clear();
+            if (!set.Open()) {
+                set.LogError(QStringLiteral("CCustomerInfoDlg::SaveCustomer"));
+                return FALSE;
+            }
+        }
+        set.AddNew();
+    }
+    set.m_Name = NonNull(m_strName);
+    set.m_JuminID = NonNull(m_strJuminID);
+    set.m_Phone = NonNull(StoredPhoneNumber(m_strPhone));
+    set.m_Fax = NonNull(m_strFax);
+    set.m_Mobile = NonNull(m_strMobile);
+    set.m_Address = NonNull(m_strAddress);
+    set.m_HomePhone = NonNull(m_strHomePhone);
+    set.m_Email = NonNull(m_strEmail);
+    set.m_Notes = NonNull(m_strNotes);
+    set.m_GreetingFile = NonNull(TrimRight(m_strGreetingFile));
+    set.m_BellFile = NonNull(TrimRight(m_strBellFile));
+    set.m_CallReject = m_bCallReject;
+    if (!set.Update()) {
+        set.LogError(QStringLiteral("CCustomerInfoDlg::SaveCustomer"));
+        set.CancelUpdate();
+        set.Close();
+        return FALSE;
+    }
+    if (!m_bNew && g_link)
+        g_link->MarkCustomerChanged();
+    if (theApp.m_pSearchFrame.load() && g_link)
+        g_link->PostAddrBookChanged(3);
+    if (m_bNew && g_link) {
+        const LONG id = LONG(set.GetLastInsertId().toLongLong());
+        g_link->AppendCustomer({set.m_Name, set.m_Email, set.m_HomePhone, set.m_Phone, set.m_Mobile,
+                                QStringLiteral("U"), QString::asprintf("%d", int(id))});
+    }
+    set.Close();
+    return TRUE;
+}
+
+void CCustomerInfoDlg::OnSave()
+{
+    const BOOL saved = SaveCustomer();
+    ClearPopupPending();
+    if (saved)
+        DestroyWindow();
+}
+
+void CCustomerInfoDlg::OnOK()
+{
+    // Enter saves and closes; a refused save keeps the form, so that nothing typed is lost.
+    if (SaveCustomer())
+        DestroyWindow();
+}
+
+void CCustomerInfoDlg::OnClose()
+{
+    ClearPopupPending();
+    DestroyWindow();
+}
+
+void CCustomerInfoDlg::OnGreeting()
+{
+    const QString file = RunRecorder(this, m_pGreeting->text());
+    if (file.isNull())
+        return;
+    m_strGreetingFile = file;
+    m_pGreeting->setText(file);
+    EnableSave();
+}
+
+void CCustomerInfoDlg::OnBell()
+{
+    const QString file = RunRecorder(this, m_pBell->text());
+    if (file.isNull())
+        return;
+    m_strBellFile = file;
+    m_pBell->setText(file);
+    EnableSave();
+}
+
+void CCustomerInfoDlg::OnDial(UINT buttonId)
+{
+    QLineEdit* number = buttonId == IDC_DIAL_MOBILE ? m_pMobile : buttonId == IDC_DIAL_HOME ? m_pHomePhone : m_pPhone;
+    QComboBox* prefix =
+        buttonId == IDC_DIAL_MOBILE ? m_pPrefixMobile : buttonId == IDC_DIAL_HOME ? m_pPrefixHome : m_pPrefixPhone;
+    const QString text = number->text();
+    if (text.isEmpty())
+        return;
+    LineState& line = g_env.m_line;
+    if (line.nLineState != LINE_IDLE) {
+        ShowMessageBox(QStringLiteral("Line is In Use.."), MB_OK);
+        return;
+    }
+    line.strDialName = QString();
+    line.strDialNumber = prefix->currentText() + text;
+    line.nLineState = LINE_DIAL;
+    vl::PostThreadMessage(theApp.m_nCallThreadId, TM_CALL_DIAL, WPARAM(reinterpret_cast<quintptr>(this)), 0);
+    if (CBackMainWnd* w = MainWnd())
+        w->m_dialCombo.AddNumber(text);
+}
+
+void CCustomerInfoDlg::OnImport()
+{
+    const QString folder = theApp.m_strAppPath.get();
+    const QString program = QDir(folder).filePath(LoadString(61256));
+    // Waited for without blocking the UI thread: the main window goes on showing calls meanwhile.
+    // The process outlives the pop-up, which may be closed first.
+    auto* process = new QProcess;
+    process->setWorkingDirectory(folder);
+    process->setProgram(program);
+    QObject::connect(process, &QProcess::finished, process, [process] {
+        if (theApp.m_pSearchFrame.load() && g_link)
+            g_link->PostAddrBookChanged(3);
+        process->deleteLater();
+    });
+    if (!QFileInfo(program).isExecutable() || !(process->start(), process->waitForStarted())) {
+        delete process;
+        ShowMessageById(61461, MB_OK);
+    }
+}
+
+void CCustomerInfoDlg::DestroyWindow()
+{
+    if (m_bDestroyed)
+        return;
+    m_bDestroyed = true;
+    hide();
+    g_env.m_arrCallerPopups.removeAll(this);
+    deleteLater();
+}
+
+void CCustomerInfoDlg::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    OnClose();
+}
+
+void CCustomerInfoDlg::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OnOK();
+        return;
+    case Qt::Key_Escape:
+        OnCancel();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
