@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "data/RecordingNames.h"
 #include "device/DeviceMessages.h"
+#include "app/ProgramMainWnd.h"
 #include "mainwnd/BackMainWnd.h"
 #include "messaging/NotifierWindows.h"
 
@@ -61,7 +62,9 @@ QSize ProgramServices::ScreenSize()
 
 bool ProgramServices::CreateMainWindow(CVelmoraApp& app, QPoint position)
 {
-    auto* window = new CBackMainWnd;
+    static const bool linked = (InstallProgramLinks(), true);
+    (void)linked;
+    auto* window = new CProgramMainWnd;
     window->move(position);
     window->Create();
     window->show();

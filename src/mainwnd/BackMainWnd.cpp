@@ -13,14 +13,20 @@
 #include "device/DeviceReport.h"
 #include "device/UsbDevice.h"
 #include "platform/msg/Clock.h"
+#include "mainwnd/DialRequests.h"
 #include "platform/msg/MessageThread.h"
+#include "platform/profile/Profile.h"
+#include "platform/shell/Shell.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <algorithm>
 #include <iterator>
+#include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -1112,3 +1118,370 @@ void CBackMainWnd::AddStatusEvent(const QString& mode, const QString& status, co
 void CBackMainWnd::SetPrefixes(const QStringList& prefixes) { m_arrPrefixes = prefixes; }
 
 void CBackMainWnd::FocusNumberBox() { m_dialCombo.setFocus(); }
+
+// ---- the commands
+
+namespace {
+
+void PostToCallThread(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    if (const DWORD call = theApp.m_nCallThreadId)
+        vl::PostThreadMessage(call, message, wParam, lParam);
+}
+
+bool ShowAndRaise(QWidget* w)
+{
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+    return true;
+}
+
+} // namespace
+
+bool CBackMainWnd::IsNewerModel()
+{
+    CUsbDevice* usb = theApp.m_usb;
+    return usb && ::IsNewerModel(usb->GetVersion());
+}
+
+QString CBackMainWnd::NameInParentheses(const QString& text)
+{
+    const qsizetype open = text.indexOf(u'(');
+    const qsizetype close = text.indexOf(u')');
+    if (open < 0 || close < 0 || close < open)
+        return QString();
+    return text.mid(open + 1, close - open - 1);
+}
+
+void CBackMainWnd::OnHelp()
+{
+    const QString title = vl::strings::LoadString(61595);
+    const QString file = vl::strings::LoadString(61593);
+    const QString folder = theApp.m_strAppPath.get() + QStringLiteral("/hlp");
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowTitle() == title) {
+            ShowAndRaise(w);
+            return;
+        }
+    }
+    if (vl::shell::ShellExecute(QStringLiteral("open"), folder + u'/' + file, QString(), folder) <= 32)
+        ShowMessageById(61594, MB_OK);
+}
+
+void CBackMainWnd::OnShowRecorder()
+{
+    m_recorder.m_bAllowRecord = TRUE;
+    if (!m_recorder.IsWindow())
+        m_recorder.Create(this);
+    ShowAndRaise(&m_recorder);
+}
+
+int CBackMainWnd::AskExit() { return ShowMessageById(61204, MB_YESNO); }
+
+void CBackMainWnd::QuitProgram()
+{
+    // exit, not quit: quit would ask the windows to close, and this one only hides.
+    QCoreApplication::exit(0);
+}
+
+void CBackMainWnd::OnExitProgram()
+{
+    if (m_nRecordState == kRecording || m_bPlaying) {
+        ShowNotice(61466);
+        return;
+    }
+    if (AskExit() != IDYES)
+        return;
+    if (CLiveAudioSocket* live = theApp.m_liveAudio)
+        live->SendStatus(2);
+    if (isVisible()) {
+        const QRect frame = frameGeometry();
+        vl::Profile::user().WriteProfileInt(QStringLiteral("UI"), QStringLiteral("nStartXPos"), frame.left());
+        vl::Profile::user().WriteProfileInt(QStringLiteral("UI"), QStringLiteral("nStartYPos"), frame.top());
+    }
+    OnOK();
+    theApp.NotifyUpdater(9);
+    if (theApp.m_hUpdaterWnd)
+        Pause(1000);
+    DestroyWindow();
+    QuitProgram();
+}
+
+void CBackMainWnd::OnListenMode()
+{
+    const LineState& line = g_env.m_line;
+    if (m_bListenAlone && line.m_chStatusP != 'P') {
+        ShowNotice(61552);
+        ShowButton(QStringLiteral("BTN_ALONE"), SW_SHOW);
+        ShowButton(QStringLiteral("BTN_TOGETHER"), SW_HIDE);
+        return;
+    }
+    if (m_nRecordState == kRecording) {
+        ShowNotice(61511);
+        return;
+    }
+    const bool alone = m_bListenAlone;
+    PostToCallThread(alone ? TM_LISTEN_TOGETHER : TM_LISTEN_ALONE);
+    ShowButton(QStringLiteral("BTN_ALONE"), alone ? SW_HIDE : SW_SHOW);
+    ShowButton(QStringLiteral("BTN_TOGETHER"), alone ? SW_SHOW : SW_HIDE);
+    m_bListenAlone = !alone;
+    PostWindowMessage(WM_LISTEN_MODE_CHANGED, 0, 0);
+}
+
+void CBackMainWnd::OnHookReport()
+{
+    if (!IsNewerModel())
+        return;
+    const LineState& line = g_env.m_line;
+    if (line.m_chStatusP == 'P' || line.m_chStatusS == 'S') {
+        ShowButton(QStringLiteral("BTN_HOOKOFF"), SW_SHOW);
+        ShowButton(QStringLiteral("BTN_HOOKON"), SW_HIDE);
+        m_bHookOff = TRUE;
+        SetPhoneText(61537);
+        if (theApp.m_fAutomatic) {
+            PostCommand(m_bPlaying ? main_cmd::kStop : main_cmd::kRecord);
+        } else {
+            if (!m_bPlaying)
+                m_bCallPending = TRUE;
+            SetRecordControls(18);
+        }
+        return;
+    }
+
+    ShowButton(QStringLiteral("BTN_HOOKOFF"), SW_HIDE);
+    ShowButton(QStringLiteral("BTN_HOOKON"), SW_SHOW);
+    m_bHookOff = FALSE;
+    if (theApp.m_fAutomatic) {
+        PostCommand(main_cmd::kStop);
+    } else {
+        const int state = m_nRecordState;
+        if (state == kRecording || state == kStartFailed) {
+            m_bRecordRequested = FALSE;
+            PostToCallThread(TM_CALLREC_STOP);
+            if (state == kStartFailed) {
+                m_nRecordState = kStopped;
+                if (theApp.m_strVoiceMailFile.get().isEmpty()) {
+                    SetRecordControls(17);
+                    return;
+                }
+            } else {
+                m_waveRecord.Stop(FALSE);
+            }
+        } else {
+            if (m_bCallPending) {
+                m_bCallPending = FALSE;
+                RecordCallHistory();
+            }
+            SetRecordControls(18);
+        }
+    }
+    if (!m_bListenAlone)
+        PostCommand(main_cmd::kListenMode);
+    SetPhoneText(61529);
+}
+
+void CBackMainWnd::OnDialNumber()
+{
+    g_env.m_call.bIncoming = 0;
+    g_env.m_tel.strPrfix = m_prefixCombo.currentText();
+    const QString text = m_dialCombo.currentText();
+    if (!m_dialCombo.AddNumber(text))
+        return;
+    LineState& line = g_env.m_line;
+    if (IsWebtelDialMode()) {
+        SendWebtelDialRequest(CDialNumberCombo::GetDialString(text, TRUE));
+        return;
+    }
+    const int state = line.nLineState;
+    if (state != LINE_IDLE && state != LINE_DIAL && state != LINE_STOPPED)
+        return;
+    if (line.m_chStatusI == 'I')
+        ShowNotice(61623);
+    line.strDialName = NameInParentheses(text);
+    line.strDialNumber = CDialNumberCombo::GetDialString(text, TRUE);
+    if (line.strDialName.get().isEmpty())
+        LookupCaller(text);
+    if (state == LINE_IDLE) {
+        line.nLineState = LINE_DIAL;
+        PostToCallThread(TM_CALL_DIAL, WPARAM(reinterpret_cast<std::uintptr_t>(static_cast<IMainWindow*>(this))), 0);
+    } else {
+        line.nLineState = LINE_DIAL_INUSE;
+        PostToCallThread(TM_CALL_DIAL_INUSE);
+    }
+}
+
+void CBackMainWnd::OnEraseCharacter()
+{
+    m_dialCombo.setFocus();
+    if (QLineEdit* edit = m_dialCombo.lineEdit()) {
+        edit->deselect();
+        QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier));
+    }
+}
+
+void CBackMainWnd::OnPickUp()
+{
+    LineState& line = g_env.m_line;
+    line.strDialNumber = g_env.m_tel.strPullno.get();
+    line.nLineState = LINE_PICKUP;
+    m_bRecordRequested = FALSE;
+    if (m_nRecordState == kRecording)
+        m_waveRecord.Stop(FALSE);
+    if (m_bPlaying)
+        m_wavePlay.Stop(FALSE);
+    m_bPlaying = FALSE;
+    PostToCallThread(TM_CALL_PICKUP);
+}
+
+void CBackMainWnd::OnTransfer()
+{
+    m_transferDlg.m_bTransferring = FALSE;
+    RunTransferDialog();
+    if (m_transferDlg.m_bCloseOnly)
+        return;
+    m_bRecordRequested = FALSE;
+    m_bPlaying = FALSE;
+    if (m_nRecordState == kRecording)
+        m_waveRecord.Stop(FALSE);
+    OnResetLine();
+}
+
+void CBackMainWnd::OnResetLine()
+{
+    m_bRecordRequested = FALSE;
+    m_waveRecord.Stop(FALSE);
+    m_wavePlay.Stop(FALSE);
+    m_bPlaying = FALSE;
+    PostToCallThread(TM_CALL_END);
+}
+
+void CBackMainWnd::OnPlayLast()
+{
+    const QString file = theApp.m_strRecordFile.get();
+    if (file.isEmpty() || !QFile::exists(file))
+        return;
+    const LineState& line = g_env.m_line;
+    m_chPlaySavedI = line.m_chStatusI;
+    if (!m_bPlayEnabled)
+        return;
+    if (line.m_chStatusP != 'P' && line.m_chStatusI != 'I')
+        SendLetter('I');
+    if (!QFileInfo(file).isReadable() || m_bPlaying)
+        return;
+    m_wavePlay.FreeBlocks();
+    m_wavePlay.Close();
+    if (!m_wavePlay.Open(file, 0))
+        return;
+    if (m_wavePlay.Play(nullptr, &m_playListener, UINT(PlayerWaveOutDevice()))) {
+        m_bPlaying = TRUE;
+        SetRecordControls(15);
+    }
+}
+
+void CBackMainWnd::OnPlayProgress(CWave* wave, BYTE* buffer, int, DWORD length)
+{
+    WORD h = 0, m = 0, s = 0;
+    if (wave && wave->m_pPlayWnd)
+        wave->m_pPlayWnd->GetPosition(wave, &h, &m, &s);
+    SetSkinText(QStringLiteral("TEXT_TIME"), QString::asprintf("%02d : %02d : %02d", h, m, s));
+    m_scopeBlock.data = buffer;
+    m_scopeBlock.length = length;
+    m_scopeBlock.bitsPerSample = wave ? wave->m_pwfxSource.wBitsPerSample : 16;
+    m_scopeBlock.active = TRUE;
+    m_scope.AppendPoint(m_scopeBlock);
+}
+
+void CBackMainWnd::OnPlayDone(CWave*)
+{
+    const LineState& line = g_env.m_line;
+    if (line.m_chStatusP != 'P' && line.m_chStatusI != 'i' && m_chPlaySavedI)
+        SendLetter(m_chPlaySavedI);
+    m_bPlaying = FALSE;
+    if (theApp.m_fAutomatic && line.m_chStatusP == 'P' && m_nRecordState == kStopped && m_bListenAlone)
+        PostCommand(main_cmd::kRecord);
+    SetRecordControls(18);
+    // The buffer goes back to the wave object: the display keeps no pointer to it.
+    m_scopeBlock.data = nullptr;
+    ClearCallerDisplay();
+}
+
+void CBackMainWnd::OnStopCommand()
+{
+    if (!m_bStopEnabled)
+        return;
+    if (m_bPlaying) {
+        m_wavePlay.Stop(FALSE);
+        m_bPlaying = FALSE;
+        SetRecordControls(18);
+    }
+    const int state = m_nRecordState;
+    if (state == kRecording || state == kStartFailed) {
+        m_bRecordRequested = FALSE;
+        PostToCallThread(TM_CALLREC_STOP);
+        if (state == kRecording) {
+            m_waveRecord.Stop(FALSE);
+        } else {
+            m_nRecordState = kStopped;
+            if (theApp.m_strVoiceMailFile.get().isEmpty())
+                SetRecordControls(17);
+        }
+    }
+}
+
+void CBackMainWnd::OnRecordCommand()
+{
+    if (m_bRecordRequested) {
+        m_bRecordRequested = FALSE;
+        return;
+    }
+    const int state = g_env.m_line.nLineState;
+    if (state == LINE_ARS || state == LINE_ALARM || state == LINE_STAMPMAIL || state == LINE_NOTIFY)
+        return;
+    SetRecordControls(9);
+    PostToCallThread(TM_CALLREC_START);
+    m_bRecordRequested = TRUE;
+    PostWindowMessage(WM_SWITCH_ONOFF, 106, 1);
+}
+
+void CBackMainWnd::OnCallHistory()
+{
+    const QString viewer = theApp.m_strAppPath.get() + u'/' + vl::strings::LoadString(61520);
+    vl::shell::ShellExecute(QStringLiteral("open"), viewer, QString::number(quintptr(winId())));
+}
+
+void CBackMainWnd::OnAnswerNow()
+{
+    LineState& line = g_env.m_line;
+    if (line.nLineState == LINE_ARS)
+        return;
+    line.nRingEndCount = 0;
+    line.nLineState = LINE_ARS;
+    line.nSubState = 2999;
+    PostToCallThread(TM_CALL_STEP, 1, 0);
+    Pause(2000);
+    PostToCallThread(TM_CALL_STEP, 2, 0);
+}
+
+void CBackMainWnd::OnWebTelKey()
+{
+    const LineState& line = g_env.m_line;
+    if (line.m_chStatusP == 'P' || line.m_chStatusH == 'H') {
+        if (IMainWindow* main = g_env.m_pBackMainWnd)
+            main->PostWindowMessage(WM_SHOW_NOTICE, 61741, 0);
+        return;
+    }
+    SendLetters(line.m_chStatusI == 'I' ? "i" : "I");
+}
+
+void CBackMainWnd::OnDialWindow()
+{
+    if (!m_dialWnd.IsWindow()) {
+        if (m_dialWnd.Create())
+            m_dialWnd.show();
+        return;
+    }
+    ShowAndRaise(&m_dialWnd);
+}
+
+void CBackMainWnd::Pause(DWORD ms) { Sleep(ms); }

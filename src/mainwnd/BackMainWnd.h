@@ -14,8 +14,11 @@
 #include "data/GroupSet.h"
 #include "mainwnd/CallInfoPage.h"
 #include "mainwnd/DialNumberCombo.h"
+#include "mainwnd/DialWnd.h"
 #include "mainwnd/PrefixCombo.h"
+#include "mainwnd/RecorderDlg.h"
 #include "mainwnd/StatusDlg.h"
+#include "mainwnd/TransferDlg.h"
 #include "skin/SkinDialog.h"
 
 #include <QDateTime>
@@ -219,33 +222,51 @@ public:
     virtual void OnRecordBuffer(CWave* wave, const BYTE* buffer, DWORD bytes);
     virtual void OnRecordData(CWave* wave, const BYTE* data, DWORD count);
     virtual void OnRecordDone();
-    virtual void OnPlayProgress(CWave*, BYTE*, int, DWORD) {}
-    virtual void OnPlayDone(CWave*) {}
+    virtual void OnPlayProgress(CWave* wave, BYTE* buffer, int block, DWORD length);
+    virtual void OnPlayDone(CWave* wave);
+
+    // The windows the commands open.
+    CRecorderDlg m_recorder;     // modeless, made on first use
+    CDialWnd m_dialWnd;
+    CTransferDlg m_transferDlg;  // run modally
+
+    // Whether the telephone is a newer model (hook reports act only for those).
+    static bool IsNewerModel();
+    // The text between the first "(" and the first ")"; empty when either is missing or ")" comes first.
+    static QString NameInParentheses(const QString& text);
 
 protected:
     // The commands' actions, one hook per id (their work is the commands' own).
-    virtual void OnHelp() {}                 // 302
-    virtual void OnShowRecorder() {}         // 303
-    virtual void OnExitProgram() {}          // 305
-    virtual void OnListenMode() {}           // 310
-    virtual void OnHookReport() {}           // 312
-    virtual void OnDialNumber() {}           // 314
-    virtual void OnEraseCharacter() {}       // 315
-    virtual void OnPickUp() {}               // 316
-    virtual void OnTransfer() {}             // 317
-    virtual void OnResetLine() {}            // 318
-    virtual void OnPlayLast() {}             // 319
-    virtual void OnStopCommand() {}          // 320
-    virtual void OnRecordCommand() {}        // 321
+    virtual void OnHelp();                   // 302
+    virtual void OnShowRecorder();           // 303
+    virtual void OnExitProgram();            // 305
+    virtual void OnListenMode();             // 310
+    virtual void OnHookReport();             // 312
+    virtual void OnDialNumber();             // 314
+    virtual void OnEraseCharacter();         // 315
+    virtual void OnPickUp();                 // 316
+    virtual void OnTransfer();               // 317
+    virtual void OnResetLine();              // 318
+    virtual void OnPlayLast();               // 319
+    virtual void OnStopCommand();            // 320
+    virtual void OnRecordCommand();          // 321
     virtual void OnVoiceMessages() {}        // 322
     virtual void OnSettings() {}             // 323
     virtual void OnAddressBook() {}          // 324
-    virtual void OnCallHistory() {}          // 325
+    virtual void OnCallHistory();            // 325
     virtual void OnSearch() {}               // 326
-    virtual void OnAnswerNow() {}            // 327
-    virtual void OnWebTelKey() {}            // 328
+    virtual void OnAnswerNow();              // 327
+    virtual void OnWebTelKey();              // 328
     virtual void OnRing();                   // 364
-    virtual void OnDialWindow() {}           // 500
+    virtual void OnDialWindow();             // 500
+    // The modal dialogs of the commands (tests answer them without a modal loop).
+    virtual int RunTransferDialog() { return m_transferDlg.DoModal(); }
+    // Asks whether to exit (61204, Yes/No).
+    virtual int AskExit();
+    // Ends the program's event loop once the window is destroyed by the exit command.
+    virtual void QuitProgram();
+    // The UI thread's pause inside a command (the exit's agent wait, the answer-now step).
+    virtual void Pause(DWORD ms);
     // A customer pop-up for a looked-up caller (0: the call's own number and name).
     virtual LRESULT OnShowCallerPopup(LONG customerId) { (void)customerId; return 0; }
     // Whether an open customer pop-up shows exactly this number.

@@ -1,0 +1,40 @@
+#pragma once
+// The program's main window: the commands that open the windows of the address book, the
+// information search, the voice messages and the settings, which live above the main window.
+#include "addrbook/AddrBookLink.h"
+#include "addrbook/AddressBookDlg.h"
+#include "mainwnd/BackMainWnd.h"
+
+class CSettingsSheet;
+class CVoiceMessageDlg;
+
+class CProgramMainWnd : public CBackMainWnd {
+    Q_OBJECT
+public:
+    explicit CProgramMainWnd(QWidget* parent = nullptr);
+    ~CProgramMainWnd() override;
+
+    // The settings of the sheet's general and recording pages into the program's holders,
+    // saved, then the status window, the record buttons and the prefix list follow them.
+    void ApplySettings(CSettingsSheet& sheet);
+
+    CMainWndAddressBookHost m_addressBookHost{*this};
+    CAddressBookDlg m_addressBook{&m_addressBookHost};
+    CVoiceMessageDlg* m_pVoiceMessageDlg = nullptr;   // while command 322 runs it
+
+protected:
+    void OnVoiceMessages() override;   // 322
+    void OnSettings() override;        // 323
+    void OnAddressBook() override;     // 324
+    void OnSearch() override;          // 326
+
+    // The modal steps of the commands (tests answer them without a modal loop).
+    virtual bool MayOpenSettings();
+    virtual int RunSettingsSheet(CSettingsSheet& sheet);
+    virtual int RunVoiceMessageDialog(CVoiceMessageDlg& dlg);
+};
+
+// The links between the program's modules, made once at start-up: the message dialogs' recipient
+// boxes and picker from the address book, their outside-line prefixes from the main window, and
+// the address book's change notices to the open information-search window.
+void InstallProgramLinks();
