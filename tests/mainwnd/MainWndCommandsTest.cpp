@@ -404,4 +404,25 @@ TEST_F(MainWndCommandsTest, RecorderAndDialWindowOpenOnce)
     wnd->m_dialWnd.DestroyWindow();
 }
 
+// WHEN erase, help and the internet-phone key are used THEN erase takes one character before the
+// caret, a missing help file is reported, and the key waits while a call is in progress.
+TEST_F(MainWndCommandsTest, EraseHelpAndInternetPhoneKey)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenCmd());
+    wnd->m_dialCombo.setEditText(QStringLiteral("02123"));
+    wnd->m_dialCombo.lineEdit()->selectAll();
+    wnd->Run(main_cmd::kErase);
+    ASSERT_TRUE(PumpUntil([&] { return wnd->m_dialCombo.currentText() == "0212"; }, 5000))
+        << wnd->m_dialCombo.currentText().toStdString();
+
+    messages.clear();
+    wnd->Run(main_cmd::kHelp);
+    EXPECT_EQ(messages, QStringList{vl::strings::LoadString(61594)});
+
+    g_env.m_line.m_chStatusP = 'P';
+    wnd->Run(main_cmd::kWebTel);
+    ASSERT_TRUE(PumpUntil([] { return g_hint.IsWindow() && g_hint.GetWindow() && g_hint.GetWindow()->isVisible(); }, 5000));
+    EXPECT_EQ(g_hint.GetText(), vl::strings::LoadString(61741));
+}
+
 } // namespace
