@@ -3,6 +3,7 @@
 #include "addrbook/RecipientsDlg.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
+#include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
 #include "mainwnd/CallInfoPage.h"
 #include "messaging/ComposeSupport.h"
@@ -12,11 +13,25 @@
 #include "settings/SettingsSheet.h"
 
 #include <QDir>
+#include <limits>
 
-CProgramMainWnd::CProgramMainWnd(QWidget* parent) : CBackMainWnd(parent) {}
+CProgramMainWnd::CProgramMainWnd(QWidget* parent) : CBackMainWnd(parent)
+{
+    // Of the messages other programs post, only the agent's notice is taken: the window's own
+    // messages are not for outside senders.
+    m_endpoint.onMessage = [this](UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_UPDATER_NOTIFY)
+            PostWindowMessage(message, wParam, lParam);
+    };
+    QString error;
+    if (!m_endpoint.open(&error))
+        WriteLog(theApp.m_strAppPath, QStringLiteral("main window endpoint: %1").arg(error));
+    CCustomerInfoDlg::SetLink(&m_popupLink);
+}
 
 CProgramMainWnd::~CProgramMainWnd()
 {
+    CCustomerInfoDlg::SetLink(nullptr);
     // The search window goes with the main window.
     delete theApp.m_pSearchFrame.load();
     theApp.m_pSearchFrame = nullptr;
@@ -202,4 +217,29 @@ void InstallProgramLinks()
     });
     SetAddrBookChangedNotifier(&PostAddrBookChanged);
     SetAddrBookChangedHandler([](WPARAM wParam, LPARAM) { PostAddrBookChanged(wParam); });
+}
+
+LRESULT CProgramMainWnd::OnShowCallerPopup(LONG customerId)
+{
+    CCustomerInfoDlg::ShowCallerPopup(this, customerId);
+    return 0;
+}
+
+bool CProgramMainWnd::IsCallerPopupShown(const QString& number) const
+{
+    return CCustomerInfoDlg::FindCallerPopup(number) != nullptr;
+}
+
+void CProgramMainWnd::PopupLink::PostAddrBookChanged(WPARAM wParam) { ::PostAddrBookChanged(wParam); }
+
+void CProgramMainWnd::PopupLink::MarkCustomerChanged() { m_window.m_addressBook.m_bChanged = TRUE; }
+
+void CProgramMainWnd::PopupLink::AppendCustomer(const QStringList& columns)
+{
+    CAddressBookDlg& book = m_window.m_addressBook;
+    if (!book.IsWindowOpen() || columns.isEmpty())
+        return;
+    const int row = book.SetListItem(std::numeric_limits<int>::max(), 0, columns[0], FALSE, TRUE);
+    for (int column = 1; column < columns.size(); ++column)
+        book.SetListItem(row, column, columns[column], FALSE, FALSE);
 }

@@ -4,6 +4,9 @@
 #include "addrbook/AddrBookLink.h"
 #include "addrbook/AddressBookDlg.h"
 #include "mainwnd/BackMainWnd.h"
+#include "mainwnd/CustomerInfoDlg.h"
+#include "mainwnd/DialRequests.h"
+#include "platform/ipc/Ipc.h"
 
 class CSettingsSheet;
 class CVoiceMessageDlg;
@@ -22,11 +25,33 @@ public:
     CAddressBookDlg m_addressBook{&m_addressBookHost};
     CVoiceMessageDlg* m_pVoiceMessageDlg = nullptr;   // while command 322 runs it
 
+    // The window other programs find by its title: the viewer's dial requests and the FTP agent's
+    // notices arrive here.
+    vl::ipc::IpcWindow m_endpoint{QStringLiteral("Velmora Desk.")};
+    CDialBoxesTarget m_dialTarget{m_prefixCombo, m_dialCombo, *this};
+    CDialRequestReceiver m_dialRequests{m_endpoint, m_dialTarget};
+
+private:
+    // What a customer pop-up tells the address book and the search window after a save.
+    class PopupLink final : public ICallerPopupLink {
+    public:
+        explicit PopupLink(CProgramMainWnd& window) : m_window(window) {}
+        void PostAddrBookChanged(WPARAM wParam) override;
+        void MarkCustomerChanged() override;
+        void AppendCustomer(const QStringList& columns) override;
+
+    private:
+        CProgramMainWnd& m_window;
+    };
+    PopupLink m_popupLink{*this};
+
 protected:
     void OnVoiceMessages() override;   // 322
     void OnSettings() override;        // 323
     void OnAddressBook() override;     // 324
     void OnSearch() override;          // 326
+    LRESULT OnShowCallerPopup(LONG customerId) override;
+    bool IsCallerPopupShown(const QString& number) const override;
 
     // The modal steps of the commands (tests answer them without a modal loop).
     virtual bool MayOpenSettings();

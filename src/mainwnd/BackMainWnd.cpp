@@ -1,4 +1,5 @@
 #include "mainwnd/BackMainWnd.h"
+#include "platform/ipc/Ipc.h"
 #include "mainwnd/WaveDialogSupport.h"
 
 #include "core/GlobalEnv.h"
@@ -1447,7 +1448,9 @@ void CBackMainWnd::OnRecordCommand()
 void CBackMainWnd::OnCallHistory()
 {
     const QString viewer = theApp.m_strAppPath.get() + u'/' + vl::strings::LoadString(61520);
-    vl::shell::ShellExecute(QStringLiteral("open"), viewer, QString::number(quintptr(winId())));
+    // The viewer finds this window again by the handle of the program's endpoint.
+    HWND self = vl::ipc::FindWindow(QStringLiteral("Velmora Desk."));
+    vl::shell::ShellExecute(QStringLiteral("open"), viewer, QString::number(self ? self : HWND(winId())));
 }
 
 void CBackMainWnd::OnAnswerNow()

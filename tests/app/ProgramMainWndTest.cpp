@@ -11,7 +11,11 @@
 #include "settings/SettingsSheet.h"
 #include "addrbook/RecipientsDlg.h"
 #include "platform/strings/StringTable.h"
+#include "core/DialRequest.h"
+#include "mainwnd/CustomerInfoDlg.h"
+#include "platform/ipc/Ipc.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -20,6 +24,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTimer>
+#include <atomic>
+#include <thread>
 
 using velmora::test::PumpUntil;
 
@@ -266,3 +272,40 @@ TEST_F(ProgramMainWndTest, ExitEndsTheEventLoop)
 }
 
 } // namespace
+
+// WHEN another program of the user sends a dial request to the window titled "Velmora Desk."
+// THEN the number reaches the number box; WHEN the caller display asks for a pop-up THEN a
+// customer pop-up opens.
+TEST_F(ProgramMainWndTest, DialRequestsArriveAndPopUpsOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const HWND target = vl::ipc::FindWindow(QStringLiteral("Velmora Desk."));
+    ASSERT_NE(target, HWND(0));
+    std::atomic<bool> sent{false}, ok{false};
+    std::thread sender([&] {
+        bool delivered = false;
+        vl::ipc::SendCopyData(target, 0, MakeDialRequestRecord(DIALREQ_DIAL, QStringLiteral("02 555 0101"),
+                                                                QStringLiteral("홍길동")),
+                              20000, &delivered);
+        ok = delivered;
+        sent = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return sent.load(); }, 20000));
+    sender.join();
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(PumpUntil([&] { return window->m_dialCombo.currentText().contains(QStringLiteral("555")); }, 5000))
+        << window->m_dialCombo.currentText().toStdString();
+
+    g_env.m_call.strName = QStringLiteral("김철수");
+    g_env.m_call.strNumber = QStringLiteral("0311234567");
+    window->PostWindowMessage(WM_SHOW_CALLER_POPUP, 0, 0);
+    EXPECT_TRUE(PumpUntil([] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<CCustomerInfoDlg*>(w) && w->isVisible())
+                return true;
+        return false;
+    }, 5000));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* popup = qobject_cast<CCustomerInfoDlg*>(w))
+            delete popup;
+}
