@@ -56,6 +56,8 @@ bool isInside(const QString& path, const QStringList& folders)
 
 } // namespace
 
+bool IsPathInsideFolders(const QString& path, const QStringList& folders) { return isInside(path, folders); }
+
 QString GetPathFileName(const QString& path)
 {
     const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));

@@ -18,6 +18,10 @@ QString GetPathExt(const QString& path);        // "ext", without the dot
 // (else -1 and nothing is done); returns their number.
 int SplitString(const QString& text, QChar separator, QStringList& out);
 
+// True when `path` names a file inside one of the folders (symbolic links of its folder resolved):
+// the rule for which recording files a row may have removed or renamed.
+bool IsPathInsideFolders(const QString& path, const QStringList& folders);
+
 // A piece of a file name made from stored data: no path separator, no "..", no control
 // character.
 QString SafeFileNamePart(const QString& text);

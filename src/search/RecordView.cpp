@@ -2,6 +2,7 @@
 #include "search/CondPanels.h"
 #include "search/DetailBar.h"
 #include "search/MainFrame.h"
+#include "search/RecordActions.h"
 #include "search/SearchCondBar.h"
 #include "search/SearchIds.h"
 #include "core/GlobalEnv.h"
@@ -21,6 +22,13 @@
 
 namespace {
 IRecordActions* g_actions = nullptr;
+
+// The installed operations, else the standard ones.
+IRecordActions* recordActions()
+{
+    static CRecordActions standard;
+    return g_actions ? g_actions : &standard;
+}
 
 QString S(unsigned id) { return vl::strings::LoadString(id); }
 
@@ -321,8 +329,7 @@ void CVelmoraView::CopySelectedRow()
     d.m_strAddress = ItemText(row, kAddress, 99);
     d.UpdateData(FALSE);
     if (m_bReselect) {
-        if (g_actions)
-            g_actions->RefreshSavedRow(*this);
+        recordActions()->RefreshSavedRow(*this);
         m_bReselect = FALSE;
     }
 }
@@ -339,39 +346,36 @@ void CVelmoraView::keyPressEvent(QKeyEvent* event)
 
 void CVelmoraView::DeleteSelected()
 {
-    if (TestSelection(search_ids::kDeleteCaption) && g_actions)
-        g_actions->DeleteSelected(*this);
+    if (TestSelection(search_ids::kDeleteCaption))
+        recordActions()->DeleteSelected(*this);
 }
 
 void CVelmoraView::SaveSelected(BOOL confirm)
 {
-    if (TestSelection(search_ids::kSaveCaption) && g_actions)
-        g_actions->SaveSelected(*this, confirm);
+    if (TestSelection(search_ids::kSaveCaption))
+        recordActions()->SaveSelected(*this, confirm);
 }
 
 void CVelmoraView::PlaySelected()
 {
-    if (TestSelection(search_ids::kPlayCaption) && g_actions)
-        g_actions->PlaySelected(*this);
+    if (TestSelection(search_ids::kPlayCaption))
+        recordActions()->PlaySelected(*this);
 }
 
 void CVelmoraView::MailSelected()
 {
     // The empty mail-server message comes before the selection test; both are the action's.
-    if (g_actions)
-        g_actions->MailSelected(*this);
-    else
-        TestSelection(search_ids::kMailCaption);
+    recordActions()->MailSelected(*this);
 }
 
 void CVelmoraView::MailClientSelected()
 {
-    if (TestSelection(search_ids::kMailCaption) && g_actions)
-        g_actions->MailClientSelected(*this);
+    if (TestSelection(search_ids::kMailCaption))
+        recordActions()->MailClientSelected(*this);
 }
 
 void CVelmoraView::DialSelected()
 {
-    if (TestSelection(search_ids::kDialCaption) && g_actions)
-        g_actions->DialSelected(*this);
+    if (TestSelection(search_ids::kDialCaption))
+        recordActions()->DialSelected(*this);
 }
