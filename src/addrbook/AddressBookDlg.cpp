@@ -256,22 +256,12 @@ void CAddressBookDlg::ListCustomerRow(const CAddrListSet& s)
 
 void CAddressBookDlg::FillList()
 {
-    m_addrSet.m_strFilter.clear();
-    m_addrSet.m_params.clear();
-    if (!m_addrSet.IsOpen() && !m_addrSet.Open())
+    const bool any = m_addrSet.ForEachCustomerOnce([this] {
+        if (m_addrSet.m_CustomerID != 1)
+            ListCustomerRow(m_addrSet);
+    });
+    if (!any)
         return;
-    if (m_addrSet.IsEOF()) {
-        m_addrSet.Close();
-        return;
-    }
-    // The query gives a customer once per group it belongs to; the list shows it once.
-    QSet<LONG> listed;
-    for (m_addrSet.MoveFirst(); !m_addrSet.IsEOF(); m_addrSet.MoveNext()) {
-        if (m_addrSet.m_CustomerID == 1 || listed.contains(m_addrSet.m_CustomerID))
-            continue;
-        listed.insert(m_addrSet.m_CustomerID);
-        ListCustomerRow(m_addrSet);
-    }
     m_groupSet.m_strFilter.clear();
     m_groupSet.m_params.clear();
     if ((!m_groupSet.IsOpen() && !m_groupSet.Open()) || m_groupSet.IsEOF()) {

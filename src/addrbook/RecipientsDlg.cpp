@@ -304,20 +304,9 @@ BOOL CRecipientsDlg::OnInitDialog()
 
 void CRecipientsDlg::FillForMail()
 {
-    m_addrSet.m_strFilter.clear();
-    m_addrSet.m_params.clear();
-    if (!m_addrSet.IsOpen() && !m_addrSet.Open())
-        return;
-    if (m_addrSet.IsEOF()) {
-        m_addrSet.Close();
-        return;
-    }
-    // The query gives a customer once per group it belongs to; it is offered once.
-    QSet<LONG> listed;
-    for (m_addrSet.MoveFirst(); !m_addrSet.IsEOF(); m_addrSet.MoveNext()) {
-        if (m_addrSet.m_Email.isEmpty() || listed.contains(m_addrSet.m_CustomerID))
-            continue;
-        listed.insert(m_addrSet.m_CustomerID);
+    const bool any = m_addrSet.ForEachCustomerOnce([this] {
+        if (m_addrSet.m_Email.isEmpty())
+            return;
         auto* item = new QTreeWidgetItem(m_pSourceList);
         item->setIcon(0, AddrBookIcon(0));
         item->setText(0, m_addrSet.m_Name);
@@ -325,7 +314,9 @@ void CRecipientsDlg::FillForMail()
         item->setText(2, m_addrSet.m_HomePhone);
         item->setText(3, m_addrSet.m_Phone);
         item->setText(4, QStringLiteral("U"));
-    }
+    });
+    if (!any)
+        return;
     m_groupSet.m_strFilter.clear();
     m_groupSet.m_params.clear();
     if (!m_groupSet.IsOpen() && !m_groupSet.Open()) {
@@ -357,19 +348,7 @@ void CRecipientsDlg::FillForMail()
 
 void CRecipientsDlg::FillForPhone()
 {
-    m_addrSet.m_strFilter.clear();
-    m_addrSet.m_params.clear();
-    if (!m_addrSet.IsOpen() && !m_addrSet.Open())
-        return;
-    if (m_addrSet.IsEOF()) {
-        m_addrSet.Close();
-        return;
-    }
-    QSet<LONG> listed;
-    for (m_addrSet.MoveFirst(); !m_addrSet.IsEOF(); m_addrSet.MoveNext()) {
-        if (listed.contains(m_addrSet.m_CustomerID))
-            continue;
-        listed.insert(m_addrSet.m_CustomerID);
+    const bool any = m_addrSet.ForEachCustomerOnce([this] {
         const struct {
             const QString& number;
             unsigned label;
@@ -383,8 +362,9 @@ void CRecipientsDlg::FillForPhone()
             item->setText(1, LoadString(n.label) + QLatin1Char(' ') + n.number);
             item->setText(4, QStringLiteral("U"));
         }
-    }
-    m_addrSet.Close();
+    });
+    if (any)
+        m_addrSet.Close();
 }
 
 void CRecipientsDlg::AppendTarget(CDeletableListCtrl* list, const QString& text, const QString& value, const QString& kind)

@@ -1,5 +1,7 @@
 #include "data/GroupSet.h"
 
+#include <QSet>
+
 using vl::db::FieldAutoNumber;
 using vl::db::FieldKey;
 
@@ -67,4 +69,24 @@ BOOL CAddrListSet::FilterByGroup(const QString& groupName)
         return FALSE;
     MoveFirst();
     return TRUE;
+}
+
+bool CAddrListSet::ForEachCustomerOnce(const std::function<void()>& row)
+{
+    m_strFilter.clear();
+    m_params.clear();
+    if (!IsOpen() && !Open())
+        return false;
+    if (IsEOF()) {
+        Close();
+        return false;
+    }
+    QSet<LONG> listed;
+    for (MoveFirst(); !IsEOF(); MoveNext()) {
+        if (listed.contains(m_CustomerID))
+            continue;
+        listed.insert(m_CustomerID);
+        row();
+    }
+    return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "data/DataSet.h"
 
+#include <functional>
+
 // [Group], dynaset.
 class CGroupSet : public CDataSet {
 public:
@@ -35,6 +37,10 @@ public:
     void DoFieldExchange(vl::db::FieldExchange& fx) override;
 
     BOOL FilterByGroup(const QString& groupName);
+    // Opens the whole list and calls `row` once per customer, standing on its first row: the query
+    // gives a customer once per group it belongs to. False, with the set closed, when it cannot be
+    // opened or holds nobody.
+    bool ForEachCustomerOnce(const std::function<void()>& row);
 
     LONG m_CustomerID = 0;
     QString m_Name, m_JuminID, m_Phone, m_Fax, m_Mobile, m_Address, m_HomePhone, m_Email, m_Notes,
