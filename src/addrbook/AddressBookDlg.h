@@ -1,5 +1,6 @@
 #pragma once
 #include "addrbook/ResizableDialog.h"
+#include "core/AddrImportNotice.h"
 #include "data/CustomerSet.h"
 #include "data/GroupSet.h"
 
@@ -26,7 +27,7 @@ class CAddressBookDlg : public CResizableDialog {
 public:
     enum { IDD = 102, IDC_LIST = 1000, IDC_FIND = 1001, IDC_NUMBER = 1002, IDC_DIAL = 1003, IDC_NEW = 1004,
            IDC_EDIT = 1006, IDC_DELETE = 1008, IDC_IMPORT = 1009, IDC_MAIL = 1010, IDC_PREFIX = 1302 };
-    static constexpr UINT ID_ADDRIMPORT_DONE = 1124;
+    static constexpr UINT ID_ADDRIMPORT_DONE = ::ID_ADDRIMPORT_DONE;
     // Columns of the list.
     enum { kName, kEmail, kHomePhone, kPhone, kMobile, kKind, kId, kJuminId, kFax, kAddress, kGreeting,
            kReject, kNotes, kColumns };

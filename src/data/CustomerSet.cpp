@@ -133,6 +133,28 @@ LONG CCustomerSet::FindIdByNumber(const QString& phone, const QString& mobile, c
     return IsEOF() ? 0 : m_CustomerID;
 }
 
+BOOL CCustomerSet::OpenByDigits(const QStringList& digits)
+{
+    QStringList marks;
+    QVariantList params;
+    for (const QString& d : digits) {
+        marks << QStringLiteral("?");
+        params << d;
+    }
+    if (marks.isEmpty())
+        marks << QStringLiteral("NULL");
+    m_strSort = QStringLiteral("CustomerID");
+    return OpenFiltered(QStringLiteral("CustomerID IN (SELECT CustomerID FROM CustomerDigits WHERE Digits IN (%1))")
+                            .arg(marks.join(QLatin1String(", "))),
+                        params, QStringLiteral("CCustomerSet::OpenByDigits"));
+}
+
+BOOL CCustomerSet::OpenByEmail(const QString& email)
+{
+    m_strSort = QStringLiteral("CustomerID");
+    return OpenFiltered(QStringLiteral("Email = ?"), {email}, QStringLiteral("CCustomerSet::OpenByEmail"));
+}
+
 LONG CCustomerSet::RenameCustomer(LONG id, const QString& name)
 {
     if (id == 1)

@@ -24,6 +24,11 @@ public:
     // The first customer whose Phone equals phone, or Mobile mobile, or HomePhone home; 0 when
     // none. A number without digits takes no part in the match.
     LONG FindIdByNumber(const QString& phone, const QString& mobile, const QString& home);
+    // Opens the set, in key order, on the customers that have one of the digit strings as the
+    // digits of their Phone, Mobile or HomePhone. False when the rows could not be read.
+    BOOL OpenByDigits(const QStringList& digits);
+    // Opens the set, in key order, on the customers with that e-mail address (without regard to case).
+    BOOL OpenByEmail(const QString& email);
     // Renames a customer other than 1; returns its key, 1 when it is customer 1 or missing.
     LONG RenameCustomer(LONG id, const QString& name);
     // Puts the name, and a non-empty phone, into the current row's edit buffer.
