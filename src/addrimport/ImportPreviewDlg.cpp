@@ -20,9 +20,9 @@ CImportPreviewDlg::CImportPreviewDlg(const QString& file, const QList<ImportCont
 {
     setWindowTitle(LoadString(IDS_TITLE) + QStringLiteral(" - ") + QFileInfo(file).fileName());
 
-    QString summary = LoadString(IDS_SUMMARY)
-                          .arg(QString::number(plan.Count(ImportAction::Add)),
-                               QString::number(plan.Count(ImportAction::Known)));
+    QString summary = LoadString(IDS_SUMMARY).arg(plan.Count(ImportAction::Add));
+    if (const int known = plan.Count(ImportAction::Known))
+        summary += QLatin1Char(' ') + LoadString(IDS_SUMMARY_KNOWN).arg(known);
     if (const int named = plan.Count(ImportAction::Name))
         summary += QLatin1Char('\n') + LoadString(IDS_SUMMARY_NAMED).arg(named);
     m_pSummary = new QLabel(summary, this);
@@ -69,4 +69,5 @@ CImportPreviewDlg::CImportPreviewDlg(const QString& file, const QList<ImportCont
     layout->addWidget(m_pList, 1);
     layout->addLayout(buttons);
     resize(760, 420);
+    m_pOk->setFocus();
 }

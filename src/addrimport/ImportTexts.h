@@ -38,6 +38,7 @@ enum : unsigned {
     IDS_OK = 61932,
     IDS_CANCEL = 61933,
     IDS_DB_READ = 61934,
+    IDS_SUMMARY_KNOWN = 61935,
 };
 
 // The address book's column headers, reused for the same fields here.
