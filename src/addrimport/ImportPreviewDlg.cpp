@@ -20,12 +20,16 @@ CImportPreviewDlg::CImportPreviewDlg(const QString& file, const QList<ImportCont
 {
     setWindowTitle(LoadString(IDS_TITLE) + QStringLiteral(" - ") + QFileInfo(file).fileName());
 
-    QString summary = LoadString(IDS_SUMMARY).arg(plan.Count(ImportAction::Add));
-    if (const int known = plan.Count(ImportAction::Known))
-        summary += QLatin1Char(' ') + LoadString(IDS_SUMMARY_KNOWN).arg(known);
-    if (const int named = plan.Count(ImportAction::Name))
-        summary += QLatin1Char('\n') + LoadString(IDS_SUMMARY_NAMED).arg(named);
-    m_pSummary = new QLabel(summary, this);
+    const int added = plan.Count(ImportAction::Add), named = plan.Count(ImportAction::Name),
+              known = plan.Count(ImportAction::Known);
+    QStringList summary;
+    if (added || !named)
+        summary << LoadString(IDS_SUMMARY).arg(added);
+    if (named)
+        summary << LoadString(IDS_SUMMARY_NAMED).arg(named);
+    if (known)
+        summary << LoadString(IDS_SUMMARY_KNOWN).arg(known);
+    m_pSummary = new QLabel(summary.join(QLatin1Char(' ')), this);
     m_pSummary->setWordWrap(true);
 
     m_pList = new QTreeWidget(this);
