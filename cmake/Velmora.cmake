@@ -20,6 +20,7 @@ function(velmora_program target)
   if(ARG_OUTPUT_NAME)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
   endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
 # velmora_test(<target> DEPS ...): one GoogleTest executable from every *.cpp in the calling

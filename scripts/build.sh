@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds everything into build/ (the runnable home is build/home).
+# VELMORA_TESTS=OFF leaves out the tests and benchmarks; unset, the tree keeps its choice (ON at first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
+options=(-DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}")
+[ -n "${VELMORA_TESTS:-}" ] && options+=(-DVELMORA_TESTS="$VELMORA_TESTS")
+cmake -S . -B "$BUILD_DIR" -G Ninja "${options[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"

@@ -11,7 +11,9 @@ if [ $# -ne 1 ]; then
 fi
 home=$(realpath -m "$1")
 here=$(cd "$(dirname "$0")/.." && pwd)
-schema="$here/src/data/schema.sql"
+# Installed, the schema lies beside this script; in the source tree, in src/data.
+schema="$(dirname "$0")/schema.sql"
+[ -f "$schema" ] || schema="$here/src/data/schema.sql"
 db="$home/Database/Velmora.db"
 
 mkdir -p "$home/Database"

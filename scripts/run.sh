@@ -3,9 +3,15 @@
 # Without a telephone library (VELMORA_USBLOAD), the simulated telephone is started beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
+# A tree that was built with its tests keeps them; a fresh one builds only the programs.
+if [ -z "${VELMORA_TESTS:-}" ]; then
+  VELMORA_TESTS=OFF
+  grep -qs '^VELMORA_TESTS:BOOL=ON' "$BUILD_DIR/CMakeCache.txt" && VELMORA_TESTS=ON
+fi
+export VELMORA_TESTS
+if [ "$VELMORA_TESTS" = ON ]; then bash scripts/setup.sh --test; else bash scripts/setup.sh --build; fi
+bash scripts/build.sh
 HOME_DIR="$BUILD_DIR/home"
 bash scripts/install-db.sh "$HOME_DIR"
 

@@ -1,24 +1,47 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs. Safe to run again.
+# Installs the Debian packages the project needs. Safe to run again.
+#   setup.sh            what running the programs needs
+#   setup.sh --build    and what building them needs
+#   setup.sh --test     and what building and running the tests and benchmarks need
 set -euo pipefail
 
-PACKAGES=(
+RUN_PACKAGES=(
+  libqt6widgets6 libqt6network6 libqt6printsupport6 libqt6sql6 qt6-qpa-plugins
+  libqt6sql6-odbc libqt6sql6-sqlite
+  unixodbc odbcinst libsqliteodbc odbc-postgresql sqlite3
+  libasound2 libavcodec59 libavutil57
+  libcurl4 libsodium23 xdg-utils
+  fonts-noto-cjk fonts-liberation
+)
+BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-odbc libqt6sql6-sqlite libgl-dev
-  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3
-  libasound2-dev libavcodec-dev libavutil-dev libavformat-dev libswresample-dev ffmpeg
-  libcurl4-openssl-dev xdg-utils
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  unixodbc-dev
+  libasound2-dev libavcodec-dev libavutil-dev libavformat-dev libswresample-dev
+  libcurl4-openssl-dev
   libsodium-dev
   espeak-ng sox libsox-fmt-all
-  fonts-noto-cjk fonts-liberation
+  librsvg2-bin dpkg-dev
+)
+TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  python3-aiosmtpd xvfb xauth poppler-utils
+  python3-aiosmtpd xvfb xauth poppler-utils ffmpeg
   libspandsp-dev
   clang libclang-rt-14-dev
+  desktop-file-utils appstream lua5.4
 )
 
+packages=("${RUN_PACKAGES[@]}")
+for arg in "$@"; do
+  case "$arg" in
+    --build) packages+=("${BUILD_PACKAGES[@]}") ;;
+    --test) packages+=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+    *) echo "usage: $0 [--build] [--test]" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 

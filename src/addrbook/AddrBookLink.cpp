@@ -1,6 +1,7 @@
 #include "addrbook/AddrBookLink.h"
 
 #include "core/Log.h"
+#include "core/ProgramHome.h"
 #include "core/VelmoraApp.h"
 #include "mainwnd/BackMainWnd.h"
 #include "platform/shell/Shell.h"
@@ -40,7 +41,7 @@ void NotifyAddrBookChanged(WPARAM wParam)
 bool StartAddressImport(const QString& argument)
 {
     const QString folder = theApp.m_strAppPath.get();
-    const QString program = QDir(folder).filePath(vl::strings::LoadString(61256));
+    const QString program = velmora::ProgramFile(folder, vl::strings::LoadString(61256));
     if (vl::shell::ShellExecute(QStringLiteral("open"), program, argument, folder, vl::shell::SW_SHOWNORMAL) <= 32) {
         ShowMessageById(61461);
         return false;

@@ -3,6 +3,7 @@
 #include "controls/DebugConsoleWnd.h"
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
+#include "core/WindowSystem.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -50,6 +51,7 @@ int showBox(const QString& text, UINT style)
 
 int main(int argc, char** argv)
 {
+    ChooseWindowSystem();
     QApplication app(argc, argv);
     app.setApplicationName("Velmora Desk");
     app.setOrganizationName("DRAV");

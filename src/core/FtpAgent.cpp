@@ -1,5 +1,6 @@
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
+#include "core/ProgramHome.h"
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
 #include "platform/ipc/Ipc.h"
@@ -21,7 +22,7 @@
 namespace {
 const char* const kAgentTitle = "VelmoraFTP - CLIENT";
 
-QString agentPath(const QString& home) { return home + "/" + vl::strings::LoadString(61453); }
+QString agentPath(const QString& home) { return velmora::ProgramFile(home, vl::strings::LoadString(61453)); }
 
 // Copies `source` to `target` by writing a file beside the target and renaming it over, so the
 // agent is never seen half-written. Only a regular file of this user is taken.

@@ -2,6 +2,7 @@
 
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
+#include "core/ProgramHome.h"
 #include "core/StartupServices.h"
 #include "core/VelmoraApp.h"
 #include "platform/profile/Profile.h"
@@ -9,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -270,8 +273,16 @@ bool CVelmoraApp::SetAutoRun()
     QString program = QCoreApplication::applicationFilePath();
     if (program.isEmpty())
         program = m_strAppPath.get() + "/velmora-desk";
+    // An installed program starts at logon as its launcher does: by name, with its theme icon.
+    QString icon;
+    if (!velmora::InstalledDataFolder(QCoreApplication::applicationDirPath()).isEmpty()) {
+        icon = QStringLiteral("velmora-desk");
+        const QString name = QFileInfo(program).fileName();
+        if (QStandardPaths::findExecutable(name) == program)
+            program = name;
+    }
     QString error;
-    if (!vl::SetAutostart(m_fAutomaticRun != 0, "velmora-desk", "Velmora Desk", program, &error)) {
+    if (!vl::SetAutostart(m_fAutomaticRun != 0, "velmora-desk", "Velmora Desk", program, icon, &error)) {
         WriteLog(m_strAppPath, "run at logon not applied: " + error);
         return false;
     }

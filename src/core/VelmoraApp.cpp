@@ -1,6 +1,7 @@
 #include "core/VelmoraApp.h"
 
 #include "core/Log.h"
+#include "core/ProgramHome.h"
 #include "core/SingleInstance.h"
 #include "core/StartupServices.h"
 #include "core/ThreadMessages.h"
@@ -23,6 +24,14 @@ CVelmoraApp::~CVelmoraApp()
         ::close(m_nSingleInstanceFd);
 }
 
+bool CVelmoraApp::PrepareProgramFolder(const QString& executableFolder, const QString& home, QString* error)
+{
+    if (!qEnvironmentVariableIsEmpty("VELMORA_HOME"))
+        return true;
+    const QString data = velmora::InstalledDataFolder(executableFolder);
+    return data.isEmpty() || velmora::PrepareUserHome(home, data, error);
+}
+
 QString CVelmoraApp::CutBuildFolder(const QString& path)
 {
     // Only whole folder names count: /opt/ReleaseNotes stays as it is.
@@ -41,6 +50,8 @@ QString CVelmoraApp::CutBuildFolder(const QString& path)
 QString CVelmoraApp::ProgramFolder(const QString& executableFolder)
 {
     const QString home = qEnvironmentVariable("VELMORA_HOME");
+    if (home.isEmpty() && !velmora::InstalledDataFolder(executableFolder).isEmpty())
+        return velmora::UserHomeFolder();
     QString folder = home.isEmpty() ? executableFolder : home;
     folder = QDir::cleanPath(QDir(folder).absolutePath());
     return folder;
@@ -121,8 +132,14 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
     m_services = &services;
     m_bEndedEarly = false;
 
-    // 1. Program folder.
+    // 1. Program folder; an installed program's first start makes the user's home.
     m_strAppPath = ProgramFolder(QCoreApplication::applicationDirPath());
+    QString homeError;
+    if (!PrepareProgramFolder(QCoreApplication::applicationDirPath(), m_strAppPath, &homeError)) {
+        ShowMessageBox(QStringLiteral("Velmora Desk: ") + homeError);
+        m_bEndedEarly = true;
+        return FALSE;
+    }
 
     // 2. One copy per program home; a second one ends at once, without a message.
     m_nSingleInstanceFd = AcquireSingleInstance(m_strAppPath);

@@ -56,7 +56,11 @@ public:
     QString GetVoiceMailPath() const { return m_strVoiceMailPath; }
     QString GetRingWavePath() const { return m_strRingWavePath; }
 
-    // The program home: VELMORA_HOME when set, else the executable's folder; a "Debug" or
+    // Makes the home of an installed program ready (nothing for VELMORA_HOME or a build tree's
+    // home); false with `error` set when it cannot be made.
+    static bool PrepareProgramFolder(const QString& executableFolder, const QString& home, QString* error);
+    // The program home: VELMORA_HOME when set, else the per-user home of an installed program,
+    // else the executable's folder; a "Debug" or
     // "Release" folder and what follows it are cut off.
     static QString ProgramFolder(const QString& executableFolder);
     static QString CutBuildFolder(const QString& path);

@@ -107,6 +107,11 @@ BOOL CDialbookApp::InitInstance(const QString& commandLine)
 {
     m_bQuitPosted = false;
     m_strAppPath = CVelmoraApp::ProgramFolder(QCoreApplication::applicationDirPath());
+    QString homeError;
+    if (!CVelmoraApp::PrepareProgramFolder(QCoreApplication::applicationDirPath(), m_strAppPath, &homeError)) {
+        ShowMessageBox(QStringLiteral("Dialbook: ") + homeError);
+        return FALSE;
+    }
     // The data layer finds Velmora.ini (the database log-in) and the daily log through it.
     g_env.m_strAppPath = m_strAppPath;
 

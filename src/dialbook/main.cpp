@@ -1,5 +1,6 @@
 // Dialbook: the call-history viewer of Velmora Desk.
 #include "core/Log.h"
+#include "core/WindowSystem.h"
 #include "dialbook/DialbookApp.h"
 #include "dialbook/DialbookMessage.h"
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    ChooseWindowSystem();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Dialbook"));
     app.setOrganizationName(QStringLiteral("DRAV"));

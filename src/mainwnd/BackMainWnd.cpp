@@ -4,6 +4,7 @@
 
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
+#include "core/ProgramHome.h"
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
 #include "audio/LiveAudioSocket.h"
@@ -59,6 +60,16 @@ const CommandButton kCommandButtons[] = {
     {"BTN_SEARCH", main_cmd::kSearch},     {"BTN_ARS", main_cmd::kAnswerNow},
     {"BTN_WEBTEL", main_cmd::kWebTel},     {"BTN_UPDATE", main_cmd::kUpdate},
 };
+
+// The skin buttons in the order of their descriptions in the string table, from 62600 on.
+const char* const kDescribedButtons[] = {
+    "BTN_HELP", "BTN_MIN", "BTN_EXIT", "BTN_1", "BTN_2", "BTN_3", "BTN_4", "BTN_5", "BTN_6", "BTN_7",
+    "BTN_8", "BTN_9", "BTN_0", "BTN_STAR", "BTN_POUND", "BTN_SEND", "BTN_CLR", "BTN_HOOKON", "BTN_HOOKOFF",
+    "BTN_ALONE", "BTN_TOGETHER", "BTN_PLAY", "BTN_STOP", "BTN_RECORD", "BTN_PCK", "BTN_FWD", "BTN_INIT",
+    "BTN_VOICEMAIL", "BTN_SETUP", "BTN_ADDRBOOK", "BTN_LOG", "BTN_SEARCH", "BTN_ARS", "BTN_LHIGH",
+    "BTN_LLOW", "BTN_RHIGH", "BTN_RLOW", "BTN_WEBTEL", "BTN_UPDATE",
+};
+constexpr UINT kFirstButtonDescription = 62600;
 
 struct TrayItem {
     const char* text;   // null: separator
@@ -526,6 +537,14 @@ LRESULT CBackMainWnd::OnShowNotice(WPARAM stringId, LPARAM)
 void CBackMainWnd::OnUpdaterNotify(WPARAM wParam, LPARAM lParam) { theApp.OnUpdaterNotify(wParam, lParam); }
 
 // ---- skin buttons
+
+QString CBackMainWnd::ButtonDescription(const QString& name) const
+{
+    for (UINT i = 0; i < std::size(kDescribedButtons); ++i)
+        if (name == QLatin1String(kDescribedButtons[i]))
+            return vl::strings::LoadString(kFirstButtonDescription + i);
+    return {};
+}
 
 void CBackMainWnd::OnSkinButtonClicked(const QString& name)
 {
@@ -1447,7 +1466,7 @@ void CBackMainWnd::OnRecordCommand()
 
 void CBackMainWnd::OnCallHistory()
 {
-    const QString viewer = theApp.m_strAppPath.get() + u'/' + vl::strings::LoadString(61520);
+    const QString viewer = velmora::ProgramFile(theApp.m_strAppPath.get(), vl::strings::LoadString(61520));
     // The viewer finds this window again by the handle of the program's endpoint.
     HWND self = vl::ipc::FindWindow(QStringLiteral("Velmora Desk."));
     vl::shell::ShellExecute(QStringLiteral("open"), viewer, QString::number(self ? self : HWND(winId())));

@@ -98,6 +98,7 @@ public:
     virtual void OnOK();
     virtual void OnCancel() {}   // Escape and the close box do nothing
     void OnSkinButtonClicked(const QString& name) override;
+    QString ButtonDescription(const QString& name) const override;
     void OnSkinButtonDown(const QString& name) override;
 
     // One window message, as the window's procedure would see it (UI thread).

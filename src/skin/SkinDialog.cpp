@@ -175,11 +175,19 @@ void CSkinDialog::LoadButtons(const QString& folder)
         }
         button->m_nIndex = int(m_buttons.size());
         button->m_strName = fields.name;
-        button->SetTooltipText(fields.tooltip, true);
+        const QString described = ButtonDescription(fields.name);
+        const QString tip = fields.tooltip.isEmpty() ? described : fields.tooltip;
+        button->SetTooltipText(tip, true);
+        button->setAccessibleName(!described.isEmpty() ? described : !tip.isEmpty() ? tip : fields.name);
         button->SetStatic(fields.isStatic);
         button->setVisible(true);
         m_buttons.append(button);
     }
+}
+
+QString CSkinDialog::ButtonDescription(const QString&) const
+{
+    return {};
 }
 
 void CSkinDialog::LoadTexts()

@@ -75,6 +75,9 @@ public:
     virtual void SetupRegion(const QImage& mask);
     // Reads the skin file and builds images, elements and control placements anew.
     virtual void LoadSkin();
+    // What the tool tip and a screen reader say of a skin button; "" when the dialog has no text of
+    // its own for it (the skin file's tool tip, else the button's name, is taken).
+    virtual QString ButtonDescription(const QString& name) const;
 
     const QList<CSkinButton*>& Buttons() const { return m_buttons; }
     const QList<CSkinText*>& Texts() const { return m_texts; }

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QThread>
@@ -183,6 +184,47 @@ TEST_F(BackMainWndTest, DefaultSkinHasEveryElement)
     EXPECT_TRUE(window->m_bRecordEnabled);
     EXPECT_FALSE(window->m_bPlayEnabled);
     EXPECT_FALSE(window->m_bStopEnabled);
+}
+
+// WHEN the window is opened with the default skin, in Korean and with the English pack THEN every
+// skin button is named for a screen reader and has a tool tip, both from the string table.
+TEST_F(BackMainWndTest, SkinButtonsAreNamedInTheProgramsLanguage)
+{
+    for (const char* pack : {"", "RcEng"}) {
+        if (*pack) {
+            ASSERT_TRUE(vl::strings::LoadLanguagePack(QStringLiteral(VELMORA_BUILD_HOME), QString::fromLatin1(pack)));
+        }
+        Open();
+        QStringList names;
+        for (const char* name : kButtons) {
+            CSkinButton* b = Button(name);
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_FALSE(b->accessibleName().isEmpty()) << name;
+            EXPECT_EQ(b->toolTip(), b->accessibleName()) << name;
+            EXPECT_NE(b->accessibleName(), QString::fromLatin1(name)) << name;
+            names << b->accessibleName();
+        }
+        names.removeDuplicates();
+        EXPECT_EQ(names.size(), qsizetype(std::size(kButtons))) << "two buttons share a name";
+        const bool hangul = Button("BTN_SEND")->accessibleName().contains(QRegularExpression(QStringLiteral("[\\x{AC00}-\\x{D7A3}]")));
+        EXPECT_EQ(hangul, !*pack) << pack;
+        window.reset();
+    }
+    vl::strings::UnloadLanguagePack();
+}
+
+// WHEN a skin gives a button a tool tip of its own THEN the tool tip is the skin's and the name for
+// a screen reader still comes from the string table.
+TEST_F(BackMainWndTest, SkinToolTipIsKeptBesideTheSpokenName)
+{
+    const QString ini = home->path("Skin/Skin.ini");
+    QByteArray text = velmora::test::readFile(ini);
+    text.replace("BTN_SEND,225,212,85,30", "BTN_SEND,225,212,85,30,Call now");
+    QFile::remove(ini);
+    velmora::test::writeFile(ini, text);
+    Open();
+    EXPECT_EQ(Button("BTN_SEND")->toolTip(), "Call now");
+    EXPECT_EQ(Button("BTN_SEND")->accessibleName(), vl::strings::LoadString(62615));
 }
 
 // WHEN there is no skin file THEN the window still works: calls that name elements do nothing.

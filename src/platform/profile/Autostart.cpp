@@ -73,6 +73,12 @@ QString AutostartFile(const QString& name)
 bool SetAutostart(bool enable, const QString& name, const QString& displayName, const QString& program,
                   QString* error)
 {
+    return SetAutostart(enable, name, displayName, program, QString(), error);
+}
+
+bool SetAutostart(bool enable, const QString& name, const QString& displayName, const QString& program,
+                  const QString& icon, QString* error)
+{
     if (!validName(name)) {
         setError(error, QStringLiteral("invalid autostart entry name \"%1\"").arg(name));
         return false;
@@ -97,13 +103,15 @@ bool SetAutostart(bool enable, const QString& name, const QString& displayName, 
         setError(error, QStringLiteral("cannot create the folder %1").arg(folder));
         return false;
     }
-    const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                         "Type=Application\n"
-                                         "Name=%1\n"
-                                         "Exec=%2\n"
-                                         "X-GNOME-Autostart-enabled=true\n")
-                              .arg(entryValue(displayName.isEmpty() ? name : displayName),
-                                   entryValue(execArgument(program)));
+    QString entry = QStringLiteral("[Desktop Entry]\n"
+                                   "Type=Application\n"
+                                   "Name=%1\n"
+                                   "Exec=%2\n")
+                        .arg(entryValue(displayName.isEmpty() ? name : displayName),
+                             entryValue(execArgument(program)));
+    if (!icon.isEmpty())
+        entry += QStringLiteral("Icon=") + entryValue(icon) + QLatin1Char('\n');
+    entry += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         setError(error, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));

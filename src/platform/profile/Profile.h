@@ -66,6 +66,9 @@ QStringList GetPrivateProfileKeys(const QString& section, const QString& file);
 // False when it cannot be written or removed; `error` says why.
 bool SetAutostart(bool enable, const QString& name, const QString& displayName, const QString& program,
                   QString* error = nullptr);
+// The same with the entry's icon (a theme icon name or a file; "" for none).
+bool SetAutostart(bool enable, const QString& name, const QString& displayName, const QString& program,
+                  const QString& icon, QString* error);
 QString AutostartFile(const QString& name);
 
 } // namespace vl

@@ -27,6 +27,15 @@ TEST(Autostart, WritesAndRemovesTheEntry)
                                          "Exec=\"/opt/Velmora Desk/\\\\$HOME\\\\\\\\100%%/velmora\"\n"
                                          "X-GNOME-Autostart-enabled=true\n"));
 
+    // An installed program's entry names its launcher and its theme icon.
+    ASSERT_TRUE(vl::SetAutostart(true, "velmora-desk", "Velmora Desk", "velmora-desk", "velmora-desk", &error));
+    EXPECT_EQ(readFile(file), QByteArray("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=Velmora Desk\n"
+                                         "Exec=\"velmora-desk\"\n"
+                                         "Icon=velmora-desk\n"
+                                         "X-GNOME-Autostart-enabled=true\n"));
+
     EXPECT_TRUE(vl::SetAutostart(false, "velmora-desk", "Velmora Desk", "/opt/velmora", &error));
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(vl::SetAutostart(false, "velmora-desk", "Velmora Desk", "/opt/velmora", &error));   // already gone
