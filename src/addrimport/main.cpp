@@ -25,6 +25,9 @@ int main(int argc, char** argv)
     g_env.m_strAppPath = home;
     theApp.m_strAppPath = home;
 
+    QString homeError;
+    const bool homeReady = CVelmoraApp::PrepareProgramFolder(QCoreApplication::applicationDirPath(), home, &homeError);
+
     if (options.noPreview) {
         SetMessageBoxHandler([](const QString& text, UINT style) {
             const bool failure = (style & 0xF0) == MB_ICONSTOP || (style & 0xF0) == MB_ICONEXCLAMATION;
@@ -40,6 +43,10 @@ int main(int argc, char** argv)
                 QMessageBox::information(nullptr, title, text);
             return IDOK;
         });
+    }
+    if (!homeReady) {
+        ShowMessageBox(QStringLiteral("Addrimport: ") + homeError, MB_ICONSTOP);
+        return 1;
     }
     LoadAddrImportLanguage(home, QCoreApplication::applicationDirPath());
     return CAddrImportApp(options).Run();
