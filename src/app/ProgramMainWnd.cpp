@@ -6,13 +6,18 @@
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
 #include "mainwnd/CallInfoPage.h"
+#include "mainwnd/PurgeProgressDlg.h"
 #include "messaging/ComposeSupport.h"
 #include "messaging/VoiceMessageDlg.h"
 #include "search/MainFrame.h"
+#include "search/StampMailView.h"
+#include "search/VoiceMailView.h"
 #include "settings/PasswordDlg.h"
 #include "settings/SettingsSheet.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <limits>
 
 CProgramMainWnd::CProgramMainWnd(QWidget* parent) : CBackMainWnd(parent)
@@ -27,10 +32,35 @@ CProgramMainWnd::CProgramMainWnd(QWidget* parent) : CBackMainWnd(parent)
     if (!m_endpoint.open(&error))
         WriteLog(theApp.m_strAppPath, QStringLiteral("main window endpoint: %1").arg(error));
     CCustomerInfoDlg::SetLink(&m_popupLink);
+
+    // The information search's lists dial in this window's dial window.
+    m_recordActions.SetDialWindow(&m_dialWnd);
+    CVelmoraView::SetActions(&m_recordActions);
+    CStampMailView::SetRowActions({}, {}, [this](CStampMailView& view) {
+        // A telephone message's recipient is a number; an e-mail message leaves the box empty.
+        const int row = view.m_nSelMark;
+        if (row < 0)
+            OpenDialWindow(std::nullopt);
+        else
+            OpenDialWindow(view.ItemText(row, CStampMailView::kSendKind) == QLatin1String("1")
+                               ? view.ItemText(row, CStampMailView::kTo)
+                               : QString());
+    });
+    CVoiceMailView::SetRowActions({}, {}, [this](CVoiceMailView& view) {
+        if (!view.HasSelection()) {
+            OpenDialWindow(std::nullopt);
+            return;
+        }
+        const int row = view.m_nSelMark >= 0 ? view.m_nSelMark : view.GetSelectionMark();
+        OpenDialWindow(view.ItemText(row, CVoiceMailView::kNumber));
+    });
 }
 
 CProgramMainWnd::~CProgramMainWnd()
 {
+    CStampMailView::SetRowActions({}, {}, {});
+    CVoiceMailView::SetRowActions({}, {}, {});
+    CVelmoraView::SetActions(nullptr);
     CCustomerInfoDlg::SetLink(nullptr);
     // The search window goes with the main window.
     delete theApp.m_pSearchFrame.load();
@@ -136,6 +166,19 @@ void CProgramMainWnd::ApplySettings(CSettingsSheet& sheet)
 
 void CProgramMainWnd::OnAddressBook() { m_addressBook.Open(); }
 
+void CProgramMainWnd::OpenDialWindow(const std::optional<QString>& number)
+{
+    if (!m_dialWnd.IsWindow())
+        m_dialWnd.Create();
+    if (!m_dialWnd.IsWindow())
+        return;
+    m_dialWnd.showNormal();
+    m_dialWnd.raise();
+    m_dialWnd.activateWindow();
+    if (number)
+        m_dialWnd.m_dlg.NumberCombo()->setEditText(*number);
+}
+
 void CProgramMainWnd::OnSearch() { OpenSearchFrame(); }
 
 // ---- the links
@@ -217,6 +260,17 @@ void InstallProgramLinks()
     });
     SetAddrBookChangedNotifier(&PostAddrBookChanged);
     SetAddrBookChangedHandler([](WPARAM wParam, LPARAM) { PostAddrBookChanged(wParam); });
+    CAddressBookDlg::SetMailSheetRunner([](const QString& kind, const QString& name, const QString& email) {
+        CVoiceMessageDlg sheet;
+        sheet.m_nMode = CVoiceMessageDlg::kFromAddressBook;
+        sheet.m_addrSelection = {kind, name, email};
+        sheet.DoModal();
+    });
+    SetBrowseForFolderHandler([](const QString& title, QString* folder) {
+        *folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, *folder);
+        return !folder->isEmpty();
+    });
+    SetPurgeProgressFactory([]() -> std::unique_ptr<IPurgeProgress> { return std::make_unique<CPurgeProgressDlg>(); });
 }
 
 LRESULT CProgramMainWnd::OnShowCallerPopup(LONG customerId)

@@ -7,6 +7,9 @@
 #include "mainwnd/CustomerInfoDlg.h"
 #include "mainwnd/DialRequests.h"
 #include "platform/ipc/Ipc.h"
+#include "search/RecordActions.h"
+
+#include <optional>
 
 class CSettingsSheet;
 class CVoiceMessageDlg;
@@ -30,6 +33,13 @@ public:
     vl::ipc::IpcWindow m_endpoint{QStringLiteral("Velmora Desk.")};
     CDialBoxesTarget m_dialTarget{m_prefixCombo, m_dialCombo, *this};
     CDialRequestReceiver m_dialRequests{m_endpoint, m_dialTarget};
+
+    // The call-recording list's row operations, dialling in this window's dial window.
+    CRecordActions m_recordActions;
+
+    // The dial window opened from a list of the information search: made when it has no window,
+    // shown and brought forward; with a number, that number stands in its number box.
+    void OpenDialWindow(const std::optional<QString>& number);
 
 private:
     // What a customer pop-up tells the address book and the search window after a save.
@@ -59,7 +69,9 @@ protected:
     virtual int RunVoiceMessageDialog(CVoiceMessageDlg& dlg);
 };
 
-// The links between the program's modules, made once at start-up: the message dialogs' recipient
-// boxes and picker from the address book, their outside-line prefixes from the main window, and
-// the address book's change notices to the open information-search window.
+// The links between the program's modules, made once at start-up before anything runs: the
+// message dialogs' recipient boxes and picker from the address book, their outside-line prefixes
+// from the main window, the address book's change notices to the open information-search window,
+// the address book's message sheet, the folder picker of the settings pages and the clean-up's
+// progress window. The main window links the search lists' dialling to its dial window itself.
 void InstallProgramLinks();

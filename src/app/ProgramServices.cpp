@@ -62,8 +62,6 @@ QSize ProgramServices::ScreenSize()
 
 bool ProgramServices::CreateMainWindow(CVelmoraApp& app, QPoint position)
 {
-    static const bool linked = (InstallProgramLinks(), true);
-    (void)linked;
     auto* window = new CProgramMainWnd;
     window->move(position);
     window->Create();

@@ -1,4 +1,5 @@
 // Velmora Desk: the main program.
+#include "app/ProgramMainWnd.h"
 #include "app/ProgramServices.h"
 #include "controls/DebugConsoleWnd.h"
 #include "core/Log.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
 
     SetMessageBoxHandler(UiThreadMessageBoxHandler(&showBox));
+    InstallProgramLinks();
     InstallDebugConsoleWindow();
     InstallConsoleHotkey(&app, [] { theApp.OnConsoleHotkey(); });
 

@@ -131,6 +131,8 @@ public:
     void AddStatusEvent(const QString& mode, const QString& status, const QStringList& texts) override;
     void SetPrefixes(const QStringList& prefixes) override;
     void FocusNumberBox() override;
+    QStringList GetPrefixes() const override { return m_arrPrefixes; }
+    BOOL AddRecentNumber(const QString& number) override { return m_dialCombo.AddNumber(number); }
 
     // The phone text by string id: "Hook-Off     " instead while the line is taken.
     void SetPhoneText(UINT stringId);

@@ -1,9 +1,7 @@
 // The program's main window: the commands that open the address book, the information search,
 // the voice messages and the settings, the applying of the settings, the links made at start-up
 // and the exit that ends the event loop.
-#include "DataFixture.h"
-#include "Pump.h"
-#include "app/ProgramMainWnd.h"
+#include "ProgramFixture.h"
 #include "controls/HintBalloon.h"
 #include "messaging/ComposeSupport.h"
 #include "messaging/VoiceMessageDlg.h"
@@ -64,47 +62,7 @@ protected:
     void Pause(DWORD) override {}
 };
 
-void CopyFolder(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QString& name : QDir(from).entryList(QDir::Files))
-        QFile::copy(from + "/" + name, to + "/" + name);
-}
-
-class ProgramMainWndTest : public DataTest {
-protected:
-    void SetUp() override
-    {
-        DataTest::SetUp();
-        CopyFolder(QStringLiteral(VELMORA_BUILD_HOME "/Skin"), home->path("Skin"));
-        theApp.m_usb = nullptr;
-        theApp.m_nCallThreadId = 0;
-        theApp.m_dwNotifyThreadId = 0;
-        theApp.m_fStatusWindow = 0;
-        theApp.m_nModel = 1;
-        theApp.m_nLanguage = 18;
-        theApp.m_strToday = QStringLiteral("20261218");
-        g_env.m_line.m_chStatusP = 'p';
-        g_env.m_line.m_chStatusS = 's';
-    }
-    void TearDown() override
-    {
-        window.reset();
-        g_hint.DestroyWindow();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(theApp.m_pSearchFrame.load(), nullptr);
-        DataTest::TearDown();
-    }
-    void Open()
-    {
-        window = std::make_unique<TestProgramWnd>();
-        window->Create();
-        window->show();
-        ASSERT_TRUE(PumpUntil([&] { return window->m_dialCombo.lineEdit()->maxLength() == 100; }, 5000));
-    }
-    std::unique_ptr<TestProgramWnd> window;
-};
+using ProgramMainWndTest = ProgramWindowTest<TestProgramWnd>;
 
 // WHEN the settings sheet closes with OK THEN the general and recording pages' values reach the
 // program's holders and the profile, a partial recording forces the call-recording window on,
