@@ -1,4 +1,5 @@
 // Velmora Desk: the main program.
+#include "app/MessageBoxes.h"
 #include "app/ProgramMainWnd.h"
 #include "app/ProgramServices.h"
 #include "controls/DebugConsoleWnd.h"
@@ -7,7 +8,6 @@
 #include "core/WindowSystem.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -17,35 +17,12 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+bool g_endRequested = false;   // UI thread
 
 void onSignal(int)
 {
     const char c = 1;
     [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
-
-int showBox(const QString& text, UINT style)
-{
-    QMessageBox box;
-    box.setWindowTitle("Velmora Desk");
-    box.setText(text);
-    switch (style & 0xF0) {
-    case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    default: box.setIcon(QMessageBox::Information); break;
-    }
-    switch (style & 0x0F) {
-    case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    default: box.setStandardButtons(QMessageBox::Ok); break;
-    }
-    switch (box.exec()) {
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return IDOK;
-    }
 }
 
 } // namespace
@@ -59,30 +36,24 @@ int main(int argc, char** argv)
     // The program lives in the notification area: closing its last window does not end it.
     app.setQuitOnLastWindowClosed(false);
 
-    SetMessageBoxHandler(UiThreadMessageBoxHandler(&showBox));
+    SetMessageBoxHandler(UiThreadMessageBoxHandler(&ShowProgramMessageBox));
     InstallProgramLinks();
     InstallDebugConsoleWindow();
     InstallConsoleHotkey(&app, [] { theApp.OnConsoleHotkey(); });
 
-    QStringList arguments = app.arguments();
-    arguments.removeFirst();
-    ProgramServices services;
-    const BOOL started = theApp.InitInstance(arguments, services);
-    if (theApp.EndedEarly())
-        return 0;
-    if (!started) {
-        theApp.ExitInstance();
-        return 1;
-    }
-
-    // A session's end or a plain kill request closes the program in order.
+    // A session's end or a plain kill request closes the program in order, also while start-up or
+    // a message box waits: every waiting loop ends, and a start-up in progress runs to its end and
+    // then goes straight to the exit.
+    bool running = false;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier, &running] {
             char c;
             [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
             notifier->setEnabled(false);
-            theApp.CloseForExit();
+            g_endRequested = true;
+            if (running)
+                theApp.CloseForExit();
             // exit, not quit: quit asks the windows first, and the main window only hides on close.
             QCoreApplication::exit(0);
         });
@@ -94,6 +65,22 @@ int main(int argc, char** argv)
         sigaction(SIGINT, &sa, nullptr);
         sigaction(SIGHUP, &sa, nullptr);
     }
+
+    QStringList arguments = app.arguments();
+    arguments.removeFirst();
+    ProgramServices services;
+    const BOOL started = theApp.InitInstance(arguments, services);
+    if (theApp.EndedEarly())
+        return 0;
+    if (!started) {
+        theApp.ExitInstance();
+        return 1;
+    }
+    if (g_endRequested) {
+        theApp.ExitInstance();
+        return 0;
+    }
+    running = true;
 
     const int rc = app.exec();
     theApp.ExitInstance();

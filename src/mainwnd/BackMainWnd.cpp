@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <iterator>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -947,6 +948,17 @@ void CBackMainWnd::closeEvent(QCloseEvent* event)
     // The system's close only hides: the program keeps running in the tray.
     event->ignore();
     HideToTray();
+}
+
+void CBackMainWnd::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = GetTrayMenu();
+    if (HasTray() || !menu) {
+        event->ignore();
+        return;
+    }
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void CBackMainWnd::changeEvent(QEvent* event)

@@ -280,6 +280,8 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Without a notification area the tray menu is offered on the window itself.
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void reject() override { OnCancel(); }
     // Enter is no exit: only the exit command reaches OnOK.
     void accept() override {}

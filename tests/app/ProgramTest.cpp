@@ -106,3 +106,40 @@ TEST(Program, EndsInOrderOnRequest)
     // The settings' folders exist.
     EXPECT_TRUE(QDir(home.path("Database/Wave/" + QDate::currentDate().toString("yyyy_MM_dd"))).exists());
 }
+
+// WHEN the program is asked to end while a message box waits for the user THEN it ends in order
+// all the same, exit status 0, the daily log saying it ended: a box of start-up (the telephone
+// cannot be opened) and a box of the running program (the telephone unplugged).
+TEST(Program, EndsInOrderWhileAMessageBoxIsOpen)
+{
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running" : "start-up");
+        velmora::test::TestHome home;
+        setModelWithoutAgent(home);
+        QProcess phone;
+        phone.setProgram(QStringLiteral(VELMORA_BUILD_HOME "/velmora-phonesim"));
+        phone.setArguments(running ? QStringList{"--interactive"} : QStringList{"-c", "unplug"});
+        phone.start();
+        ASSERT_TRUE(phone.waitForStarted());
+        ASSERT_TRUE(waitFor([&] { return phone.canReadLine() || phone.waitForReadyRead(100); }));
+        QProcess p;
+        startProgram(p);
+        if (running) {
+            ASSERT_TRUE(waitFor([&] { return todaysLog(home).contains(">> Velmora Desk started"); }))
+                << qPrintable(todaysLog(home));
+            phone.write("unplug\n");
+            phone.waitForBytesWritten(5000);
+        }
+        const char* shown = running ? "OnDeviceRemoved Called" : "m_usb.Open failed";
+        ASSERT_TRUE(waitFor([&] { return todaysLog(home).contains(shown); })) << qPrintable(todaysLog(home));
+        QThread::msleep(500);   // the box is up
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(15000)) << "still running with the box open";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(todaysLog(home).contains(">> Velmora Desk ended")) << qPrintable(todaysLog(home));
+        phone.closeWriteChannel();
+        phone.kill();
+        phone.waitForFinished();
+    }
+}

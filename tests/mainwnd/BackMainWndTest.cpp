@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QContextMenuEvent>
 #include <QThread>
 #include <QTreeWidget>
 #include <thread>
@@ -589,6 +590,27 @@ TEST_F(BackMainWndTest, CloseHidesAndTrayDoubleClickShows)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isMinimized());
     EXPECT_TRUE(window->commands.empty());
+}
+
+// WHEN there is no notification area THEN the window's right button offers the tray menu, whose
+// items act as from the tray; with one, the right button offers nothing.
+TEST_F(BackMainWndTest, WithoutTrayTheWindowOffersTheTrayMenu)
+{
+    Open();
+    auto rightClick = [&] {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), window->mapToGlobal(QPoint(20, 20)));
+        QCoreApplication::sendEvent(window.get(), &click);
+    };
+    window->tray = true;
+    rightClick();
+    EXPECT_FALSE(window->GetTrayMenu()->isVisible());
+
+    window->tray = false;
+    rightClick();
+    ASSERT_TRUE(window->GetTrayMenu()->isVisible());
+    TrayItem(6)->trigger();   // "환경설정..."
+    window->GetTrayMenu()->hide();
+    EXPECT_EQ(window->commands, std::vector<UINT>{323});
 }
 
 // WHEN skin buttons are clicked THEN command buttons post their ids, the keypad types into the
