@@ -11,7 +11,7 @@ RUN_PACKAGES=(
   unixodbc odbcinst libsqliteodbc odbc-postgresql sqlite3
   libasound2 libavcodec59 libavutil57
   libcurl4 libsodium23 xdg-utils
-  fonts-noto-cjk fonts-liberation
+  fonts-noto-cjk fonts-liberation qt6-translations-l10n
 )
 BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config git

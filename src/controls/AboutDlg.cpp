@@ -1,5 +1,7 @@
 #include "controls/AboutDlg.h"
 
+#include "platform/strings/StringTable.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -9,12 +11,12 @@
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QString::fromUtf8("Velmora Desk 정보"));
+    setWindowTitle(vl::strings::DialogText(IDD, 0));
     auto* icon = new QLabel(this);
     const QIcon appIcon = qApp->windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon)
                                                       : qApp->windowIcon();
     icon->setPixmap(appIcon.pixmap(32, 32));
-    auto* version = new QLabel(QString::fromUtf8("Velmora Desk 버전  2.0"), this);
+    auto* version = new QLabel(vl::strings::DialogText(IDD, IDC_VERSION), this);
     version->setObjectName("version");
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -3,7 +3,6 @@
 #include "dialbook/CallLists.h"
 #include "dialbook/DialbookApp.h"
 #include "dialbook/DialbookMessage.h"
-#include "dialbook/DialbookTexts.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCheckBox>
@@ -25,7 +24,7 @@ constexpr unsigned IDS_GREETING_TITLE = 61449;
 constexpr unsigned IDS_BELL_TITLE = 61450;
 constexpr unsigned IDS_NAME_EXISTS = 61451;
 
-QString dialogText(unsigned id) { return dialbook::Texts().DialogText(CCustomerDlg::IDD, id); }
+QString dialogText(unsigned id) { return vl::strings::DialogText(CCustomerDlg::IDD, id); }
 
 // '%' and '_' of a name are matched as themselves.
 QString likeContains(const QString& text)

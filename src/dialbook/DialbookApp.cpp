@@ -5,10 +5,10 @@
 #include "core/VelmoraApp.h"
 #include "dialbook/DialbookDoc.h"
 #include "dialbook/DialbookIds.h"
-#include "dialbook/DialbookTexts.h"
 #include "dialbook/MainFrame.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/profile/Profile.h"
+#include "platform/strings/QtTranslation.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCoreApplication>
@@ -72,13 +72,15 @@ int CDialbookApp::ReadLanguage()
 
 void CDialbookApp::LoadResourceLibrary(int language)
 {
+    // Qt's own buttons and dialogs speak the language of the texts in use.
+    vl::strings::InstallQtTranslation(0);
     if (language != 9 && language != 22)
         return;
     const QString pack = language == 9 ? QStringLiteral("RcDialbookEng") : QStringLiteral("RcDialbookBra");
     // Beside the program's data first, then beside the executable itself.
     for (const QString& folder : {m_strAppPath, QCoreApplication::applicationDirPath()}) {
         if (vl::strings::LoadLanguagePack(folder, pack)) {
-            Texts().Load(folder + QLatin1Char('/') + pack + QStringLiteral(".lang"));
+            vl::strings::InstallQtTranslation(language);
             return;
         }
     }
@@ -117,10 +119,10 @@ BOOL CDialbookApp::InitInstance(const QString& commandLine)
 
     // 2. The profile: company and product words.
     vl::strings::SelectBuiltinTable(vl::strings::Table::Dialbook);
-    Texts().LoadBuiltin();
     m_strRegistryKey = vl::strings::LoadString(IDS_COMPANY) + QLatin1Char('\\') + vl::strings::LoadString(IDS_PRODUCT);
 
-    // 3. The main program's language.
+    // 3. The main program's language. Texts a pack lacks are shown in Korean and logged.
+    vl::strings::SetMissingTextLog([folder = m_strAppPath](const QString& line) { WriteLog(folder, line); });
     m_nLanguage = ReadLanguage();
     LoadResourceLibrary(m_nLanguage);
 

@@ -1,7 +1,7 @@
 #include "dialbook/LogBars.h"
 
-#include "dialbook/DialbookTexts.h"
 #include "platform/msg/Clock.h"
+#include "platform/strings/StringTable.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -20,7 +20,7 @@ void CLogDialogBar::Create()
 
 QString CLogDialogBar::Text(unsigned control) const
 {
-    return dialbook::Texts().DialogText(m_nDialogId, control);
+    return vl::strings::DialogText(m_nDialogId, control);
 }
 
 // ---------------------------------------------------------------- CLogSearchBar

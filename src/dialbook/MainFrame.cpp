@@ -5,7 +5,6 @@
 #include "dialbook/DialbookDoc.h"
 #include "dialbook/DialbookIds.h"
 #include "dialbook/DialbookSets.h"
-#include "dialbook/DialbookTexts.h"
 #include "dialbook/LogBars.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/strings/StringTable.h"
@@ -83,10 +82,9 @@ void CMainFrame::PreCreateWindow()
 
 void CMainFrame::CreateActions()
 {
-    const CResourceTexts& texts = Texts();
     auto handler = [this](UINT id) { return [this, id] { OnCommand(id); }; };
 
-    QMenu* file = menuBar()->addMenu(texts.MenuText(IDR_MAINFRAME, 0));
+    QMenu* file = menuBar()->addMenu(vl::strings::MenuText(IDR_MAINFRAME, 0));
     const UINT menuOrder[] = {ID_LOG_SEARCH, ID_LOG_DELETE, ID_LOG_EXPORT, 0, ID_LOG_DIAL, ID_LOG_ADD_CUSTOMER, 0,
                               ID_LOG_PRINT, ID_LOG_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, 0, ID_VIEW_TOOLBAR,
                               ID_VIEW_STATUS_BAR, 0, ID_APP_ABOUT, 0, ID_APP_EXIT};
@@ -96,7 +94,7 @@ void CMainFrame::CreateActions()
             continue;
         }
         // The shortcut after the tab is shown, not bound; only printing has a key.
-        QAction* action = file->addAction(texts.MenuText(IDR_MAINFRAME, id));
+        QAction* action = file->addAction(vl::strings::MenuText(IDR_MAINFRAME, id));
         if (id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR) {
             action->setCheckable(true);
             action->setChecked(true);
@@ -117,7 +115,7 @@ void CMainFrame::CreateActions()
             m_pPopupMenu->addSeparator();
             continue;
         }
-        QAction* action = m_pPopupMenu->addAction(texts.MenuText(IDR_POPUP, id));
+        QAction* action = m_pPopupMenu->addAction(vl::strings::MenuText(IDR_POPUP, id));
         connect(action, &QAction::triggered, this, handler(id));
         m_popupActions.insert(id, action);
     }
@@ -435,7 +433,7 @@ void CMainFrame::OnCommand(UINT id)
         statusBar()->setVisible(statusBar()->isHidden());
         break;
     case ID_APP_ABOUT:
-        QMessageBox::about(this, Texts().DialogText(100, 0), Texts().DialogText(100, 1000));
+        QMessageBox::about(this, vl::strings::DialogText(100, 0), vl::strings::DialogText(100, 1000));
         break;
     default:
         break;

@@ -73,38 +73,41 @@ const char* const kDescribedButtons[] = {
 constexpr UINT kFirstButtonDescription = 62600;
 
 struct TrayItem {
-    const char* text;   // null: separator
-    UINT id;            // 0 with a text: a sub-menu of the items that follow
+    UINT text;   // item of menu 137; 0: separator
+    UINT id;     // 0 with a text: a sub-menu of the items that follow
     int subItems;
 };
+// Items of menu 137 without a command of their own: the sub-menu titles and the second
+// listen-mode item (both listen-mode items carry command 310).
+enum : UINT { kTrayPhoneTitle = 201, kTrayRecordTitle = 202, kTrayListenTitle = 203, kTrayListenTogether = 204 };
 // The tray menu TRAY_MAIN by position; a sub-menu's items follow its entry.
 const TrayItem kTrayItems[] = {
-    {"메인윈도우표시", main_cmd::kShowWindow, 0},
-    {nullptr, 0, 0},
-    {"전화기능", 0, 4},
-    {"당겨받기", main_cmd::kPickUp, 0},
-    {"내선돌려주기", main_cmd::kTransfer, 0},
-    {"초기화", main_cmd::kReset, 0},
-    {"자동응답", main_cmd::kAnswerNow, 0},
-    {"통화녹음", 0, 3},
-    {"재생", main_cmd::kPlay, 0},
-    {"정지", main_cmd::kStop, 0},
-    {"녹음", main_cmd::kRecord, 0},
-    {nullptr, 0, 0},
-    {"정보검색...", main_cmd::kSearch, 0},
-    {"환경설정...", main_cmd::kSettings, 0},
-    {"주소록...", main_cmd::kAddressBook, 0},
-    {"듣기모드", 0, 2},
-    {"혼자듣기", main_cmd::kListenMode, 0},
-    {"함께듣기", main_cmd::kListenMode, 0},
-    {"발신내역조회...", main_cmd::kCallHistory, 0},
-    {"보이스메일...", main_cmd::kVoiceMessages, 0},
-    {nullptr, 0, 0},
-    {"자동전화걸기...", main_cmd::kDialWindow, 0},
-    {"녹음기...", main_cmd::kRecorder, 0},
-    {"인터넷 폰...", main_cmd::kInternetPhone, 0},
-    {nullptr, 0, 0},
-    {"프로그램종료", main_cmd::kExit, 0},
+    {main_cmd::kShowWindow, main_cmd::kShowWindow, 0},
+    {0, 0, 0},
+    {kTrayPhoneTitle, 0, 4},
+    {main_cmd::kPickUp, main_cmd::kPickUp, 0},
+    {main_cmd::kTransfer, main_cmd::kTransfer, 0},
+    {main_cmd::kReset, main_cmd::kReset, 0},
+    {main_cmd::kAnswerNow, main_cmd::kAnswerNow, 0},
+    {kTrayRecordTitle, 0, 3},
+    {main_cmd::kPlay, main_cmd::kPlay, 0},
+    {main_cmd::kStop, main_cmd::kStop, 0},
+    {main_cmd::kRecord, main_cmd::kRecord, 0},
+    {0, 0, 0},
+    {main_cmd::kSearch, main_cmd::kSearch, 0},
+    {main_cmd::kSettings, main_cmd::kSettings, 0},
+    {main_cmd::kAddressBook, main_cmd::kAddressBook, 0},
+    {kTrayListenTitle, 0, 2},
+    {main_cmd::kListenMode, main_cmd::kListenMode, 0},
+    {kTrayListenTogether, main_cmd::kListenMode, 0},
+    {main_cmd::kCallHistory, main_cmd::kCallHistory, 0},
+    {main_cmd::kVoiceMessages, main_cmd::kVoiceMessages, 0},
+    {0, 0, 0},
+    {main_cmd::kDialWindow, main_cmd::kDialWindow, 0},
+    {main_cmd::kRecorder, main_cmd::kRecorder, 0},
+    {main_cmd::kInternetPhone, main_cmd::kInternetPhone, 0},
+    {0, 0, 0},
+    {main_cmd::kExit, main_cmd::kExit, 0},
 };
 constexpr int kTrayRecordMenu = 3;   // "통화녹음"
 constexpr int kTrayListenMenu = 8;   // "듣기모드"
@@ -826,13 +829,13 @@ void CBackMainWnd::BuildTrayMenu()
         QMenu* target = m_menuPopup;
         int n = 1;
         if (item.id == 0) {
-            target = m_menuPopup->addMenu(QString::fromUtf8(item.text));
+            target = m_menuPopup->addMenu(vl::strings::MenuText(IDR_TRAY_MENU, item.text));
             n = item.subItems;
             ++i;
         }
         for (int k = 0; k < n; ++k, ++i) {
             const TrayItem& entry = kTrayItems[i];
-            QAction* a = target->addAction(QString::fromUtf8(entry.text));
+            QAction* a = target->addAction(vl::strings::MenuText(IDR_TRAY_MENU, entry.text));
             a->setData(entry.id);
             const UINT id = entry.id;
             if (target != m_menuPopup && id == main_cmd::kListenMode) {

@@ -9,6 +9,7 @@
 #include "device/UsbDevice.h"
 #include "mainwnd/CommandIds.h"
 #include "mainwnd/MruStore.h"
+#include "platform/strings/StringTable.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -33,13 +34,14 @@ bool IsRightPressAlone(const QMouseEvent* e)
 }
 
 // The pop-up "POPUP2" of menu 137: the main window's commands and the control's own delete.
+// Items by their text in menu 137 (pick-up has a text of its own there) and command.
 struct MenuItem {
-    const char* text;
+    UINT text;
     UINT id;
 };
 const MenuItem kPopupItems[] = {
-    {"전화걸기", BTN_SEND},   {"지우기", BTN_CLR}, {"내선당겨받기", BTN_PCK}, {"내선돌려주기", BTN_FWD},
-    {"초기화", BTN_INIT},     {"자동응답", BTN_ARS}, {"번호삭제", ID_DELETE_NUMBER},
+    {BTN_SEND, BTN_SEND}, {BTN_CLR, BTN_CLR},   {216, BTN_PCK},   {BTN_FWD, BTN_FWD},
+    {BTN_INIT, BTN_INIT}, {BTN_ARS, BTN_ARS}, {ID_DELETE_NUMBER, ID_DELETE_NUMBER},
 };
 
 } // namespace
@@ -124,7 +126,7 @@ void CDialNumberCombo::BuildMenu()
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("POPUP2"));
     for (const MenuItem& item : kPopupItems) {
-        QAction* a = m_menu->addAction(QString::fromUtf8(item.text));
+        QAction* a = m_menu->addAction(vl::strings::MenuText(137, item.text));
         a->setData(item.id);
         const UINT id = item.id;
         connect(a, &QAction::triggered, this, [this, id] { OnMenuCommand(id); });

@@ -5,6 +5,7 @@
 #include "mainwnd/CommandIds.h"
 #include "mainwnd/DialNumberCombo.h"
 #include "mainwnd/MruStore.h"
+#include "platform/strings/StringTable.h"
 #include "mainwnd/PrefixDlg.h"
 
 #include <QLineEdit>
@@ -47,9 +48,9 @@ void CPrefixCombo::BuildMenu(const QStringList& prefixes)
         a->setData(id);
         connect(a, &QAction::triggered, this, [this, id] { OnMenuCommand(id); });
     };
-    add(QString::fromUtf8("편집"), ID_PREFIX_EDIT);
+    add(vl::strings::MenuText(137, ID_PREFIX_EDIT), ID_PREFIX_EDIT);
     m_menu->addSeparator();
-    add(QString::fromUtf8("프리픽스없슴"), ID_PREFIX_NONE);
+    add(vl::strings::MenuText(137, ID_PREFIX_NONE), ID_PREFIX_NONE);
     UINT id = ID_PREFIX_FIRST;
     for (const QString& prefix : prefixes)
         add(prefix, id++);

@@ -69,7 +69,7 @@ CStatusWnd::CStatusWnd(CStatusDlg& owner, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_owner(owner)
 {
     setObjectName(QStringLiteral("StatusDlg"));
-    setWindowTitle(QString::fromUtf8("상태 창"));
+    setWindowTitle(vl::strings::DialogText(IDD, 0));
     setFont(QFont(QStringLiteral("Tahoma"), 9));
     setSizeGripEnabled(false);
 

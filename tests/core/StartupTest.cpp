@@ -3,8 +3,10 @@
 #include "core/ThreadMessages.h"
 #include "platform/msg/MessageThread.h"
 #include "platform/profile/Profile.h"
+#include "platform/strings/QtTranslation.h"
 #include "platform/strings/StringTable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -238,6 +240,46 @@ TEST_F(StartupTest, MissingLanguagePackKeepsKoreanTexts)
     EXPECT_EQ(messages[0], "LoadLibrary Error!!");
     EXPECT_EQ(messages[1], QString::fromUtf8("연결실패하였습니다..."));
     app.ExitInstance();
+}
+
+// WHEN the program starts with a Language code and its pack beside it THEN the pack's texts and
+// Qt's own buttons are in that language, and Korean ones (Qt's too) for any other code; a pack
+// lacking an id gives the Korean text and one line in the daily log.
+TEST_F(StartupTest, LanguageGivesTextsAndQtButtons)
+{
+    const struct {
+        int language;
+        QByteArray pack;   // empty: the shipped pack
+        QString connectionFailed, cancel;
+        bool logged;
+    } cases[] = {
+        {0, {}, "연결실패하였습니다...", "취소", false},
+        {9, {}, "Connection failed...", "Cancel", false},
+        {22, {}, "Falha na conexão...", "Cancelar", false},
+        {22, "[strings]\n104\tFalha ao inicializar o Windows Sockets.\n", "연결실패하였습니다...", "Cancelar", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "language " << c.language);
+        for (const char* name : {"RcEng.lang", "RcBra.lang"}) {
+            QFile::remove(home->path(name));
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/resources/strings/") + name, home->path(name)));
+        }
+        if (!c.pack.isEmpty())
+            velmora::test::writeFile(home->path("RcBra.lang"), c.pack);
+        QFile::remove(home->path("Log/VLD_" + vl::currentClock().localNow().toString("yyyy-MM-dd") + ".log"));
+        vl::Profile::user().WriteProfileInt("", "Language", c.language);
+        vl::Profile::user().Sync();
+        FakeServices services;
+        CVelmoraApp app;
+        ASSERT_TRUE(app.InitInstance({}, services));
+        EXPECT_EQ(vl::strings::LoadString(61207), c.connectionFailed);
+        EXPECT_EQ(vl::strings::LoadString(61207), c.connectionFailed);
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), c.cancel);
+        EXPECT_EQ(todaysLog().count("61207"), c.logged ? 1 : 0) << todaysLog().toStdString();
+        app.ExitInstance();
+        vl::strings::UnloadLanguagePack();
+    }
+    vl::strings::InstallQtTranslation(9);   // Qt's own English for the tests that follow
 }
 
 TEST_F(StartupTest, FtpAgentThatCannotStartIsReported)

@@ -294,27 +294,3 @@ TEST_F(DialbookTest, RightButtonOpensThePopupMenu)
                                   "인쇄미리보기", "닫기"}));
     popup->hide();
 }
-
-// WHEN a language pack of the viewer is checked against the built-in texts THEN it has every
-// menu and dialog text id the built-in texts have, and no other.
-TEST(DialbookTexts, EveryPackHoldsEveryMenuAndDialogText)
-{
-    const auto builtin = dialbook::CResourceTexts().Sections();
-    ASSERT_TRUE(builtin.contains("menu 128"));
-    ASSERT_TRUE(builtin.contains("menu 133"));
-    ASSERT_TRUE(builtin.contains("dialog 130"));
-    for (const char* pack : {"RcDialbookEng", "RcDialbookBra"}) {
-        SCOPED_TRACE(pack);
-        dialbook::CResourceTexts texts;
-        QString error;
-        ASSERT_TRUE(texts.Load(QStringLiteral(VELMORA_SOURCE_DIR "/resources/strings/") + pack + ".lang", &error))
-            << error.toStdString();
-        const auto sections = texts.Sections();
-        EXPECT_EQ(sections.keys(), builtin.keys());
-        for (auto it = builtin.cbegin(); it != builtin.cend(); ++it) {
-            EXPECT_EQ(sections.value(it.key()).keys(), it.value().keys()) << it.key().toStdString();
-            for (const QString& text : sections.value(it.key()))
-                EXPECT_FALSE(text.isEmpty()) << it.key().toStdString();
-        }
-    }
-}

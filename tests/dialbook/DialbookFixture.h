@@ -2,7 +2,6 @@
 #include "../data/DataFixture.h"
 #include "Pump.h"
 #include "dialbook/DialbookApp.h"
-#include "dialbook/DialbookTexts.h"
 #include "dialbook/MainFrame.h"
 #include "platform/strings/StringTable.h"
 
@@ -29,7 +28,6 @@ protected:
     {
         vl::strings::UnloadLanguagePack();
         vl::strings::SelectBuiltinTable(vl::strings::Table::Dialbook);
-        dialbook::Texts().LoadBuiltin();
     }
 
     // The language packs of both programs beside the test's home.

@@ -2,6 +2,8 @@
 #include "platform/strings/StringTable.h"
 
 #include <QFile>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using velmora::test::TestHome;
@@ -59,8 +61,37 @@ TEST_F(StringTable, BuiltinKoreanTexts)
     EXPECT_EQ(LoadStringById(61746), strings::BuiltinTable(Table::Main).value(61746));
 }
 
-// WHEN a language pack is checked against its built-in table THEN it parses and holds every id
-// of it (and no id the program does not know); the names stay as they are.
+namespace {
+
+// Every id of one section kind, as "dialog 138 / 1024" -> text.
+QMap<QString, QString> flatten(const strings::Texts& t)
+{
+    QMap<QString, QString> out;
+    for (auto it = t.strings.cbegin(); it != t.strings.cend(); ++it)
+        out.insert(QStringLiteral("string %1").arg(it.key()), *it);
+    for (const auto& [kind, sections] : {std::pair{"dialog", &t.dialogs}, std::pair{"menu", &t.menus}}) {
+        for (auto s = sections->cbegin(); s != sections->cend(); ++s) {
+            for (auto it = s->cbegin(); it != s->cend(); ++it)
+                out.insert(QStringLiteral("%1 %2 / %3").arg(kind).arg(s.key()).arg(it.key()), *it);
+        }
+    }
+    return out;
+}
+
+bool hasHangul(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0x1100 && u <= 0x11FF) || (u >= 0x3130 && u <= 0x318F);
+    });
+}
+
+} // namespace
+
+// WHEN a language pack is checked against its program's built-in texts THEN it parses and holds
+// every string, dialog and menu id of them (and no id the program does not know), each with a
+// text of its own language: not empty where the Korean is not, no Hangul left over; the names
+// stay as they are.
 TEST_F(StringTable, EveryPackHoldsEveryBuiltinId)
 {
     const struct {
@@ -70,43 +101,69 @@ TEST_F(StringTable, EveryPackHoldsEveryBuiltinId)
                  {Table::Dialbook, "RcDialbookEng"}, {Table::Dialbook, "RcDialbookBra"}};
     for (const auto& p : packs) {
         SCOPED_TRACE(p.pack);
-        const QMap<unsigned, QString> builtin = strings::BuiltinTable(p.table);
-        ASSERT_FALSE(builtin.isEmpty());
-        QMap<unsigned, QString> pack;
+        const QMap<QString, QString> builtin = flatten(strings::BuiltinTexts(p.table));
+        ASSERT_FALSE(strings::BuiltinTexts(p.table).strings.isEmpty());
+        ASSERT_FALSE(strings::BuiltinTexts(p.table).dialogs.isEmpty());
+        ASSERT_FALSE(strings::BuiltinTexts(p.table).menus.isEmpty());
+        strings::Texts texts;
         QString error;
-        ASSERT_TRUE(strings::ReadPack(kSourceStrings + "/" + p.pack + ".lang", &pack, &error)) << error.toStdString();
+        ASSERT_TRUE(strings::ReadPack(kSourceStrings + "/" + p.pack + ".lang", &texts, &error)) << error.toStdString();
+        const QMap<QString, QString> pack = flatten(texts);
         for (auto it = builtin.cbegin(); it != builtin.cend(); ++it) {
-            EXPECT_TRUE(pack.contains(it.key())) << "missing id " << it.key();
-            EXPECT_EQ(pack.value(it.key()).isEmpty(), it.value().isEmpty()) << "id " << it.key();
+            const QString text = pack.value(it.key());
+            EXPECT_TRUE(pack.contains(it.key())) << "missing " << it.key().toStdString();
+            EXPECT_EQ(text.isEmpty(), it.value().isEmpty()) << it.key().toStdString();
+            EXPECT_FALSE(hasHangul(text)) << it.key().toStdString() << ": " << text.toStdString();
         }
         for (auto it = pack.cbegin(); it != pack.cend(); ++it)
-            EXPECT_TRUE(builtin.contains(it.key())) << "unknown id " << it.key();
+            EXPECT_TRUE(builtin.contains(it.key())) << "unknown " << it.key().toStdString();
         if (p.table == Table::Main) {
-            EXPECT_EQ(pack.value(61272), "DRAV");
-            EXPECT_EQ(pack.value(61453), "VelmoraFTP");
+            EXPECT_EQ(texts.strings.value(61272), "DRAV");
+            EXPECT_EQ(texts.strings.value(61453), "VelmoraFTP");
         }
         EXPECT_TRUE(QFile::exists(QStringLiteral(VELMORA_BUILD_HOME "/") + p.pack + ".lang"))
             << "not copied into the runnable home";
     }
 }
 
-// WHEN a pack is loaded THEN its texts win, ids it lacks fall back to Korean, and unloading
-// brings the built-in texts back.
+// WHEN a pack is loaded THEN its strings, dialog and menu texts win; an id it lacks gives the
+// Korean text and one log line however often it is asked for; unloading brings the built-in
+// texts back.
 TEST_F(StringTable, LoadedPackOverrides)
 {
+    QStringList logged;
+    strings::SetMissingTextLog([&](const QString& line) { logged << line; });
     ASSERT_TRUE(strings::LoadLanguagePack(kSourceStrings, "RcEng"));
     EXPECT_EQ(strings::LoadedPackName(), "RcEng");
     EXPECT_EQ(strings::LoadString(61207), "Connection failed...");
     EXPECT_EQ(strings::LoadString(61272), "DRAV");
+    EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
 
-    writeFile(home.path("RcPart.lang"), "[strings]\n61746\tOutgoing\n");
+    const strings::Texts& korean = strings::BuiltinTexts(Table::Main);
+    ASSERT_FALSE(korean.dialogs.isEmpty());
+    ASSERT_FALSE(korean.menus.isEmpty());
+    const unsigned dialog = korean.dialogs.firstKey(), control = korean.dialogs.first().firstKey();
+    const unsigned menu = korean.menus.firstKey(), item = korean.menus.first().firstKey();
+    writeFile(home.path("RcPart.lang"), QStringLiteral("[strings]\n61746\tOutgoing\n[dialog %1]\n%2\tCaption\n")
+                                            .arg(dialog).arg(control).toUtf8());
     ASSERT_TRUE(strings::LoadLanguagePack(home.home(), "RcPart"));
     EXPECT_EQ(strings::LoadString(61746), "Outgoing");
-    EXPECT_EQ(strings::LoadString(61747), "수신내역");
+    EXPECT_EQ(strings::DialogText(dialog, control), "Caption");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(strings::LoadString(61747), "수신내역");
+        EXPECT_EQ(strings::MenuText(menu, item), korean.menus.first().first());
+    }
+    EXPECT_EQ(strings::LoadString(1), QString());   // unknown to the program as well: nothing to log
+    ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged[0].contains("RcPart") && logged[0].contains("61747")) << logged[0].toStdString();
+    EXPECT_TRUE(logged[1].contains(QStringLiteral("menu %1 item %2").arg(menu).arg(item))) << logged[1].toStdString();
 
     strings::UnloadLanguagePack();
     EXPECT_EQ(strings::LoadedPackName(), QString());
     EXPECT_EQ(strings::LoadString(61746), "발신내역");
+    EXPECT_EQ(strings::DialogText(dialog, control), korean.dialogs.first().first());
+    EXPECT_EQ(logged.size(), 2);
+    strings::SetMissingTextLog(nullptr);
 }
 
 // WHEN a pack is missing or malformed THEN loading fails and the texts in use stay.
@@ -126,12 +183,18 @@ TEST_F(StringTable, BadPackIsNotLoaded)
         "[strings]\n61207\ttrailing \\\n",
         "[strings]\n61207\t\xff\xfe\n",
         "[strings\n61207\ttext\n",
+        "[strings]\n61207\ttext\n[dialog 138]\n1024\ta\n1024\tb\n",
+        "[menu 137]\n0\tno \\q escape\n",
+        "[dialog x]\n0\ttext\n",
+        "[menu 70000]\n0\ttext\n",
+        "[dialog 138]\n-1\ttext\n",
+        "[dialog 138]\n0 text\n",
     };
     ASSERT_TRUE(strings::LoadLanguagePack(kSourceStrings, "RcBra"));
     for (const QByteArray& content : bad) {
         writeFile(home.path("RcBad.lang"), content);
         QString error;
-        EXPECT_FALSE(strings::ReadPack(home.path("RcBad.lang"), nullptr, &error)) << content.toStdString();
+        EXPECT_FALSE(strings::ReadPack(home.path("RcBad.lang"), static_cast<strings::Texts*>(nullptr), &error)) << content.toStdString();
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(strings::LoadLanguagePack(home.home(), "RcBad")) << content.toStdString();
     }
@@ -139,8 +202,9 @@ TEST_F(StringTable, BadPackIsNotLoaded)
     EXPECT_EQ(strings::LoadString(61207), "Falha na conexão...");
 }
 
-// WHEN a pack uses escapes, comments, CR LF ends, a byte-order mark and sections of other
-// kinds THEN the texts read back exactly.
+// WHEN a pack uses escapes, comments, CR LF ends, a byte-order mark, dialog and menu sections
+// (given more than once, and the same ids in different sections) and sections of unknown kinds
+// THEN every text reads back exactly.
 TEST_F(StringTable, FormatDetails)
 {
     writeFile(home.path("RcFmt.lang"), "\xEF\xBB\xBF# comment\r\n"
@@ -151,16 +215,29 @@ TEST_F(StringTable, FormatDetails)
                                        "3\t\r\n"
                                        "4\t#not a comment\tand a tab\n"
                                        "[dialog 100]\n"
-                                       "anything\there \\q is not read yet\n"
+                                       "0\tAbout\n"
+                                       "1\t&OK\n"
+                                       "[menu  100 ]\n"
+                                       "1\tFile\\tCtrl+F\n"
+                                       "[toolbar 5]\n"
+                                       "anything\there \\q is passed over\n"
                                        "[strings]\n"
-                                       "5\t한국어\n");
-    QMap<unsigned, QString> pack;
+                                       "5\t한국어\n"
+                                       "[dialog 100]\n"
+                                       "2\tCancel\n");
+    strings::Texts texts;
     QString error;
-    ASSERT_TRUE(strings::ReadPack(home.path("RcFmt.lang"), &pack, &error)) << error.toStdString();
+    ASSERT_TRUE(strings::ReadPack(home.path("RcFmt.lang"), &texts, &error)) << error.toStdString();
     const QMap<unsigned, QString> expected = {{1, "line\none\ttab\\back\\n"},
                                               {2, "  blanks kept  "},
                                               {3, ""},
                                               {4, "#not a comment\tand a tab"},
                                               {5, "한국어"}};
-    EXPECT_EQ(pack, expected);
+    EXPECT_EQ(texts.strings, expected);
+    const QMap<unsigned, QString> about = {{0, "About"}, {1, "&OK"}, {2, "Cancel"}};
+    EXPECT_EQ(texts.dialogs, (QMap<unsigned, QMap<unsigned, QString>>{{100, about}}));
+    EXPECT_EQ(texts.menus, (QMap<unsigned, QMap<unsigned, QString>>{{100, {{1, "File\tCtrl+F"}}}}));
+    QMap<unsigned, QString> stringsOnly;
+    ASSERT_TRUE(strings::ReadPack(home.path("RcFmt.lang"), &stringsOnly));
+    EXPECT_EQ(stringsOnly, expected);
 }
