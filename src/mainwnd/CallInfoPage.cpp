@@ -1,6 +1,7 @@
 #include "mainwnd/CallInfoPage.h"
 
 #include "core/GlobalEnv.h"
+#include "core/Log.h"
 #include "core/VelmoraApp.h"
 #include "data/RecordingNames.h"
 #include "mainwnd/BackMainWnd.h"
@@ -21,7 +22,14 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 namespace {
+
+// Texts of dialog 130 beside their boxes.
+constexpr unsigned kNoHyphens = 2001, kBytes = 2002;
 
 const QString kNoname = QStringLiteral("[Noname]");
 const QString kSection = QStringLiteral("UI");
@@ -60,7 +68,7 @@ QString GetFolderOfPath(const QString& path)
 CCallInfoPage::CCallInfoPage()
 {
     setObjectName(QStringLiteral("CallInfoPage"));
-    setWindowTitle(QStringLiteral("통화녹음"));
+    setWindowTitle(DialogText(IDD, 0));
     setModal(false);
 }
 
@@ -110,8 +118,8 @@ void CCallInfoPage::BuildControls()
     m_editFile = edit(IDC_FILE, true);
     m_editSize = edit(IDC_SIZE, true);
     m_comboImportance = new QComboBox(this);
-    m_comboImportance->addItems({QStringLiteral("매우낮음"), QStringLiteral("낮음"), QStringLiteral("보통"),
-                                 QStringLiteral("높음"), QStringLiteral("매우높음")});
+    for (unsigned n = 0; n < 5; ++n)
+        m_comboImportance->addItem(DialogText(IDD, ItemId(IDC_IMPORTANCE, n)));
     m_editContent = new QPlainTextEdit(this);
     connect(m_editContent, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_editContent->toPlainText();
@@ -120,12 +128,12 @@ void CCallInfoPage::BuildControls()
             m_editContent->moveCursor(QTextCursor::End);
         }
     });
-    m_btnPartial = new QPushButton(QStringLiteral("부분녹취 시작"), this);
+    m_btnPartial = new QPushButton(DialogText(IDD, IDC_PARTIAL), this);
     connect(m_btnPartial, &QPushButton::clicked, this, [this] { OnPartialRecord(); });
-    m_btnOK = new QPushButton(QStringLiteral("확인"), this);
+    m_btnOK = new QPushButton(DialogText(IDD, IDOK), this);
     m_btnOK->setDefault(true);
     connect(m_btnOK, &QPushButton::clicked, this, [this] { OnOK(); });
-    m_btnCancel = new QPushButton(QStringLiteral("청약녹음 센터로 전송"), this);
+    m_btnCancel = new QPushButton(DialogText(IDD, IDCANCEL), this);
     m_btnCancel->hide();
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
 
@@ -149,21 +157,21 @@ void CCallInfoPage::BuildControls()
     });
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("통화시작시간"), m_editStartTime);
-    form->addRow(QStringLiteral("고객명"), m_editName);
-    form->addRow(QStringLiteral("전화번호"), m_editPhone);
+    form->addRow(DialogText(IDD, LabelId(IDC_START_TIME)), m_editStartTime);
+    form->addRow(DialogText(IDD, LabelId(IDC_NAME)), m_editName);
+    form->addRow(DialogText(IDD, LabelId(IDC_PHONE)), m_editPhone);
     auto* jumin = new QHBoxLayout;
     jumin->addWidget(m_editJumin);
-    jumin->addWidget(new QLabel(QStringLiteral("( '-' 없이 )"), this));
-    form->addRow(QStringLiteral("주민번호"), jumin);
-    form->addRow(QStringLiteral("녹음시간"), m_editSeconds);
-    form->addRow(QStringLiteral("파일명"), m_editFile);
+    jumin->addWidget(new QLabel(DialogText(IDD, kNoHyphens), this));
+    form->addRow(DialogText(IDD, LabelId(IDC_JUMIN)), jumin);
+    form->addRow(DialogText(IDD, LabelId(IDC_SECONDS)), m_editSeconds);
+    form->addRow(DialogText(IDD, LabelId(IDC_FILE)), m_editFile);
     auto* size = new QHBoxLayout;
     size->addWidget(m_editSize);
-    size->addWidget(new QLabel(QStringLiteral("[바이트]"), this));
-    form->addRow(QStringLiteral("파일크기"), size);
-    form->addRow(QStringLiteral("중요도"), m_comboImportance);
-    form->addRow(QStringLiteral("통화내용"), m_editContent);
+    size->addWidget(new QLabel(DialogText(IDD, kBytes), this));
+    form->addRow(DialogText(IDD, LabelId(IDC_SIZE)), size);
+    form->addRow(DialogText(IDD, LabelId(IDC_IMPORTANCE)), m_comboImportance);
+    form->addRow(DialogText(IDD, LabelId(IDC_CONTENT)), m_editContent);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_btnPartial);
     buttons->addStretch();

@@ -29,6 +29,11 @@ QString LoadString(unsigned id);
 QString DialogText(unsigned dialog, unsigned control);
 QString MenuText(unsigned menu, unsigned item);
 
+// Dialog texts that no control of their own holds: the label that names control `control`,
+// and entry `n` (below 20) of a list, combo or tab control.
+constexpr unsigned LabelId(unsigned control) { return 10000 + control; }
+constexpr unsigned ItemId(unsigned control, unsigned n) { return 20000 + 20 * control + n; }
+
 // Loads `<folder>/<name>.lang` (name as "RcEng") as the active pack. False, with the texts in
 // use kept, when the file is missing, unreadable or malformed.
 bool LoadLanguagePack(const QString& folder, const QString& name);
