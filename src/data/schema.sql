@@ -182,9 +182,11 @@ CREATE TABLE CallerLog (
     CallerName    VARCHAR(255) COLLATE NOCASE,
     CallKind      VARCHAR(255) COLLATE NOCASE,
     CallMoney     INTEGER,
-    CallFlag      INTEGER
+    CallFlag      INTEGER,
+    CallerLogID   INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX CallerLogByStart ON CallerLog (StartDateTime);
+CREATE INDEX CallerLogByEnd ON CallerLog (EndDateTime);
 
 CREATE TABLE Dialbook (
     DialbookgingID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -198,6 +200,80 @@ CREATE TABLE Dialbook (
     CallUser       VARCHAR(255) COLLATE NOCASE
 );
 CREATE INDEX DialbookByStart ON Dialbook (StartDateTime);
+CREATE INDEX DialbookByEnd ON Dialbook (EndDateTime);
+
+-- The number and talk time of the calls of each pair of start and end days, kept by the
+-- triggers below whoever writes the call history (the main program, the viewer's deletions, a
+-- statement typed by hand). The viewer's totals of a long period add these up instead of
+-- reading every call.
+CREATE TABLE CallerLogDays (
+    StartDay VARCHAR(10) NOT NULL,
+    EndDay   VARCHAR(10) NOT NULL,
+    Calls    INTEGER NOT NULL,
+    Seconds  INTEGER NOT NULL,
+    PRIMARY KEY (StartDay, EndDay)
+);
+
+CREATE TRIGGER CallerLogDaysInsert AFTER INSERT ON CallerLog
+BEGIN
+    INSERT INTO CallerLogDays (StartDay, EndDay, Calls, Seconds)
+    VALUES (coalesce(date(NEW.StartDateTime), ''), coalesce(date(NEW.EndDateTime), ''), 1, coalesce(NEW.Duration, 0))
+    ON CONFLICT (StartDay, EndDay) DO UPDATE SET Calls = Calls + 1, Seconds = Seconds + excluded.Seconds;
+END;
+
+CREATE TRIGGER CallerLogDaysDelete AFTER DELETE ON CallerLog
+BEGIN
+    UPDATE CallerLogDays SET Calls = Calls - 1, Seconds = Seconds - coalesce(OLD.Duration, 0)
+    WHERE StartDay = coalesce(date(OLD.StartDateTime), '') AND EndDay = coalesce(date(OLD.EndDateTime), '');
+    DELETE FROM CallerLogDays
+    WHERE StartDay = coalesce(date(OLD.StartDateTime), '') AND EndDay = coalesce(date(OLD.EndDateTime), '') AND Calls <= 0;
+END;
+
+CREATE TRIGGER CallerLogDaysUpdate AFTER UPDATE OF StartDateTime, EndDateTime, Duration ON CallerLog
+BEGIN
+    UPDATE CallerLogDays SET Calls = Calls - 1, Seconds = Seconds - coalesce(OLD.Duration, 0)
+    WHERE StartDay = coalesce(date(OLD.StartDateTime), '') AND EndDay = coalesce(date(OLD.EndDateTime), '');
+    DELETE FROM CallerLogDays
+    WHERE StartDay = coalesce(date(OLD.StartDateTime), '') AND EndDay = coalesce(date(OLD.EndDateTime), '') AND Calls <= 0;
+    INSERT INTO CallerLogDays (StartDay, EndDay, Calls, Seconds)
+    VALUES (coalesce(date(NEW.StartDateTime), ''), coalesce(date(NEW.EndDateTime), ''), 1, coalesce(NEW.Duration, 0))
+    ON CONFLICT (StartDay, EndDay) DO UPDATE SET Calls = Calls + 1, Seconds = Seconds + excluded.Seconds;
+END;
+
+CREATE TABLE DialbookDays (
+    StartDay VARCHAR(10) NOT NULL,
+    EndDay   VARCHAR(10) NOT NULL,
+    Calls    INTEGER NOT NULL,
+    Seconds  INTEGER NOT NULL,
+    PRIMARY KEY (StartDay, EndDay)
+);
+
+CREATE TRIGGER DialbookDaysInsert AFTER INSERT ON Dialbook
+BEGIN
+    INSERT INTO DialbookDays (StartDay, EndDay, Calls, Seconds)
+    VALUES (coalesce(date(NEW.StartDateTime), ''), coalesce(date(NEW.EndDateTime), ''), 1, coalesce(NEW.Duration, 0))
+    ON CONFLICT (StartDay, EndDay) DO UPDATE SET Calls = Calls + 1, Seconds = Seconds + excluded.Seconds;
+END;
+
+CREATE TRIGGER DialbookDaysDelete AFTER DELETE ON Dialbook
+BEGIN
+    UPDATE DialbookDays SET Calls = Calls - 1, Seconds = Seconds - coalesce(OLD.Duration, 0)
+    WHERE StartDay = coalesce(date(OLD.StartDateTime), '') AND EndDay = coalesce(date(OLD.EndDateTime), '');
+    DELETE FROM DialbookDays
+    WHERE StartDay = coalesce(date(OLD.StartDateTime), '') AND EndDay = coalesce(date(OLD.EndDateTime), '') AND Calls <= 0;
+END;
+
+CREATE TRIGGER DialbookDaysUpdate AFTER UPDATE OF StartDateTime, EndDateTime, Duration ON Dialbook
+BEGIN
+    UPDATE DialbookDays SET Calls = Calls - 1, Seconds = Seconds - coalesce(OLD.Duration, 0)
+    WHERE StartDay = coalesce(date(OLD.StartDateTime), '') AND EndDay = coalesce(date(OLD.EndDateTime), '');
+    DELETE FROM DialbookDays
+    WHERE StartDay = coalesce(date(OLD.StartDateTime), '') AND EndDay = coalesce(date(OLD.EndDateTime), '') AND Calls <= 0;
+    INSERT INTO DialbookDays (StartDay, EndDay, Calls, Seconds)
+    VALUES (coalesce(date(NEW.StartDateTime), ''), coalesce(date(NEW.EndDateTime), ''), 1, coalesce(NEW.Duration, 0))
+    ON CONFLICT (StartDay, EndDay) DO UPDATE SET Calls = Calls + 1, Seconds = Seconds + excluded.Seconds;
+END;
+
 
 -- The saved queries: each table with its customer and, where listed, its group.
 CREATE VIEW QryAddrList AS
@@ -224,7 +300,7 @@ CREATE VIEW QryCallerIDInfo AS
 SELECT l.StartDateTime, l.EndDateTime, l.Duration, l.CustomerID, l.CallerID, l.CallerName, l.CallKind,
        l.CallMoney, l.CallFlag,
        c.Name, c.Phone, c.Mobile, c.HomePhone, c.Fax, c.Email, c.Address, c.GreetingFile, c.BellFile,
-       c.CallReject, c.Notes
+       c.CallReject, c.Notes, l.CallerLogID
 FROM CallerLog l
 LEFT JOIN Customer c ON c.CustomerID = l.CustomerID;
 

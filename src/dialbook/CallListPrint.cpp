@@ -7,23 +7,83 @@
 #include "dialbook/ViewPrintPreview.h"
 #include "platform/strings/StringTable.h"
 
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTreeWidgetItem>
+#include <QPrinterInfo>
+#include <QStandardPaths>
 
 using vl::strings::LoadString;
 
 namespace {
 
 constexpr int kTwipsPerInch = 1440;
+constexpr unsigned IDS_NO_PRINTER = 61298;
+
+// The faces of the print layout are Windows fonts. Each is taken for installed faces that look
+// like it: a Latin face for letters and digits, and a Noto CJK face for Korean (the Noto faces
+// alone lose the digits after letters when Qt writes them into a PDF file's text).
+const struct {
+    const char* face;
+    const char* latin;
+    const char* korean;
+} kFaces[] = {
+    {"굴림체", "Liberation Mono", "Noto Sans Mono CJK KR"},
+    {"GulimChe", "Liberation Mono", "Noto Sans Mono CJK KR"},
+    {"굴림", "Liberation Sans", "Noto Sans CJK KR"},
+    {"Gulim", "Liberation Sans", "Noto Sans CJK KR"},
+    {"바탕체", "Liberation Serif", "Noto Serif CJK KR"},
+    {"BatangChe", "Liberation Serif", "Noto Serif CJK KR"},
+    {"바탕", "Liberation Serif", "Noto Serif CJK KR"},
+    {"Batang", "Liberation Serif", "Noto Serif CJK KR"},
+    {"Time New Roman", "Liberation Serif", "Noto Serif CJK KR"},
+    {"Times New Roman", "Liberation Serif", "Noto Serif CJK KR"},
+};
+
+// The installed faces standing in for `face`, the face itself when it is installed or unknown.
+QStringList installedFaces(const QString& face)
+{
+    static bool substituted = false;
+    if (!substituted) {
+        substituted = true;
+        for (const auto& f : kFaces)
+            QFont::insertSubstitutions(QString::fromUtf8(f.face), {QString::fromUtf8(f.latin), QString::fromUtf8(f.korean)});
+    }
+    if (QFontDatabase::hasFamily(face))
+        return {face};
+    QStringList faces;
+    for (const QString& other : QFont::substitutes(face)) {
+        if (QFontDatabase::hasFamily(other))
+            faces << other;
+    }
+    return faces.isEmpty() ? QStringList{face} : faces;
+}
 
 QFont makeFont(const QString& face, int height, int weight)
 {
-    QFont font(face);
+    QFont font;
+    font.setFamilies(installedFaces(face));
     font.setPixelSize(height);   // in twips: the painter is scaled to them
     font.setWeight(weight >= 700 ? QFont::Bold : QFont::Normal);
     return font;
+}
+
+// The ascent and descent of a font of several faces: the most any of its faces reaches, so that
+// a text of any script fits where it is centred.
+std::pair<int, int> verticalExtent(const QFont& font, QPaintDevice* device)
+{
+    int ascent = 0, descent = 0;
+    for (const QString& family : font.families()) {
+        QFont single(font);
+        single.setFamilies({family});
+        const QFontMetrics m(single, device);
+        ascent = std::max(ascent, m.ascent());
+        descent = std::max(descent, m.descent());
+    }
+    return {ascent, descent};
 }
 
 } // namespace
@@ -82,11 +142,17 @@ void CCallListView::OnPrint(QPainter& painter, int page)
     painter.drawLine(layout.titleLeft, 1400, layout.titleRight, 1400);
     painter.drawLine(layout.titleLeft, 1450, layout.titleRight, 1450);
 
+    // Centred on the cell by the metrics of the font the text is drawn in: its ascent above the
+    // baseline and its descent below share the cell's height.
     auto cellText = [&painter](const QRect& cell, const QString& text, bool left) {
         const QRect area = left ? cell.adjusted(50, 0, -10, 0) : cell;
+        const auto [ascent, descent] = verticalExtent(painter.font(), painter.device());
+        const int baseline = area.top() + (area.height() - ascent - descent) / 2 + ascent;
+        const int width = QFontMetrics(painter.font(), painter.device()).horizontalAdvance(text);
+        const int x = left ? area.left() : area.left() + (area.width() - width) / 2;
         painter.save();
         painter.setClipRect(area);
-        painter.drawText(area, (left ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        painter.drawText(QPoint(x, baseline), text);
         painter.restore();
     };
 
@@ -102,19 +168,19 @@ void CCallListView::OnPrint(QPainter& painter, int page)
 
     // The rows of this page.
     const int first = (page - 1) * kRowsPerPage;
-    const int end = std::min(first + kRowsPerPage, GetItemCount());
-    for (int i = first; i < end; ++i) {
-        const QTreeWidgetItem* item = topLevelItem(i);
-        const QStringList texts = {QString::number(i + 1),
-                                   item->text(1),
-                                   item->text(2),
-                                   item->text(3),
-                                   QString(item->text(4)).remove(u' '),
-                                   QString(item->text(5)).remove(u' '),
-                                   QString(item->text(6)).remove(u' '),
-                                   item->text(layout.lastColumn)};
+    const QList<dialbook::CallRow> rows = GetModel().Rows(first, kRowsPerPage);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList& row = rows[i].texts;
+        const QStringList texts = {QString::number(first + i + 1),
+                                   row.value(1),
+                                   row.value(2),
+                                   row.value(3),
+                                   QString(row.value(4)).remove(u' '),
+                                   QString(row.value(5)).remove(u' '),
+                                   QString(row.value(6)).remove(u' '),
+                                   row.value(layout.lastColumn)};
         for (int cell = 0; cell < texts.size(); ++cell) {
-            const QRect r = CellRect(layout, cell, i - first);
+            const QRect r = CellRect(layout, cell, i);
             painter.drawRect(r);
             cellText(r, texts[cell], cell == 1 || cell == 2);
         }
@@ -152,9 +218,18 @@ bool CCallListView::PrintDocument(QPrinter& printer)
 {
     const QString title = LoadString(TitleId());
     printer.setDocName(title);
+    if (!WaitUntilLoaded()) {
+        dialbook::MessageBox(GetModel().LastError(), title);
+        return false;
+    }
     const bool ok = PaintPages(printer);
     dialbook::MessageBox(QStringLiteral("Printing OK!"), title);
     return ok;
+}
+
+bool CCallListView::HasPrinter() const
+{
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
 }
 
 bool CCallListView::AskPrinter(QPrinter& printer)
@@ -162,7 +237,7 @@ bool CCallListView::AskPrinter(QPrinter& printer)
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setPrintRange(QAbstractPrintDialog::AllPages);
     return dialog.exec() == QDialog::Accepted;
 }
@@ -172,6 +247,17 @@ void CCallListView::Print()
     CDialbookApp* app = AfxGetDialbookApp();
     QPrinter own;
     QPrinter& printer = app ? app->GetPrinter() : own;
+    if (!HasPrinter()) {
+        // The print dialog then offers a PDF file, the printer every desktop has.
+        dialbook::MessageBox(LoadString(IDS_NO_PRINTER), LoadString(TitleId()));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        if (printer.outputFileName().isEmpty()) {
+            QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            if (folder.isEmpty() || !QDir(folder).exists())
+                folder = QDir::homePath();
+            printer.setOutputFileName(QDir(folder).filePath(LoadString(TitleId()) + QStringLiteral(".pdf")));
+        }
+    }
     if (!AskPrinter(printer))
         return;
     PrintDocument(printer);
@@ -179,6 +265,8 @@ void CCallListView::Print()
 
 void CCallListView::PrintPreview()
 {
+    if (!m_pPreview && !WaitUntilLoaded())
+        return;
     if (m_pPreview) {
         m_pPreview->raise();
         m_pPreview->activateWindow();

@@ -10,11 +10,13 @@
 #include "platform/db/Database.h"
 #include "platform/strings/StringTable.h"
 
-#include <QFile>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTreeWidgetItem>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <algorithm>
 
 using vl::strings::LoadString;
 
@@ -23,68 +25,46 @@ namespace {
 constexpr unsigned IDS_NO_SELECTION = 61257;
 constexpr unsigned IDS_ASK_DELETE = 61282;
 constexpr unsigned IDS_DURATION_FORMAT = 61283;
+constexpr unsigned IDS_DATE_FORMAT = 61286;
+constexpr unsigned IDS_TIME_FORMAT = 61287;
 constexpr unsigned IDS_CALLS_CAPTION = 61289;
 constexpr unsigned IDS_OUTGOING_TITLE = 61288;
+constexpr unsigned IDS_NOT_DELETED = 61297;
+constexpr unsigned IDS_CANNOT_WRITE = 61299;
+constexpr unsigned IDS_EXPORTING = 61300;
+constexpr unsigned IDS_CANCEL = 61301;
 
-// printf for whole numbers: %d, %<width>d, %0<width>d and %%; other text as it stands. The
-// format comes from a language pack, so nothing in it may read past the numbers given.
-QString formatNumbers(const QString& format, std::initializer_list<long> numbers)
-{
-    QString out;
-    auto next = numbers.begin();
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] != u'%' || i + 1 == format.size()) {
-            out += format[i];
-            continue;
-        }
-        qsizetype j = i + 1;
-        if (format[j] == u'%') {
-            out += u'%';
-            i = j;
-            continue;
-        }
-        const bool zero = format[j] == u'0';
-        if (zero)
-            ++j;
-        int width = 0;
-        while (j < format.size() && format[j].isDigit() && width < 100)
-            width = width * 10 + format[j++].digitValue();
-        if (j == format.size() || format[j] != u'd') {
-            out += format[i];
-            continue;
-        }
-        const long value = next != numbers.end() ? *next++ : 0;
-        out += QString::number(value).rightJustified(width, zero ? u'0' : u' ');
-        i = j;
-    }
-    return out;
-}
+// The calls named in a message at most; the rest are counted.
+constexpr int kNamedCalls = 10;
 
 } // namespace
 
 CCallListView::CCallListView(CDialbookDoc* document, CMainFrame* frame, QWidget* parent)
     : CMultiColumnSortListView(parent), m_pDocument(document), m_pFrame(frame)
 {
+    setModel(&m_model);
+    connect(&m_model, &dialbook::CCallListModel::totalsChanged, this, &CCallListView::OnTotalsChanged);
+    connect(&m_model, &dialbook::CCallListModel::loaded, this, &CCallListView::OnLoaded);
 }
 
-void CCallListView::OnInitialUpdate()
+void CCallListView::OnInitialUpdate(bool fill)
 {
     if (m_pDocument)
         m_pDocument->SetTitle(LoadString(TitleId()));
     InsertColumns();
-    Refresh();
+    if (fill)
+        Refresh();
 }
 
 void CCallListView::InsertColumns()
 {
     const QList<Column> columns = Columns();
-    setColumnCount(int(columns.size()));
-    QStringList labels;
+    QList<dialbook::CCallListModel::Column> heads;
     for (const Column& c : columns)
-        labels << (c.headerId ? LoadString(c.headerId) : QString()) + c.suffix;
-    setHeaderLabels(labels);
+        heads.append({(c.headerId ? LoadString(c.headerId) : QString()) + c.suffix, c.alignment});
+    m_model.SetColumns(heads);
+    m_model.Clear();
     for (int i = 0; i < columns.size(); ++i) {
-        headerItem()->setTextAlignment(i, columns[i].alignment | Qt::AlignVCenter);
         if (columns[i].width == 0)
             setColumnHidden(i, true);
         else
@@ -92,23 +72,116 @@ void CCallListView::InsertColumns()
     }
 }
 
-void CCallListView::ResetRows()
+dialbook::CallQuery CCallListView::MakeQuery() const
 {
-    clear();
-    m_nRows = 0;
-    m_lTotalDuration = 0;
+    dialbook::CallQuery query;
+    query.incoming = Incoming();
+    query.from = PeriodFrom();
+    query.to = PeriodTo();
+    query.dateFormat = LoadString(IDS_DATE_FORMAT);
+    query.timeFormat = LoadString(IDS_TIME_FORMAT);
+    query.durationFormat = LoadString(IDS_DURATION_FORMAT);
+    if (m_pFrame)
+        query.results = Incoming() ? m_pFrame->m_arrCallResults : QStringList{m_pFrame->m_arrCallResults.value(0, LoadString(61291))};
+    return query;
 }
 
-QTreeWidgetItem* CCallListView::AppendRow(const QStringList& texts, long duration)
+BOOL CCallListView::Refresh()
 {
-    auto* item = new QTreeWidgetItem(texts);
-    const QList<Column> columns = Columns();
-    for (int i = 0; i < columns.size() && i < texts.size(); ++i)
-        item->setTextAlignment(i, columns[i].alignment | Qt::AlignVCenter);
-    addTopLevelItem(item);
-    ++m_nRows;
-    m_lTotalDuration += duration;
-    return item;
+    if (!m_pFrame)
+        return FALSE;
+    // A fill lists the calls newest first again: the keys of an earlier sort no longer hold.
+    ResetSortKeys();
+    m_sortSelection.clear();
+    m_nRows = 0;
+    m_lTotalDuration = 0;
+    m_model.SetImages(m_pFrame->m_imageList);
+    m_model.Search(MakeQuery());
+    return TRUE;
+}
+
+bool CCallListView::WaitUntilLoaded()
+{
+    if (m_model.IsLoaded())
+        return m_model.LastError().isEmpty();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = m_model.WaitUntilLoaded();
+    QApplication::restoreOverrideCursor();
+    return ok;
+}
+
+void CCallListView::OnTotalsChanged()
+{
+    m_nRows = m_model.Count();
+    m_lTotalDuration = long(m_model.TotalSeconds());
+    // The totals bar belongs to the list that is shown.
+    if (m_pFrame && m_pFrame->GetActiveView() == this)
+        ShowTotals();
+}
+
+void CCallListView::SortPasses(const std::vector<std::pair<int, bool>>& passes)
+{
+    if (!WaitUntilLoaded())
+        return;
+    // The selection goes with its calls into the new order.
+    m_sortSelection.clear();
+    for (int row : GetSelectedRows())
+        m_sortSelection << m_model.KeyAt(row);
+    m_sortCurrent = currentIndex().isValid() ? m_model.KeyAt(currentIndex().row()) : 0;
+    QList<QPair<int, bool>> list;
+    for (const auto& [column, ascending] : passes)
+        list.append({column, ascending});
+    m_model.Sort(list);
+    WaitUntilLoaded();
+}
+
+void CCallListView::OnLoaded()
+{
+    if (m_sortSelection.isEmpty() && m_sortCurrent == 0)
+        return;
+    const QSet<qint64> wanted(m_sortSelection.begin(), m_sortSelection.end());
+    std::vector<int> rows;
+    int current = -1;
+    const QList<qint64>& keys = m_model.Keys();
+    for (int row = 0; row < keys.size(); ++row) {
+        if (wanted.contains(keys[row]))
+            rows.push_back(row);
+        if (keys[row] == m_sortCurrent)
+            current = row;
+    }
+    m_sortSelection.clear();
+    m_sortCurrent = 0;
+    SelectRows(rows);
+    if (current >= 0)
+        selectionModel()->setCurrentIndex(m_model.index(current, 0), QItemSelectionModel::NoUpdate);
+}
+
+std::vector<int> CCallListView::GetSelectedRows() const
+{
+    std::vector<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void CCallListView::SelectRows(const std::vector<int>& rows)
+{
+    QItemSelection selection;
+    const int lastColumn = m_model.columnCount() - 1;
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        selection.select(m_model.index(rows[i], 0), m_model.index(rows[j], lastColumn));
+        i = j + 1;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 QDateTime CCallListView::PeriodFrom() const
@@ -136,7 +209,7 @@ QString CCallListView::FormatTotal(long seconds)
 
 QString CCallListView::FormatDuration(long seconds)
 {
-    return formatNumbers(LoadString(IDS_DURATION_FORMAT), {seconds / 3600, (seconds / 60) % 60, seconds % 60});
+    return dialbook::calls::FormatDuration(seconds, LoadString(IDS_DURATION_FORMAT));
 }
 
 long CCallListView::ParseDuration(const QString& text)
@@ -148,29 +221,6 @@ long CCallListView::ParseDuration(const QString& text)
     const long minutes = text.mid(colon + 1, 2).toLong();
     const long seconds = text.mid(colon + 4, 2).toLong();
     return hours * 3600 + minutes * 60 + seconds;
-}
-
-QString CCallListView::FormatDateTime(const QDateTime& value, const QString& format)
-{
-    QString out;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] != u'%' || i + 1 == format.size()) {
-            out += format[i];
-            continue;
-        }
-        const QChar c = format[++i];
-        switch (c.unicode()) {
-        case u'Y': out += QString::number(value.date().year()).rightJustified(4, u'0'); break;
-        case u'm': out += QString::number(value.date().month()).rightJustified(2, u'0'); break;
-        case u'd': out += QString::number(value.date().day()).rightJustified(2, u'0'); break;
-        case u'H': out += QString::number(value.time().hour()).rightJustified(2, u'0'); break;
-        case u'M': out += QString::number(value.time().minute()).rightJustified(2, u'0'); break;
-        case u'S': out += QString::number(value.time().second()).rightJustified(2, u'0'); break;
-        case u'%': out += u'%'; break;
-        default: out += u'%'; out += c; break;
-        }
-    }
-    return out;
 }
 
 QString CCallListView::CsvField(const QString& text)
@@ -199,17 +249,13 @@ QString CCallListView::CsvField(const QString& text)
 
 QString CCallListView::GetItemText(int row, int column) const
 {
-    const QTreeWidgetItem* item = topLevelItem(row);
-    return item ? item->text(column) : QString();
+    return m_model.data(m_model.index(row, column), Qt::DisplayRole).toString();
 }
 
-QTreeWidgetItem* CCallListView::GetSelectionMark() const
+int CCallListView::GetSelectionMark() const
 {
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        if (topLevelItem(i)->isSelected())
-            return topLevelItem(i);
-    }
-    return nullptr;
+    const std::vector<int> rows = GetSelectedRows();
+    return rows.empty() ? -1 : rows.front();
 }
 
 void CCallListView::ShowTotals()
@@ -222,7 +268,13 @@ void CCallListView::ShowTotals()
 
 void CCallListView::OnDelete()
 {
-    if (!GetSelectionMark()) {
+    const QString caption = LoadString(IDS_OUTGOING_TITLE);
+    if (!WaitUntilLoaded()) {
+        dialbook::MessageBox(m_model.LastError(), caption);
+        return;
+    }
+    const std::vector<int> selected = GetSelectedRows();
+    if (selected.empty()) {
         dialbook::MessageBox(LoadString(IDS_NO_SELECTION), LoadString(IDS_CALLS_CAPTION));
         return;
     }
@@ -231,21 +283,47 @@ void CCallListView::OnDelete()
 
     vl::db::Database db;
     if (!db.Open(GetDefaultConnect())) {
-        dialbook::MessageBox(db.LastError(), LoadString(IDS_OUTGOING_TITLE));
-    } else {
-        for (int row = topLevelItemCount() - 1; row >= 0; --row) {
-            QTreeWidgetItem* item = topLevelItem(row);
-            if (!item->isSelected())
-                continue;
-            if (!DeleteRow(db, item)) {
-                dialbook::MessageBox(db.LastError(), LoadString(IDS_OUTGOING_TITLE));
-                break;
-            }
-            --m_nRows;
-            m_lTotalDuration -= ParseDuration(item->text(6));
-            delete takeTopLevelItem(row);
+        dialbook::MessageBox(db.LastError(), caption);
+        ShowTotals();
+        return;
+    }
+    // One transaction for the whole selection: a row at a time with its own commit would make
+    // a large deletion crawl.
+    const bool transaction = db.BeginTrans();
+    std::vector<int> deleted;
+    QStringList missed;
+    int missedCount = 0;
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        const dialbook::CallRow* row = m_model.Row(*it);
+        if (!row) {
+            dialbook::MessageBox(m_model.LastError(), caption);
+            break;
         }
-        db.Close();
+        int affected = 0;
+        if (!DeleteRow(db, *row, &affected)) {
+            dialbook::MessageBox(db.LastError(), caption);
+            break;
+        }
+        if (affected > 0) {
+            deleted.push_back(*it);
+        } else if (++missedCount <= kNamedCalls) {
+            missed.prepend(QStringList{row->texts.value(3), row->texts.value(4), row->number, row->name}.join(u' '));
+        }
+    }
+    if (transaction && !db.CommitTrans()) {
+        dialbook::MessageBox(db.LastError(), caption);
+        deleted.clear();
+    }
+    db.Close();
+    std::sort(deleted.begin(), deleted.end());
+    m_model.RemoveRows(deleted);
+    if (!m_model.ReloadTotals()) {
+        m_nRows -= long(deleted.size());
+    }
+    if (missedCount > 0) {
+        if (missedCount > kNamedCalls)
+            missed << QStringLiteral("... (%1)").arg(missedCount);
+        dialbook::MessageBox(LoadString(IDS_NOT_DELETED).replace(QStringLiteral("%s"), missed.join(u'\n')), caption);
     }
     ShowTotals();
 }
@@ -253,45 +331,74 @@ void CCallListView::OnDelete()
 void CCallListView::Export(const QString& path)
 {
     const QString caption = LoadString(TitleId());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        dialbook::MessageBox(file.errorString(), caption);
+    auto cannotWrite = [&path](const QString& why) {
+        return LoadString(IDS_CANNOT_WRITE).replace(QStringLiteral("%s"), path + QStringLiteral("\n") + why);
+    };
+    if (!WaitUntilLoaded()) {
+        dialbook::MessageBox(m_model.LastError(), caption);
         return;
     }
-    QString text = ExportHeader() + u'\n';
+    // Written beside the file and put in its place when complete: a failed export leaves no
+    // half a file, and an earlier one stays as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        dialbook::MessageBox(cannotWrite(file.errorString()), caption);
+        return;
+    }
+    // With the byte-order mark spreadsheets take the file for UTF-8 and show Korean names.
+    const QByteArray header = QByteArrayLiteral("\xEF\xBB\xBF") + ExportHeader().toUtf8() + '\n';
+    bool written = file.write(header) == header.size();
     const int last = ExportLastColumn();
-    for (int row = 0; row < topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* item = topLevelItem(row);
+    auto writeLine = [&file, &written, last](const dialbook::CallRow& row) {
         QStringList fields;
-        fields << item->text(1) << QString(item->text(2)).replace(u',', u' ') << item->text(3);
+        fields << row.texts.value(1) << QString(row.texts.value(2)).replace(u',', u' ') << row.texts.value(3);
         for (int column : {4, 5, 6})
-            fields << QString(item->text(column)).remove(u' ');
-        fields << item->text(last);
+            fields << QString(row.texts.value(column)).remove(u' ');
+        fields << row.texts.value(last);
         for (QString& f : fields)
             f = CsvField(f);
-        text += fields.join(u',') + u'\n';
-    }
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        dialbook::MessageBox(file.errorString(), caption);
+        const QByteArray line = fields.join(u',').toUtf8() + '\n';
+        written = file.write(line) == line.size();
+        return written;
+    };
+
+    QProgressDialog progress(LoadString(IDS_EXPORTING), LoadString(IDS_CANCEL), 0, std::max(1, GetItemCount()), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    bool cancelled = false;
+    QString error;
+    const bool ok = written && m_model.Export(writeLine,
+                                              [&](long done) {
+                                                  progress.setValue(int(std::min<long>(done, progress.maximum())));
+                                                  cancelled = progress.wasCanceled();
+                                                  return !cancelled;
+                                              },
+                                              &error);
+    progress.reset();
+    if (!ok) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        if (!written)
+            dialbook::MessageBox(cannotWrite(why), caption);
+        else if (!cancelled)
+            dialbook::MessageBox(error, caption);
         return;
     }
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        dialbook::MessageBox(file.errorString(), caption);
+    if (!file.commit())
+        dialbook::MessageBox(cannotWrite(file.errorString()), caption);
 }
 
 void CCallListView::DialSelectedCall()
 {
-    QTreeWidgetItem* item = GetSelectionMark();
-    if (!item || !m_pFrame)
+    const int row = GetSelectionMark();
+    if (row < 0 || !m_pFrame)
         return;
-    m_pFrame->SendDialRequest(dialbook::MakeDialRequest(item->text(2), item->text(1)));
+    m_pFrame->SendDialRequest(dialbook::MakeDialRequest(GetItemText(row, 2), GetItemText(row, 1)));
 }
 
 void CCallListView::AddCaller()
 {
-    if (!GetSelectionMark())
+    if (GetSelectionMark() < 0)
         return;
     CCustomerDlg dialog(this, this);
     dialog.DoModal();
@@ -311,6 +418,6 @@ void CCallListView::keyPressEvent(QKeyEvent* event)
 void CCallListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     CMultiColumnSortListView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
         DialSelectedCall();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "dialbook/CallListModel.h"
 #include "dialbook/MultiColumnSortListView.h"
 #include "dialbook/ViewPrintPreview.h"
 
@@ -14,13 +15,12 @@ class CMainFrame;
 class CViewPrintPreview;
 class QPainter;
 class QPrinter;
-class QTreeWidgetItem;
 namespace vl::db { class Database; }
 
-// A list of calls as the frame shows it: filled from its record set for the period of the search
-// bar, with its number of rows and total talk time for the totals bar. The frame forwards the list
-// commands to the list that is shown. The incoming and outgoing lists differ in their columns,
-// their record set, how a row is deleted and how it is exported.
+// A list of calls as the frame shows it: the calls of the search bar's period through a model over
+// their query, with their number and total talk time for the totals bar. The frame forwards the
+// list commands to the list that is shown. The incoming and outgoing lists differ in their
+// columns, their table, how a row is deleted and how it is exported.
 class CCallListView : public CMultiColumnSortListView {
     Q_OBJECT
 public:
@@ -29,12 +29,17 @@ public:
 
     CDialbookDoc* GetDocument() const { return m_pDocument; }
     CMainFrame* GetFrame() const { return m_pFrame; }
-    int GetItemCount() const { return topLevelItemCount(); }
+    int GetItemCount() const { return m_model.rowCount(); }
+    dialbook::CCallListModel& GetModel() { return m_model; }
+    // Runs the events until every listed call is known, with the wait cursor; false when the
+    // database failed.
+    bool WaitUntilLoaded();
 
-    // Title, columns, first fill.
-    virtual void OnInitialUpdate();
-    // Lists the calls of the search bar's period, newest first; FALSE when they cannot be read.
-    virtual BOOL Refresh() = 0;
+    // Title, columns, and the first fill unless `fill` is false (the list fills when shown).
+    virtual void OnInitialUpdate(bool fill = true);
+    // Lists the calls of the search bar's period, newest first. The first rows and the totals come
+    // at once, the rest while the user looks; FALSE when the list has no frame.
+    virtual BOOL Refresh();
     virtual void ShowTotals();
     virtual void OnDelete();
     virtual void Export(const QString& path);
@@ -79,10 +84,15 @@ public:
     // The preview has ended: the list may open another.
     void OnPrintPreviewEnded(CViewPrintPreview* preview);
 
-    // The first selected row from the top ("the selection mark"); null when none.
-    QTreeWidgetItem* GetSelectionMark() const;
+    // The first selected row from the top ("the selection mark"); -1 when none.
+    int GetSelectionMark() const;
+    // Every selected row, from the top.
+    std::vector<int> GetSelectedRows() const;
+    void SelectRows(const std::vector<int>& rows);
     // Text of a cell; empty past the last row or column.
     QString GetItemText(int row, int column) const;
+    // The row's key (item data): CallerLogID or DialbookgingID.
+    qint64 GetItemData(int row) const { return m_model.KeyAt(row); }
 
     // The list's title: 61296 or 61288.
     virtual unsigned TitleId() const = 0;
@@ -98,8 +108,6 @@ public:
     // A row's duration as the list shows it (string 61283), and read back from that text.
     static QString FormatDuration(long seconds);
     static long ParseDuration(const QString& text);
-    // A date or time in a format of "%Y %m %d %H %M %S" elements (strings 61286, 61287).
-    static QString FormatDateTime(const QDateTime& value, const QString& format);
     // One field of an exported line: quoted when it holds a comma, quote or line break, and kept
     // from being read as a formula by a spreadsheet.
     static QString CsvField(const QString& text);
@@ -112,29 +120,40 @@ protected:
         Qt::Alignment alignment;
     };
     virtual QList<Column> Columns() const = 0;
-    // The statement that deletes one row's call, run on `db`.
-    virtual bool DeleteRow(vl::db::Database& db, QTreeWidgetItem* item) = 0;
+    virtual bool Incoming() const = 0;
+    // The statement that deletes one listed call, run on `db`; `rowsAffected` gets how many rows
+    // it removed.
+    virtual bool DeleteRow(vl::db::Database& db, const dialbook::CallRow& row, int* rowsAffected) = 0;
     // The export's first line and the list column that ends each exported line.
     virtual QString ExportHeader() const = 0;
     virtual int ExportLastColumn() const = 0;
 
     void InsertColumns();
-    // Removes every row; rows and total 0.
-    void ResetRows();
-    // Appends a row with its texts (aligned as their columns) and adds its duration.
-    QTreeWidgetItem* AppendRow(const QStringList& texts, long duration);
+    void SortPasses(const std::vector<std::pair<int, bool>>& passes) override;
+    // The query of the search bar's period with the list's texts.
+    dialbook::CallQuery MakeQuery() const;
     // The period of the search bar.
     QDateTime PeriodFrom() const;
     QDateTime PeriodTo() const;
 
-    // The print dialog: all pages, no page numbers, no selection, no print to file.
+    // The print dialog: all pages, no page numbers, no selection; without a printer it offers
+    // printing to a PDF file.
     virtual bool AskPrinter(QPrinter& printer);
+    // Whether the system knows a printer.
+    virtual bool HasPrinter() const;
 
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     int Language() const;
+    void OnTotalsChanged();
+    void OnLoaded();
+
+    dialbook::CCallListModel m_model;
+    // Keys of the rows selected when a sort began, selected again in the new order.
+    QList<qint64> m_sortSelection;
+    qint64 m_sortCurrent = 0;
 
     CDialbookDoc* m_pDocument;
     CMainFrame* m_pFrame;

@@ -1,38 +1,11 @@
 #include "dialbook/CallLists.h"
 
-#include "dialbook/DialbookSets.h"
-#include "dialbook/MainFrame.h"
 #include "platform/db/Database.h"
 #include "platform/strings/StringTable.h"
-
-#include <QTreeWidgetItem>
 
 using vl::strings::LoadString;
 
 namespace {
-
-constexpr unsigned IDS_DATE_FORMAT = 61286;
-constexpr unsigned IDS_TIME_FORMAT = 61287;
-constexpr int kStartRole = Qt::UserRole + 1;   // a row's StartDateTime, kept on column 3
-
-const QString kPeriodFilter = QStringLiteral("StartDateTime >= ? AND EndDateTime <= ?");
-const QString kNewestFirst = QStringLiteral("StartDateTime DESC");
-
-// The set on the period, newest first: requeried, or opened when closed. An empty result
-// closes it. False when the rows cannot be read (the failure is logged).
-bool queryPeriod(CDataSet& set, const QDateTime& from, const QDateTime& to, const QString& what)
-{
-    set.m_strFilter = kPeriodFilter;
-    set.m_params = {from, to};
-    set.m_strSort = kNewestFirst;
-    if (!(set.IsOpen() ? set.Requery() : set.Open())) {
-        set.LogError(what);
-        return false;
-    }
-    if (set.IsEOF())
-        set.Close();
-    return true;
-}
 
 QString joinStrings(std::initializer_list<unsigned> ids, const QString& separator)
 {
@@ -60,40 +33,13 @@ QList<CCallListView::Column> CReceiveDialbookView::Columns() const
     };
 }
 
-BOOL CReceiveDialbookView::Refresh()
-{
-    ResetRows();
-    CMainFrame* frame = GetFrame();
-    CCallerLogSet* set = frame ? frame->m_pCallerLogSet.get() : nullptr;
-    if (!set)
-        return FALSE;
-    if (!queryPeriod(*set, PeriodFrom(), PeriodTo(), QStringLiteral("CReceiveDialbookView::Refresh")))
-        return FALSE;
-    if (!set->IsOpen())
-        return TRUE;
-    const QString dateFormat = LoadString(IDS_DATE_FORMAT);
-    const QString timeFormat = LoadString(IDS_TIME_FORMAT);
-    for (; !set->IsEOF(); set->MoveNext()) {
-        const int flag = set->m_CallFlag;
-        const bool known = flag < frame->m_arrCallResults.size();
-        QTreeWidgetItem* item = AppendRow(
-            {known ? frame->m_arrCallResults.at(flag) : QString(), set->m_CustomerID != 0 ? set->m_Name : set->m_CallerName,
-             set->m_CallerID, FormatDateTime(set->m_StartDateTime, dateFormat),
-             FormatDateTime(set->m_StartDateTime, timeFormat), FormatDateTime(set->m_EndDateTime, timeFormat),
-             FormatDuration(set->m_Duration), QString::number(set->m_CustomerID)},
-            set->m_Duration);
-        if (known && flag < frame->m_imageList.size())
-            item->setIcon(0, frame->m_imageList.at(flag));
-        item->setData(3, kStartRole, set->m_StartDateTime);
-    }
-    return TRUE;
-}
+bool CReceiveDialbookView::Incoming() const { return true; }
 
-bool CReceiveDialbookView::DeleteRow(vl::db::Database& db, QTreeWidgetItem* item)
+bool CReceiveDialbookView::DeleteRow(vl::db::Database& db, const dialbook::CallRow& row, int* rowsAffected)
 {
-    // The call is known by its start, to the second, and the caller's number.
-    return db.Execute(QStringLiteral("DELETE FROM CallerLog WHERE StartDateTime = ? AND CallerID = ?"),
-                      {item->data(3, kStartRole).toDateTime(), item->text(2)});
+    // By the row's key as stored: a start written in another text form, or two calls of the same
+    // number in one second, are still the one call the user chose.
+    return db.Execute(QStringLiteral("DELETE FROM CallerLog WHERE CallerLogID = ?"), {row.key}, rowsAffected);
 }
 
 CCallListView::PrintLayout CReceiveDialbookView::GetPrintLayout(int language) const
@@ -126,36 +72,11 @@ QList<CCallListView::Column> CSendDialbookView::Columns() const
     };
 }
 
-BOOL CSendDialbookView::Refresh()
-{
-    ResetRows();
-    CMainFrame* frame = GetFrame();
-    CLogDataSet* set = frame ? frame->m_pLogDataSet.get() : nullptr;
-    if (!set)
-        return FALSE;
-    if (!queryPeriod(*set, PeriodFrom(), PeriodTo(), QStringLiteral("CSendDialbookView::Refresh")))
-        return FALSE;
-    if (!set->IsOpen())
-        return TRUE;
-    const QString dateFormat = LoadString(IDS_DATE_FORMAT);
-    const QString timeFormat = LoadString(IDS_TIME_FORMAT);
-    const QString talked = frame->m_arrCallResults.value(0, LoadString(61291));
-    for (; !set->IsEOF(); set->MoveNext()) {
-        QTreeWidgetItem* item = AppendRow(
-            {talked, set->m_Name, set->m_DialedNo, FormatDateTime(set->m_StartDateTime, dateFormat),
-             FormatDateTime(set->m_StartDateTime, timeFormat), FormatDateTime(set->m_EndDateTime, timeFormat),
-             FormatDuration(set->m_Duration), set->m_CallUser, QString::number(set->m_CustomerID)},
-            set->m_Duration);
-        if (!frame->m_imageList.isEmpty())
-            item->setIcon(0, frame->m_imageList.at(0));
-        SetItemData(item, int(set->m_DialbookgingID));
-    }
-    return TRUE;
-}
+bool CSendDialbookView::Incoming() const { return false; }
 
-bool CSendDialbookView::DeleteRow(vl::db::Database& db, QTreeWidgetItem* item)
+bool CSendDialbookView::DeleteRow(vl::db::Database& db, const dialbook::CallRow& row, int* rowsAffected)
 {
-    return db.Execute(QStringLiteral("DELETE FROM Dialbook WHERE DialbookgingID = ?"), {GetItemData(item).toInt()});
+    return db.Execute(QStringLiteral("DELETE FROM Dialbook WHERE DialbookgingID = ?"), {row.key}, rowsAffected);
 }
 
 CCallListView::PrintLayout CSendDialbookView::GetPrintLayout(int language) const
@@ -166,5 +87,7 @@ CCallListView::PrintLayout CSendDialbookView::GetPrintLayout(int language) const
 
 QString CSendDialbookView::ExportHeader() const
 {
-    return joinStrings({110, 102, 103, 104, 105, 106, 107}, QStringLiteral(", "));
+    // Comma alone between the fields, as in the lines below it: a blank after it would begin the
+    // next field.
+    return joinStrings({110, 102, 103, 104, 105, 106, 107}, QStringLiteral(","));
 }

@@ -1,37 +1,37 @@
 #pragma once
 #include "dialbook/CallListView.h"
 
-// The incoming calls of table CallerLog through the frame's CCallerLogSet.
+// The incoming calls of table CallerLog (saved query QryCallerIDInfo).
 class CReceiveDialbookView : public CCallListView {
     Q_OBJECT
 public:
     using CCallListView::CCallListView;
-    BOOL Refresh() override;
     unsigned TitleId() const override { return 61296; }
     int CustomerIdColumn() const override { return 7; }
     PrintLayout GetPrintLayout(int language) const override;
 
 protected:
     QList<Column> Columns() const override;
-    bool DeleteRow(vl::db::Database& db, QTreeWidgetItem* item) override;
+    bool Incoming() const override;
+    bool DeleteRow(vl::db::Database& db, const dialbook::CallRow& row, int* rowsAffected) override;
     QString ExportHeader() const override;
     int ExportLastColumn() const override { return 0; }
 };
 
-// The outgoing calls of table Dialbook through the frame's CLogDataSet; each row carries its
+// The outgoing calls of table Dialbook (saved query QryDialbook); each row carries its
 // DialbookgingID as item data.
 class CSendDialbookView : public CCallListView {
     Q_OBJECT
 public:
     using CCallListView::CCallListView;
-    BOOL Refresh() override;
     unsigned TitleId() const override { return 61288; }
     int CustomerIdColumn() const override { return 8; }
     PrintLayout GetPrintLayout(int language) const override;
 
 protected:
     QList<Column> Columns() const override;
-    bool DeleteRow(vl::db::Database& db, QTreeWidgetItem* item) override;
+    bool Incoming() const override;
+    bool DeleteRow(vl::db::Database& db, const dialbook::CallRow& row, int* rowsAffected) override;
     QString ExportHeader() const override;
     int ExportLastColumn() const override { return 7; }
 };

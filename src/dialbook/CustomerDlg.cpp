@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
 using vl::strings::LoadString;
@@ -122,13 +121,13 @@ LONG CCustomerDlg::FirstWithNumber(CCustomerSet& set, const QString& key)
 
 BOOL CCustomerDlg::OnInitDialog()
 {
-    QTreeWidgetItem* item = m_pList ? m_pList->GetSelectionMark() : nullptr;
-    if (!item)
+    const int row = m_pList ? m_pList->GetSelectionMark() : -1;
+    if (row < 0)
         return TRUE;
     const bool incoming = qobject_cast<CReceiveDialbookView*>(m_pList) != nullptr;
-    const QString number = incoming ? item->text(2) : item->text(2).left(30);
-    const QString name = incoming ? item->text(1).left(59) : QString();
-    const LONG id = item->text(m_pList->CustomerIdColumn()).toLong();
+    const QString number = incoming ? m_pList->GetItemText(row, 2) : m_pList->GetItemText(row, 2).left(30);
+    const QString name = incoming ? m_pList->GetItemText(row, 1).left(59) : QString();
+    const LONG id = m_pList->GetItemText(row, m_pList->CustomerIdColumn()).toLong();
 
     // Candidates: the call's customer, or the customers having the call's digits (the digits
     // index of the address book), for an incoming call also having the caller's name.

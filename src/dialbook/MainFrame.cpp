@@ -299,7 +299,8 @@ void CMainFrame::OnShowWindow(bool show)
         m_pReceiveView = new CReceiveDialbookView(&m_document, this, m_pViews);
         m_pViews->addWidget(m_pReceiveView);
         WatchRows(m_pReceiveView);
-        m_pReceiveView->OnInitialUpdate();
+        // The incoming calls are read when that list is first shown.
+        m_pReceiveView->OnInitialUpdate(false);
         m_pViews->setCurrentWidget(m_pSendView);
     }
     m_pSendView->ShowTotals();

@@ -100,7 +100,7 @@ void CSortHeaderCtrl::mouseReleaseEvent(QMouseEvent* event)
 
 // ---------------------------------------------------------------- CMultiColumnSortListView
 
-CMultiColumnSortListView::CMultiColumnSortListView(QWidget* parent) : QTreeWidget(parent)
+CMultiColumnSortListView::CMultiColumnSortListView(QWidget* parent) : QTreeView(parent)
 {
     m_aiSortKeys.fill(-1);
     setRootIsDecorated(false);
@@ -145,24 +145,27 @@ bool CMultiColumnSortListView::GetNextSortAscending(int column) const
     return column >= 0 && column < kMaxSortColumns && ((m_lSortDirections >> column) & 1u);
 }
 
-void CMultiColumnSortListView::SortPass(int column, bool ascending)
+void CMultiColumnSortListView::ResetSortKeys()
 {
-    CListSortHelper(this, column).Sort(ascending);
+    m_aiSortKeys.fill(-1);
+    m_pHeader->RemoveAllSortImages();
 }
 
 void CMultiColumnSortListView::SortColumn(int column, BOOL several)
 {
     // Each column has one direction bit; a column beyond them cannot be a key.
-    if (column < 0 || column >= kMaxSortColumns || column >= columnCount())
+    const int columns = model() ? model()->columnCount() : 0;
+    if (column < 0 || column >= kMaxSortColumns || column >= columns)
         return;
     m_bSorting = true;
     const quint64 bit = quint64(1) << column;
+    std::vector<std::pair<int, bool>> passes;
     if (!several) {
         m_pHeader->RemoveAllSortImages();
         m_aiSortKeys.fill(-1);
         m_aiSortKeys[0] = column;
         const bool ascending = (m_lSortDirections & bit) != 0;
-        SortPass(column, ascending);
+        passes.emplace_back(column, ascending);
         m_pHeader->SetSortImage(column, ascending);
         m_lSortDirections ^= bit;
     } else {
@@ -176,58 +179,15 @@ void CMultiColumnSortListView::SortColumn(int column, BOOL several)
             const quint64 keyBit = quint64(1) << *it;
             const bool next = (m_lSortDirections & keyBit) != 0;
             if (*it == column) {
-                SortPass(column, next);
+                passes.emplace_back(column, next);
                 m_pHeader->SetSortImage(column, next);
                 m_lSortDirections ^= keyBit;
             } else {
                 // The direction the key was last sorted in.
-                SortPass(*it, !next);
+                passes.emplace_back(*it, !next);
             }
         }
     }
+    SortPasses(passes);
     m_bSorting = false;
-}
-
-// ---------------------------------------------------------------- CListSortHelper
-
-CListSortHelper::CListSortHelper(QTreeWidget* list, int column) : m_pList(list), m_nColumn(column) {}
-
-int CListSortHelper::Compare(const QString& a, const QString& b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive);
-}
-
-void CListSortHelper::Sort(bool ascending)
-{
-    struct Row {
-        QString text;
-        QTreeWidgetItem* item;
-        bool selected;
-    };
-    const int count = m_pList->topLevelItemCount();
-    if (count < 2)
-        return;
-    QTreeWidgetItem* current = m_pList->currentItem();
-    std::vector<Row> rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        QTreeWidgetItem* item = m_pList->topLevelItem(i);
-        rows.push_back({item->text(m_nColumn), item, item->isSelected()});
-    }
-    std::stable_sort(rows.begin(), rows.end(), [ascending](const Row& a, const Row& b) {
-        return ascending ? Compare(a.text, b.text) < 0 : Compare(b.text, a.text) < 0;
-    });
-
-    m_pList->invisibleRootItem()->takeChildren();
-    QList<QTreeWidgetItem*> sorted;
-    sorted.reserve(count);
-    for (const Row& r : rows)
-        sorted << r.item;
-    m_pList->addTopLevelItems(sorted);
-    for (const Row& r : rows) {
-        if (r.selected)
-            r.item->setSelected(true);
-    }
-    if (current)
-        m_pList->selectionModel()->setCurrentIndex(m_pList->indexFromItem(current), QItemSelectionModel::NoUpdate);
 }

@@ -4,7 +4,7 @@
 #include <QHeaderView>
 #include <QMap>
 #include <QPixmap>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVariant>
 #include <array>
 #include <vector>
@@ -37,8 +37,9 @@ private:
 };
 
 // A report list whose rows the user sorts by clicking a column header; Ctrl+click adds the column
-// as a further key. Each row's item data (Qt::UserRole of column 0) stays with its row.
-class CMultiColumnSortListView : public QTreeWidget {
+// as a further key. The rows are sorted by the list's model (SortPasses), so that a sort of a list
+// longer than the screen does not need its rows at hand.
+class CMultiColumnSortListView : public QTreeView {
     Q_OBJECT
 public:
     static constexpr int kMaxSortColumns = 64;
@@ -55,35 +56,21 @@ public:
     // The direction of the next sort by that column: true ascending.
     bool GetNextSortAscending(int column) const;
     bool IsSorting() const { return m_bSorting; }
-
-    static QVariant GetItemData(const QTreeWidgetItem* item) { return item->data(0, Qt::UserRole); }
-    static void SetItemData(QTreeWidgetItem* item, const QVariant& data) { item->setData(0, Qt::UserRole, data); }
+    // Forgets the keys and their arrows (the rows are in their first order again); the
+    // directions of the next sorts stay.
+    void ResetSortKeys();
 
 protected:
     virtual void OnHeaderItemClick(int column, Qt::KeyboardModifiers modifiers);
+    // One stable sort pass after another, in this order: column and ascending. Equal rows keep
+    // the order they had, so the last pass gives the most significant key.
+    virtual void SortPasses(const std::vector<std::pair<int, bool>>& passes) = 0;
 
 private:
-    void SortPass(int column, bool ascending);
     int FindSortKey(int column) const;
 
     CSortHeaderCtrl* m_pHeader = nullptr;
     std::array<int, kMaxSortColumns> m_aiSortKeys;   // -1: empty place
     quint64 m_lSortDirections = 0;                   // bit set: the next sort is ascending
     bool m_bSorting = false;
-};
-
-// One sort pass over a list by the text of one column, keeping each row's own item data, its
-// selection and the current row. Equal texts keep their order, so passes by several keys, the
-// least significant first, give the order of all of them.
-class CListSortHelper {
-public:
-    CListSortHelper(QTreeWidget* list, int column);
-    void Sort(bool ascending);
-
-    // Case-insensitive comparison of two texts: < 0, 0 or > 0.
-    static int Compare(const QString& a, const QString& b);
-
-private:
-    QTreeWidget* m_pList;
-    int m_nColumn;
 };

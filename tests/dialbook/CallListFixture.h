@@ -79,21 +79,28 @@ protected:
         bar->m_ctlToDate->setDate(to.date());
         bar->m_ctlToTime->setTime(to.time());
         frame->OnCommand(dialbook::ID_LOG_SEARCH);
+        frame->GetActiveView()->WaitUntilLoaded();
     }
     QString countText() const { return frame->m_wndTotalsBar->GetItemText(CLogTotalsBar::IDC_COUNT); }
     QString totalText() const { return frame->m_wndTotalsBar->GetItemText(CLogTotalsBar::IDC_TOTAL_TIME); }
+    static QString header(const CCallListView* view, int column)
+    {
+        return view->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    static QVariant cell(const CCallListView* view, int row, int column, int role)
+    {
+        return view->model()->index(row, column).data(role);
+    }
     static QStringList rowTexts(const CCallListView* view, int row)
     {
         QStringList texts;
-        for (int c = 0; c < view->columnCount(); ++c)
+        for (int c = 0; c < view->model()->columnCount(); ++c)
             texts << view->GetItemText(row, c);
         return texts;
     }
     static void selectRows(CCallListView* view, std::initializer_list<int> rows)
     {
-        view->clearSelection();
-        for (int r : rows)
-            view->topLevelItem(r)->setSelected(true);
+        view->SelectRows(std::vector<int>(rows));
     }
 
     CMainFrame* frame = nullptr;

@@ -83,8 +83,8 @@ TEST_F(CallListTest, IncomingCallsOfAPeriodWithTotals)
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view, frame->m_pReceiveView);
     QStringList headers;
-    for (int c = 0; c < view->columnCount(); ++c)
-        headers << view->headerItem()->text(c);
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        headers << header(view, c);
     EXPECT_EQ(headers, QStringList({"통화여부   ", "발신자", "전화번호", "통화일자", "시작시간", "종료시간", "통화시간", ""}));
     EXPECT_TRUE(view->isColumnHidden(7));
     EXPECT_EQ(view->columnWidth(1), 150);
@@ -96,9 +96,9 @@ TEST_F(CallListTest, IncomingCallsOfAPeriodWithTotals)
                                               "09 : 28 : 08", "0:01:15", QString::number(kim)}));
     EXPECT_EQ(rowTexts(view, 2), QStringList({"", "unknown flag", "0009", "2026-03-14", "08 : 00 : 00",
                                               "08 : 00 : 05", "0:00:05", "0"}));
-    EXPECT_FALSE(view->topLevelItem(0)->icon(0).isNull());
-    EXPECT_TRUE(view->topLevelItem(2)->icon(0).isNull()) << "no image outside the five results";
-    EXPECT_EQ(view->topLevelItem(1)->textAlignment(3) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_FALSE(cell(view, 0, 0, Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(cell(view, 2, 0, Qt::DecorationRole).isValid()) << "no image outside the five results";
+    EXPECT_EQ(cell(view, 1, 3, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(countText(), "3");
     EXPECT_EQ(totalText(), "    1:01:30");
 
@@ -106,7 +106,6 @@ TEST_F(CallListTest, IncomingCallsOfAPeriodWithTotals)
     EXPECT_EQ(view->GetItemCount(), 0);
     EXPECT_EQ(countText(), "0");
     EXPECT_EQ(totalText(), "    0:00:00");
-    EXPECT_FALSE(frame->m_pCallerLogSet->IsOpen()) << "an empty result closes the set";
     EXPECT_FALSE(frame->GetMenuAction(ID_LOG_DELETE)->isEnabled());
 
     search(kFrom, kTo);
@@ -128,21 +127,21 @@ TEST_F(CallListTest, OutgoingCallsKeepTheirKeyThroughSortingAndDeletion)
     CCallListView* view = showCalls(0, kFrom, kTo);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view, frame->m_pSendView);
-    EXPECT_EQ(view->headerItem()->text(1), "고객이름");
-    EXPECT_EQ(view->headerItem()->text(7), "통화종류");
+    EXPECT_EQ(header(view, 1), "고객이름");
+    EXPECT_EQ(header(view, 7), "통화종류");
     EXPECT_TRUE(view->isColumnHidden(8));
     ASSERT_EQ(view->GetItemCount(), 3);
     EXPECT_EQ(rowTexts(view, 2), QStringList({"통화", "이영희", "010-1234-5678", "2026-03-14", "09 : 00 : 00",
                                               "09 : 00 : 30", "0:00:30", "USER", QString::number(lee)}));
     EXPECT_EQ(rowTexts(view, 1)[7], "ARS");
-    EXPECT_EQ(CCallListView::GetItemData(view->topLevelItem(0)).toInt(), third);
+    EXPECT_EQ(view->GetItemData(0), third);
     EXPECT_EQ(countText(), "3");
     EXPECT_EQ(totalText(), "    2:01:31");
 
     // By number, descending: 0325551234, 02-777-0000, 010-1234-5678.
     view->SortColumn(2, FALSE);
     ASSERT_EQ(view->GetItemText(0, 2), "0325551234");
-    EXPECT_EQ(CCallListView::GetItemData(view->topLevelItem(0)).toInt(), second);
+    EXPECT_EQ(view->GetItemData(0), second);
     selectRows(view, {0});
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Delete);
@@ -308,8 +307,8 @@ TEST_F(CallListTest, ExportWritesTheListAsCommaSeparatedText)
         EXPECT_TRUE(boxes.empty());
 
         QStringList expected;
-        expected << (direction == 1 ? "발신자,전화번호,통화일자,시작시간,종료시간,통화시간,통화여부"
-                                    : "고객이름, 전화번호, 통화일자, 시작시간, 종료시간, 통화시간, 통화종류");
+        expected << (direction == 1 ? "\xEF\xBB\xBF발신자,전화번호,통화일자,시작시간,종료시간,통화시간,통화여부"
+                                    : "\xEF\xBB\xBF고객이름,전화번호,통화일자,시작시간,종료시간,통화시간,통화종류");
         for (int i = 0; i < n; ++i) {
             const QTime start(20 - i, 0, 0);
             expected << QStringList{cases[i].nameField, cases[i].numberField, "2026-03-14",
@@ -401,7 +400,7 @@ TEST_F(CallListTest, DialRequestReachesTheMainProgramsWindow)
     EXPECT_EQ(field(r, 84, 4016), QByteArray(4016, '\0'));
 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    const QRect row = view->visualItemRect(view->topLevelItem(0));
+    const QRect row = view->visualRect(view->model()->index(0, 1));
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     received = mainProgram.received();
     ASSERT_EQ(received.size(), 2u);

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidgetItem>
 
 using namespace dialbook;
 
@@ -36,16 +35,17 @@ protected:
 class CustomerDlgTest : public CallListTest {
 protected:
     // Selects the listed call with that number.
-    QTreeWidgetItem* selectCall(CCallListView* view, const QString& number)
+    // Selects the row of the number; false when none is listed.
+    bool selectCall(CCallListView* view, const QString& number)
     {
         view->clearSelection();
         for (int i = 0; i < view->GetItemCount(); ++i) {
-            if (view->topLevelItem(i)->text(2) == number) {
-                view->topLevelItem(i)->setSelected(true);
-                return view->topLevelItem(i);
+            if (view->GetItemText(i, 2) == number) {
+                view->SelectRows({i});
+                return true;
             }
         }
-        return nullptr;
+        return false;
     }
     QString text(const CCustomerDlg& d, unsigned control) { return d.Edit(control)->text(); }
     int customers() { return rows("SELECT count(*) FROM Customer").value(0).value(0).toInt(); }
@@ -96,7 +96,7 @@ TEST_F(CustomerDlgTest, FindsTheCallersCustomerOrStartsANewOne)
             if (k.direction != direction)
                 continue;
             SCOPED_TRACE(k.number.toStdString());
-            ASSERT_NE(selectCall(view, k.number), nullptr);
+            ASSERT_TRUE(selectCall(view, k.number));
             TestCustomerDlg dialog(view, view);
             ASSERT_TRUE(dialog.OnInitDialog());
             EXPECT_EQ(dialog.m_bNew, k.found == 0);
@@ -124,7 +124,7 @@ TEST_F(CustomerDlgTest, SavingAFoundCustomerEditsItsRow)
     addIncoming(QDateTime(kDay, QTime(9, 0)), 5, kim, "025550101", "KIM");
     CCallListView* view = showCalls(1, kFrom, kTo);
     ASSERT_NE(view, nullptr);
-    ASSERT_NE(selectCall(view, "025550101"), nullptr);
+    ASSERT_TRUE(selectCall(view, "025550101"));
     const int before = customers();
     TestCustomerDlg dialog(view, view);
     dialog.OnInitDialog();
@@ -154,7 +154,7 @@ TEST_F(CustomerDlgTest, NewCallerIsAddedUnlessTheNameExists)
     ASSERT_NE(view, nullptr);
     const int before = customers();
 
-    ASSERT_NE(selectCall(view, "0322"), nullptr);
+    ASSERT_TRUE(selectCall(view, "0322"));
     {
         TestCustomerDlg dialog(view, view);
         dialog.OnInitDialog();
@@ -167,7 +167,7 @@ TEST_F(CustomerDlgTest, NewCallerIsAddedUnlessTheNameExists)
         EXPECT_EQ(customers(), before);
     }
 
-    ASSERT_NE(selectCall(view, "9,031-999-8888"), nullptr);
+    ASSERT_TRUE(selectCall(view, "9,031-999-8888"));
     TestCustomerDlg dialog(view, view);
     dialog.OnInitDialog();
     ASSERT_TRUE(dialog.m_bNew);
@@ -202,7 +202,7 @@ TEST_F(CustomerDlgTest, CommandOpensTheDialogForTheSelectedCall)
     addOutgoing(QDateTime(kDay, QTime(9, 0)), 5, 0, "0505551234");
     CCallListView* view = showCalls(0, kFrom, kTo);
     ASSERT_NE(view, nullptr);
-    ASSERT_NE(selectCall(view, "0505551234"), nullptr);
+    ASSERT_TRUE(selectCall(view, "0505551234"));
     QString shownPhone;
     QTimer poll;
     poll.setInterval(20);

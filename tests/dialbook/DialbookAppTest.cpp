@@ -235,13 +235,16 @@ TEST_F(DialbookTest, ListCommandsOnlyWithRows)
          "CallUser) VALUES (0, '0101', ?, ?, 1, '0', 0, 'USER')",
          {now, now.addSecs(1)});
     frame->OnCommand(ID_LOG_SEARCH);
+    ASSERT_TRUE(frame->GetActiveView()->WaitUntilLoaded()) << frame->GetActiveView()->GetModel().LastError().toStdString();
     expectEnabled(true);
 
     QTest::mouseClick(frame->m_wndSearchBar->m_ctlIncoming, Qt::LeftButton);
+    ASSERT_TRUE(frame->GetActiveView()->WaitUntilLoaded());
     expectEnabled(false);
     QTest::mouseClick(frame->m_wndSearchBar->m_ctlOutgoing, Qt::LeftButton);
+    ASSERT_TRUE(frame->GetActiveView()->WaitUntilLoaded());
     expectEnabled(true);
-    frame->m_pSendView->clear();
+    frame->m_pSendView->GetModel().Clear();
     expectEnabled(false);
 }
 

@@ -106,6 +106,23 @@ bool Database::QueryValue(const QString& sql, const QVariantList& params, QVaria
     return true;
 }
 
+bool Database::Select(const QString& sql, const QVariantList& params,
+                      const std::function<bool(const QSqlQuery&)>& row)
+{
+    std::optional<QSqlQuery> query = Run(sql, params);
+    if (!query)
+        return false;
+    while (query->next()) {
+        if (!row(*query))
+            return true;
+    }
+    if (query->lastError().isValid()) {
+        m_strError = ErrorText(query->lastError());
+        return false;
+    }
+    return true;
+}
+
 QVariant Database::LastInsertId()
 {
     // Both answers are per connection, so another writer's insert in between never changes

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -36,6 +37,9 @@ public:
     bool Execute(const QString& sql, const QVariantList& params = {}, int* rowsAffected = nullptr);
     // The first column of the first row; an invalid value when there is no row.
     bool QueryValue(const QString& sql, const QVariantList& params, QVariant* value);
+    // Runs a SELECT forward only and hands each row to `row` in turn; a false from `row` ends
+    // the walk early (no failure).
+    bool Select(const QString& sql, const QVariantList& params, const std::function<bool(const QSqlQuery&)>& row);
     // The key the database assigned to the last insert made on this connection.
     QVariant LastInsertId();
 

@@ -1,0 +1,752 @@
+#include "dialbook/CallListModel.h"
+
+#include "data/DataSet.h"
+
+#include <QCollator>
+#include <QEventLoop>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QTimer>
+#include <algorithm>
+
+namespace dialbook {
+
+namespace {
+// Rows read at a time by an export.
+constexpr int kExportBlock = 1000;
+} // namespace
+
+// ---------------------------------------------------------------- the query
+
+void CallQuery::AddSortPass(int column, bool ascending)
+{
+    order.erase(std::remove_if(order.begin(), order.end(), [column](const auto& p) { return p.first == column; }),
+                order.end());
+    order.prepend({column, ascending});
+}
+
+namespace calls {
+
+namespace {
+
+QString table(const CallQuery& q) { return q.incoming ? QStringLiteral("CallerLog") : QStringLiteral("Dialbook"); }
+QString keyColumn(const CallQuery& q) { return q.incoming ? QStringLiteral("CallerLogID") : QStringLiteral("DialbookgingID"); }
+
+QString columns(const CallQuery& q)
+{
+    return q.incoming ? QStringLiteral("CallerLogID, StartDateTime, EndDateTime, Duration, CustomerID, CallerID, "
+                                       "CASE WHEN CustomerID <> 0 THEN Name ELSE CallerName END, CallFlag "
+                                       "FROM QryCallerIDInfo")
+                      : QStringLiteral("DialbookgingID, StartDateTime, EndDateTime, Duration, CustomerID, DialedNo, "
+                                       "Name, CallUser FROM QryDialbook");
+}
+
+const QString kPeriod = QStringLiteral(" WHERE StartDateTime >= ? AND EndDateTime <= ?");
+
+QString text(const QString& column) { return QStringLiteral("coalesce(%1, '') COLLATE NOCASE").arg(column); }
+
+// The value a column is ordered by: what its text shows, typed where the text would sort wrong
+// (durations and ids as numbers). Empty when the column shows one text on every row.
+QString sortExpression(const CallQuery& q, int column, bool postgres)
+{
+    const QString date = postgres ? QStringLiteral("CAST(%1 AS DATE)") : QStringLiteral("date(%1)");
+    const QString time = postgres ? QStringLiteral("CAST(%1 AS TIME)") : QStringLiteral("time(%1)");
+    switch (column) {
+    case 0: {
+        if (!q.incoming)
+            return {};
+        // The call-result texts in the order of their texts; a flag without a text is empty.
+        QStringList sorted = q.results;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+        QString cases = QStringLiteral("CASE CallFlag");
+        for (int flag = 0; flag < q.results.size(); ++flag) {
+            const qsizetype rank = std::find_if(sorted.begin(), sorted.end(), [&](const QString& s) {
+                                       return QString::compare(s, q.results[flag], Qt::CaseInsensitive) == 0;
+                                   }) - sorted.begin();
+            cases += QStringLiteral(" WHEN %1 THEN %2").arg(flag).arg(rank);
+        }
+        return cases + QStringLiteral(" ELSE -1 END");
+    }
+    case 1:
+        return q.incoming ? text(QStringLiteral("CASE WHEN CustomerID <> 0 THEN Name ELSE CallerName END"))
+                          : text(QStringLiteral("Name"));
+    case 2: return text(q.incoming ? QStringLiteral("CallerID") : QStringLiteral("DialedNo"));
+    case 3: return date.arg(QStringLiteral("StartDateTime"));
+    case 4: return time.arg(QStringLiteral("StartDateTime"));
+    case 5: return time.arg(QStringLiteral("EndDateTime"));
+    case 6: return QStringLiteral("coalesce(Duration, 0)");
+    case 7: return q.incoming ? QStringLiteral("coalesce(CustomerID, 0)") : text(QStringLiteral("CallUser"));
+    case 8: return q.incoming ? QString() : QStringLiteral("coalesce(CustomerID, 0)");
+    default: return {};
+    }
+}
+
+QString orderBy(const CallQuery& q, bool postgres)
+{
+    QStringList terms;
+    for (const auto& [column, ascending] : q.order) {
+        const QString e = sortExpression(q, column, postgres);
+        if (!e.isEmpty())
+            terms << e + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    }
+    terms << QStringLiteral("StartDateTime DESC") << keyColumn(q) + QStringLiteral(" DESC");
+    return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
+// printf for whole numbers: %d, %<width>d, %0<width>d and %%; other text as it stands. The
+// format comes from a language pack, so nothing in it may read past the numbers given.
+QString formatNumbers(const QString& format, std::initializer_list<long> numbers)
+{
+    QString out;
+    auto next = numbers.begin();
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] != u'%' || i + 1 == format.size()) {
+            out += format[i];
+            continue;
+        }
+        qsizetype j = i + 1;
+        if (format[j] == u'%') {
+            out += u'%';
+            i = j;
+            continue;
+        }
+        const bool zero = format[j] == u'0';
+        if (zero)
+            ++j;
+        int width = 0;
+        while (j < format.size() && format[j].isDigit() && width < 100)
+            width = width * 10 + format[j++].digitValue();
+        if (j == format.size() || format[j] != u'd') {
+            out += format[i];
+            continue;
+        }
+        const long value = next != numbers.end() ? *next++ : 0;
+        out += QString::number(value).rightJustified(width, zero ? u'0' : u' ');
+        i = j;
+    }
+    return out;
+}
+
+bool addAggregate(vl::db::Database& db, const QString& sql, const QVariantList& params, long* count, qint64* seconds)
+{
+    return db.Select(sql, params, [&](const QSqlQuery& r) {
+        *count += r.value(0).toLongLong();
+        *seconds += r.value(1).toLongLong();
+        return false;
+    });
+}
+
+} // namespace
+
+QString SelectSql(const CallQuery& query, bool postgres, int limit)
+{
+    QString sql = QStringLiteral("SELECT ") + columns(query) + kPeriod + orderBy(query, postgres);
+    if (limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(limit);
+    return sql;
+}
+
+QString KeysSql(const CallQuery& query, bool postgres)
+{
+    const QString view = query.incoming ? QStringLiteral("QryCallerIDInfo") : QStringLiteral("QryDialbook");
+    return QStringLiteral("SELECT ") + keyColumn(query) + QStringLiteral(" FROM ") + view + kPeriod +
+           orderBy(query, postgres);
+}
+
+QString RowsByKeySql(const CallQuery& query, const QList<qint64>& keys)
+{
+    QString list;
+    list.reserve(keys.size() * 8);
+    for (qint64 key : keys) {
+        if (!list.isEmpty())
+            list += u',';
+        list += QString::number(key);
+    }
+    return QStringLiteral("SELECT ") + columns(query) + QStringLiteral(" WHERE ") + keyColumn(query) +
+           QStringLiteral(" IN (") + (list.isEmpty() ? QStringLiteral("NULL") : list) + u')';
+}
+
+QVariantList PeriodParams(const CallQuery& query) { return {query.from, query.to}; }
+
+CallRow ReadRow(const QSqlQuery& q, const CallQuery& query)
+{
+    CallRow row;
+    row.key = q.value(0).toLongLong();
+    row.start = q.value(1).toDateTime();
+    row.end = q.value(2).toDateTime();
+    row.duration = q.value(3).toInt();
+    row.customerId = q.value(4).toInt();
+    row.number = q.value(5).toString();
+    row.name = q.value(6).toString();
+    if (query.incoming)
+        row.flag = q.value(7).toInt();
+    else
+        row.kind = q.value(7).toString();
+    return row;
+}
+
+void MakeTexts(CallRow& row, const CallQuery& query)
+{
+    const QString result = query.incoming ? (row.flag >= 0 && row.flag < query.results.size() ? query.results[row.flag]
+                                                                                               : QString())
+                                          : query.results.value(0);
+    row.texts = QStringList{result,
+                            row.name,
+                            row.number,
+                            FormatDateTime(row.start, query.dateFormat),
+                            FormatDateTime(row.start, query.timeFormat),
+                            FormatDateTime(row.end, query.timeFormat),
+                            FormatDuration(row.duration, query.durationFormat)};
+    if (!query.incoming)
+        row.texts << row.kind;
+    row.texts << QString::number(row.customerId);
+}
+
+bool IsPostgres(vl::db::Database& db)
+{
+    const QSqlDriver* driver = db.Handle().driver();
+    return driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
+}
+
+bool Totals(vl::db::Database& db, const CallQuery& query, long* count, qint64* seconds)
+{
+    // A listed call either starts on the first day, or ends on the last, or lies between them,
+    // where the day summary counts it; the calls of the first and the last day are read by index.
+    *count = 0;
+    *seconds = 0;
+    const QString t = table(query);
+    const QDate firstDay = query.from.date(), lastDay = query.to.date();
+    const QDateTime nextDay(firstDay.addDays(1), QTime(0, 0));
+    const QDateTime lastMidnight(lastDay, QTime(0, 0));
+    return addAggregate(db,
+                        QStringLiteral("SELECT sum(Calls), sum(Seconds) FROM %1Days WHERE StartDay > ? AND "
+                                       "EndDay < ? AND EndDay <> ''")
+                            .arg(t),
+                        {firstDay.toString(Qt::ISODate), lastDay.toString(Qt::ISODate)}, count, seconds) &&
+           addAggregate(db,
+                        QStringLiteral("SELECT count(*), sum(Duration) FROM %1 WHERE StartDateTime >= ? AND "
+                                       "StartDateTime < ? AND EndDateTime <= ?")
+                            .arg(t),
+                        {query.from, nextDay, query.to}, count, seconds) &&
+           addAggregate(db,
+                        QStringLiteral("SELECT count(*), sum(Duration) FROM %1 WHERE EndDateTime >= ? AND "
+                                       "EndDateTime <= ? AND StartDateTime >= ?")
+                            .arg(t),
+                        {lastMidnight, query.to, std::max(query.from, nextDay)}, count, seconds);
+}
+
+QString FormatDateTime(const QDateTime& value, const QString& format)
+{
+    QString out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] != u'%' || i + 1 == format.size()) {
+            out += format[i];
+            continue;
+        }
+        const QChar c = format[++i];
+        switch (c.unicode()) {
+        case u'Y': out += QString::number(value.date().year()).rightJustified(4, u'0'); break;
+        case u'm': out += QString::number(value.date().month()).rightJustified(2, u'0'); break;
+        case u'd': out += QString::number(value.date().day()).rightJustified(2, u'0'); break;
+        case u'H': out += QString::number(value.time().hour()).rightJustified(2, u'0'); break;
+        case u'M': out += QString::number(value.time().minute()).rightJustified(2, u'0'); break;
+        case u'S': out += QString::number(value.time().second()).rightJustified(2, u'0'); break;
+        case u'%': out += u'%'; break;
+        default: out += u'%'; out += c; break;
+        }
+    }
+    return out;
+}
+
+QString FormatDuration(long seconds, const QString& format)
+{
+    return formatNumbers(format, {seconds / 3600, (seconds / 60) % 60, seconds % 60});
+}
+
+} // namespace calls
+
+// ---------------------------------------------------------------- the reader thread
+
+// The list's reads that may take long, on a thread and a connection of their own.
+class CCallListModel::Worker : public QObject {
+public:
+    vl::db::Database db;
+    bool postgres = false;
+    std::atomic<int> generation{0};
+    std::atomic<bool> cancel{false};
+
+    bool Open(const vl::db::ConnectInfo& info, QString* error)
+    {
+        if (!db.IsOpen()) {
+            if (!db.Open(info)) {
+                *error = db.LastError();
+                return false;
+            }
+            postgres = calls::IsPostgres(db);
+        }
+        return true;
+    }
+};
+
+CCallListModel::CCallListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    m_bLoaded = true;
+    m_pWorker = new Worker;
+    m_pWorker->moveToThread(&m_thread);
+    m_thread.setObjectName(QStringLiteral("call list reader"));
+    m_thread.start();
+}
+
+CCallListModel::~CCallListModel()
+{
+    m_pWorker->generation = -1;
+    m_pWorker->cancel = true;
+    Worker* worker = m_pWorker;
+    QMetaObject::invokeMethod(worker, [worker] { worker->db.Close(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_pWorker;
+}
+
+void CCallListModel::Post(std::function<void(Worker&)> work)
+{
+    Worker* worker = m_pWorker;
+    QMetaObject::invokeMethod(worker, [worker, work = std::move(work)] { work(*worker); }, Qt::QueuedConnection);
+}
+
+void CCallListModel::Search(const CallQuery& query)
+{
+    m_query = query;
+    Start(false);
+}
+
+void CCallListModel::Sort(const QList<QPair<int, bool>>& passes)
+{
+    if (!m_bSearched)
+        return;
+    for (const auto& [column, ascending] : passes)
+        m_query.AddSortPass(column, ascending);
+    Start(true);
+}
+
+void CCallListModel::Clear()
+{
+    beginResetModel();
+    ++m_nGeneration;
+    m_pWorker->generation = m_nGeneration;
+    m_bSearched = false;
+    m_bLoaded = true;
+    m_nRows = 0;
+    m_nCount = 0;
+    m_nSeconds = 0;
+    m_keys.clear();
+    m_pages.clear();
+    m_pageUse.clear();
+    endResetModel();
+}
+
+void CCallListModel::Start(bool keepRows)
+{
+    if (!keepRows)
+        Clear();
+    const int generation = ++m_nGeneration;
+    m_pWorker->generation = generation;
+    m_bSearched = true;
+    m_bLoaded = false;
+    m_strError.clear();
+    const CallQuery query = m_query;
+    const vl::db::ConnectInfo info = GetDefaultConnect();
+    QPointer<CCallListModel> self(this);
+    Post([self, generation, query, info](Worker& w) {
+        auto stale = [&] { return w.generation != generation; };
+        if (stale())
+            return;
+        QString error;
+        QList<CallRow> first;
+        long count = 0;
+        qint64 seconds = 0;
+        // One read transaction: the totals, the first page and the keys see the same calls.
+        const bool opened = w.Open(info, &error);
+        const bool inTransaction = opened && w.db.BeginTrans();
+        bool ok = opened && calls::Totals(w.db, query, &count, &seconds) &&
+                  w.db.Select(calls::SelectSql(query, w.postgres, kPageRows), calls::PeriodParams(query),
+                              [&](const QSqlQuery& q) {
+                                  first << calls::ReadRow(q, query);
+                                  return true;
+                              });
+        if (opened && !ok)
+            error = w.db.LastError();
+        QMetaObject::invokeMethod(
+            self, [self, generation, first, count, seconds, error] {
+                if (self)
+                    self->OnFirstPage(generation, first, count, seconds, error);
+            },
+            Qt::QueuedConnection);
+        QList<qint64> keys;
+        if (ok && !stale()) {
+            keys.reserve(count);
+            ok = w.db.Select(calls::KeysSql(query, w.postgres), calls::PeriodParams(query), [&](const QSqlQuery& q) {
+                keys << q.value(0).toLongLong();
+                return !stale();
+            });
+            if (!ok)
+                error = w.db.LastError();
+            QMetaObject::invokeMethod(
+                self, [self, generation, keys, error] {
+                    if (self)
+                        self->OnKeys(generation, keys, error);
+                },
+                Qt::QueuedConnection);
+        }
+        if (inTransaction)
+            w.db.CommitTrans();
+    });
+}
+
+void CCallListModel::OnFirstPage(int generation, QList<CallRow> rows, long count, qint64 seconds, QString error)
+{
+    if (generation != m_nGeneration)
+        return;
+    beginResetModel();
+    m_keys.clear();
+    m_pages.clear();
+    m_pageUse.clear();
+    if (!error.isEmpty()) {
+        m_strError = error;
+        m_bLoaded = true;
+        m_nRows = 0;
+        m_nCount = 0;
+        m_nSeconds = 0;
+        endResetModel();
+        LogDatabaseError(QStringLiteral("call list"), error);
+        emit totalsChanged();
+        emit failed(error);
+        return;
+    }
+    for (CallRow& r : rows)
+        calls::MakeTexts(r, m_query);
+    m_nCount = count;
+    m_nSeconds = seconds;
+    // The keys tell the last word on the number of rows; until then the totals do.
+    m_nRows = int(std::max<qsizetype>(count, rows.size()));
+    if (!rows.isEmpty()) {
+        m_pages.insert(0, rows);
+        m_pageUse << 0;
+    }
+    if (rows.size() < kPageRows) {
+        // Everything is on the first page: its keys are all the keys.
+        m_nRows = int(rows.size());
+        for (const CallRow& r : rows)
+            m_keys << r.key;
+    }
+    endResetModel();
+    emit totalsChanged();
+    emit firstPageLoaded();
+}
+
+void CCallListModel::OnKeys(int generation, QList<qint64> keys, QString error)
+{
+    if (generation != m_nGeneration)
+        return;
+    if (!error.isEmpty()) {
+        m_strError = error;
+        m_bLoaded = true;
+        LogDatabaseError(QStringLiteral("call list"), error);
+        emit failed(error);
+        return;
+    }
+    const int rows = int(keys.size());
+    if (rows > m_nRows) {
+        beginInsertRows({}, m_nRows, rows - 1);
+        m_nRows = rows;
+        m_keys = keys;
+        endInsertRows();
+    } else if (rows < m_nRows) {
+        beginRemoveRows({}, rows, m_nRows - 1);
+        m_nRows = rows;
+        m_keys = keys;
+        endRemoveRows();
+    } else {
+        m_keys = keys;
+    }
+    // The first page was read before the keys; a call written in between moves it.
+    const QList<CallRow> first = m_pages.value(0);
+    for (int i = 0; i < first.size(); ++i) {
+        if (i >= m_keys.size() || first[i].key != m_keys[i]) {
+            m_pages.clear();
+            m_pageUse.clear();
+            break;
+        }
+    }
+    m_bLoaded = true;
+    if (rows != m_nCount)
+        ReloadTotals();
+    if (m_nRows > 0)
+        emit dataChanged(index(0, 0), index(m_nRows - 1, columnCount() - 1));
+    emit loaded();
+}
+
+bool CCallListModel::WaitUntilLoaded(int timeoutMs)
+{
+    if (!m_bLoaded) {
+        QEventLoop loop;
+        connect(this, &CCallListModel::loaded, &loop, &QEventLoop::quit);
+        connect(this, &CCallListModel::failed, &loop, &QEventLoop::quit);
+        if (timeoutMs >= 0)
+            QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return m_bLoaded && m_strError.isEmpty();
+}
+
+bool CCallListModel::EnsureDatabase()
+{
+    if (m_db.IsOpen())
+        return true;
+    if (!m_db.Open(GetDefaultConnect())) {
+        m_strError = m_db.LastError();
+        return false;
+    }
+    return true;
+}
+
+bool CCallListModel::ReloadTotals()
+{
+    if (!m_bSearched || !EnsureDatabase())
+        return false;
+    long count = 0;
+    qint64 seconds = 0;
+    if (!calls::Totals(m_db, m_query, &count, &seconds)) {
+        m_strError = m_db.LastError();
+        return false;
+    }
+    m_nCount = count;
+    m_nSeconds = seconds;
+    emit totalsChanged();
+    return true;
+}
+
+bool CCallListModel::FetchPage(int page)
+{
+    if (m_pages.contains(page)) {
+        m_pageUse.removeOne(page);
+        m_pageUse << page;
+        return true;
+    }
+    const int first = page * kPageRows;
+    if (!m_bLoaded || first >= m_keys.size() || !EnsureDatabase())
+        return false;
+    const QList<qint64> keys = m_keys.mid(first, kPageRows);
+    QHash<qint64, CallRow> found;
+    if (!m_db.Select(calls::RowsByKeySql(m_query, keys), {}, [&](const QSqlQuery& q) {
+            CallRow r = calls::ReadRow(q, m_query);
+            found.insert(r.key, r);
+            return true;
+        })) {
+        m_strError = m_db.LastError();
+        LogDatabaseError(QStringLiteral("call list"), m_strError);
+        return false;
+    }
+    QList<CallRow> rows;
+    rows.reserve(keys.size());
+    for (qint64 key : keys) {
+        // A call deleted by someone else since: an empty row until the next search.
+        CallRow r = found.value(key);
+        r.key = key;
+        calls::MakeTexts(r, m_query);
+        rows << r;
+    }
+    constexpr int kCachedPages = 64;
+    while (m_pageUse.size() >= kCachedPages)
+        m_pages.remove(m_pageUse.takeFirst());
+    m_pages.insert(page, rows);
+    m_pageUse << page;
+    return true;
+}
+
+const CallRow* CCallListModel::Row(int row)
+{
+    if (row < 0 || row >= m_nRows)
+        return nullptr;
+    const int page = row / kPageRows;
+    if (!FetchPage(page))
+        return nullptr;
+    const QList<CallRow>& rows = m_pages[page];
+    const int i = row % kPageRows;
+    return i < rows.size() ? &rows[i] : nullptr;
+}
+
+qint64 CCallListModel::KeyAt(int row) const
+{
+    if (row >= 0 && row < m_keys.size())
+        return m_keys[row];
+    const QList<CallRow> first = m_pages.value(0);
+    return row >= 0 && row < first.size() ? first[row].key : 0;
+}
+
+int CCallListModel::RowOfKey(qint64 key) const { return int(m_keys.indexOf(key)); }
+
+QList<CallRow> CCallListModel::Rows(int first, int count)
+{
+    QList<CallRow> rows;
+    for (int row = first; row < std::min(m_nRows, first + count); ++row) {
+        if (const CallRow* r = Row(row))
+            rows << *r;
+    }
+    return rows;
+}
+
+void CCallListModel::RemoveRows(const std::vector<int>& rows)
+{
+    // Contiguous runs from the bottom up, so that the rows above keep their numbers.
+    for (auto it = rows.rbegin(); it != rows.rend();) {
+        const int last = *it;
+        int first = last;
+        while (++it != rows.rend() && *it == first - 1)
+            first = *it;
+        if (first < 0 || last >= m_nRows)
+            continue;
+        beginRemoveRows({}, first, last);
+        if (last < m_keys.size())
+            m_keys.remove(first, last - first + 1);
+        m_nRows -= last - first + 1;
+        m_pages.clear();
+        m_pageUse.clear();
+        endRemoveRows();
+    }
+}
+
+bool CCallListModel::Export(const std::function<bool(const CallRow&)>& writeLine,
+                            const std::function<bool(long done)>& progress, QString* error)
+{
+    if (!WaitUntilLoaded()) {
+        *error = m_strError;
+        return false;
+    }
+    struct Outcome {
+        bool done = false;
+        bool ok = true;
+        QString error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    const CallQuery query = m_query;
+    const QList<qint64> keys = m_keys;
+    const vl::db::ConnectInfo info = GetDefaultConnect();
+    m_pWorker->cancel = false;
+    QPointer<CCallListModel> self(this);
+    auto report = [self, waiting, progress](long done) {
+        QMetaObject::invokeMethod(
+            self, [self, waiting, progress, done] {
+                if (self && waiting && progress && !progress(done))
+                    self->m_pWorker->cancel = true;
+            },
+            Qt::QueuedConnection);
+    };
+    Post([=](Worker& w) {
+        QString why;
+        bool ok = w.Open(info, &why);
+        // Blocks of keys in the list's order: each block's rows are read by key and written in
+        // that order, so memory stays small whatever the period holds.
+        for (qsizetype first = 0; ok && first < keys.size(); first += kExportBlock) {
+            if (w.cancel) {
+                ok = false;
+                break;
+            }
+            const QList<qint64> block = keys.mid(first, kExportBlock);
+            QHash<qint64, CallRow> found;
+            found.reserve(block.size());
+            if (!w.db.Select(calls::RowsByKeySql(query, block), {}, [&](const QSqlQuery& q) {
+                    CallRow r = calls::ReadRow(q, query);
+                    found.insert(r.key, r);
+                    return true;
+                })) {
+                why = w.db.LastError();
+                ok = false;
+                break;
+            }
+            for (qint64 key : block) {
+                auto it = found.find(key);
+                if (it == found.end())
+                    continue;   // deleted since the search
+                calls::MakeTexts(*it, query);
+                if (!writeLine(*it)) {
+                    ok = false;
+                    break;
+                }
+            }
+            report(long(std::min<qsizetype>(first + kExportBlock, keys.size())));
+        }
+        QMetaObject::invokeMethod(
+            self, [outcome, waiting, ok, why] {
+                outcome->done = true;
+                outcome->ok = ok;
+                outcome->error = why;
+                if (waiting)
+                    waiting->quit();
+            },
+            Qt::QueuedConnection);
+    });
+    if (!outcome->done)
+        loop.exec();
+    *error = outcome->error;
+    return outcome->ok;
+}
+
+// ---------------------------------------------------------------- the model's face
+
+int CCallListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_nRows; }
+
+int CCallListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant CCallListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_nRows)
+        return {};
+    const int column = index.column();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(m_columns.value(column).alignment | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::DecorationRole && role != Qt::UserRole)
+        return {};
+    // Not read yet: the keys are on their way and the row stays empty until they come.
+    const int row = index.row();
+    if (!m_bLoaded && row >= m_pages.value(0).size())
+        return {};
+    const CallRow* r = const_cast<CCallListModel*>(this)->Row(row);
+    if (!r)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return r->texts.value(column);
+    case Qt::UserRole:
+        return column == 0 ? QVariant(r->key) : QVariant();
+    case Qt::DecorationRole: {
+        if (column != 0)
+            return {};
+        const int image = m_query.incoming ? r->flag : 0;
+        if (image < 0 || image >= m_images.size() || (m_query.incoming && image >= m_query.results.size()))
+            return {};
+        return m_images[image];
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant CCallListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_columns[section].header;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(m_columns[section].alignment | Qt::AlignVCenter);
+    return {};
+}
+
+} // namespace dialbook

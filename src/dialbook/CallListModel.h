@@ -1,0 +1,174 @@
+#pragma once
+#include "platform/db/Database.h"
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QSqlQuery;
+
+namespace dialbook {
+
+// One call as a list shows it, with what the commands need of it.
+struct CallRow {
+    qint64 key = 0;   // CallerLogID or DialbookgingID
+    QDateTime start, end;
+    long duration = 0;
+    long customerId = 0;
+    QString number;   // CallerID or DialedNo
+    QString name;     // the customer's name, or the caller's own for an unknown caller
+    QString kind;     // outgoing: CallUser
+    int flag = -1;    // incoming: CallFlag
+    QStringList texts;   // the list's columns
+};
+
+// What a list shows: the calls of one table in a period, and how they are ordered. The texts
+// the rows are shown with come along, so that rows can be made on any thread.
+struct CallQuery {
+    bool incoming = true;
+    QDateTime from, to;
+    // Sort passes, the most significant first: column and ascending. Behind them the calls stand
+    // newest first (the newest key first among calls of the same second).
+    QList<QPair<int, bool>> order;
+    QString dateFormat, timeFormat, durationFormat;   // strings 61286, 61287, 61283
+    QStringList results;                               // the call-result texts by CallFlag
+
+    // A pass by `column` after the current ones: it becomes the first key; its earlier place
+    // goes, since it can no longer decide anything.
+    void AddSortPass(int column, bool ascending);
+    int ColumnCount() const { return incoming ? 8 : 9; }
+};
+
+// The SQL of a call list, its totals and its row texts.
+namespace calls {
+
+// The rows of the query's period in its order (every column a row needs); `where` is added to
+// the period's condition, `limit` > 0 cuts the result.
+QString SelectSql(const CallQuery& query, bool postgres, int limit = 0);
+// The keys alone of the same rows in the same order.
+QString KeysSql(const CallQuery& query, bool postgres);
+// The rows of the given keys, in no particular order.
+QString RowsByKeySql(const CallQuery& query, const QList<qint64>& keys);
+// The period's two bound values.
+QVariantList PeriodParams(const CallQuery& query);
+CallRow ReadRow(const QSqlQuery& q, const CallQuery& query);
+// Fills `row.texts` as the list shows them.
+void MakeTexts(CallRow& row, const CallQuery& query);
+
+// The number and the talk time of the calls of the period, from the day summary of the table
+// and the calls of the first and the last day. False when the database fails.
+bool Totals(vl::db::Database& db, const CallQuery& query, long* count, qint64* seconds);
+bool IsPostgres(vl::db::Database& db);
+
+// Texts in the list's formats: a date or time of "%Y %m %d %H %M %S" elements, a duration of
+// three numbers (hours, minutes, seconds) in a printf form of %d elements.
+QString FormatDateTime(const QDateTime& value, const QString& format);
+QString FormatDuration(long seconds, const QString& format);
+
+} // namespace calls
+
+// The rows of a call list over its query. The keys of the period's calls in the list's order are
+// read once off the UI thread; the rows themselves are read a page at a time, when the view needs
+// them. The first page comes before the keys, so the list shows something at once.
+class CCallListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kPageRows = 200;
+
+    struct Column {
+        QString header;
+        Qt::Alignment alignment;
+    };
+
+    explicit CCallListModel(QObject* parent = nullptr);
+    ~CCallListModel() override;
+
+    void SetColumns(const QList<Column>& columns) { m_columns = columns; }
+    void SetImages(const QList<QIcon>& images) { m_images = images; }
+
+    // Lists the query's calls: its first page and totals come first, then the keys of the rest.
+    void Search(const CallQuery& query);
+    // Orders the listed calls again after these passes (in the order they are made).
+    void Sort(const QList<QPair<int, bool>>& passes);
+    // Empties the list (nothing searched).
+    void Clear();
+
+    const CallQuery& Query() const { return m_query; }
+    // True once the keys of every listed call are known.
+    bool IsLoaded() const { return m_bLoaded; }
+    // Runs the events until the keys are there (or the database failed); false when they are not.
+    bool WaitUntilLoaded(int timeoutMs = -1);
+    QString LastError() const { return m_strError; }
+
+    long Count() const { return m_nCount; }
+    qint64 TotalSeconds() const { return m_nSeconds; }
+    // Reads the totals again (after a deletion).
+    bool ReloadTotals();
+
+    // A row (read when it is not at hand); null past the end or when the database fails.
+    const CallRow* Row(int row);
+    qint64 KeyAt(int row) const;
+    const QList<qint64>& Keys() const { return m_keys; }
+    // The rows of the listed calls from `first` on, at most `count` of them.
+    QList<CallRow> Rows(int first, int count);
+    // Takes the rows out of the list (after their calls were deleted); rows ascending.
+    void RemoveRows(const std::vector<int>& rows);
+    // Row of a key, -1 when not listed.
+    int RowOfKey(qint64 key) const;
+
+    // Writes the listed calls as comma-separated text through `writeLine`, in blocks read off
+    // the UI thread; `progress` hears of the rows done. Runs the events meanwhile; false with
+    // the reason when the database or `writeLine` failed, or `cancelled` said so.
+    bool Export(const std::function<bool(const CallRow&)>& writeLine, const std::function<bool(long done)>& progress,
+                QString* error);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+signals:
+    // The first page and the totals of a search are there.
+    void firstPageLoaded();
+    // Every key is there.
+    void loaded();
+    void totalsChanged();
+    void failed(const QString& error);
+
+private:
+    class Worker;
+    void Start(bool keepRows);
+    void OnFirstPage(int generation, QList<CallRow> rows, long count, qint64 seconds, QString error);
+    void OnKeys(int generation, QList<qint64> keys, QString error);
+    bool EnsureDatabase();
+    bool FetchPage(int page);
+    void Post(std::function<void(Worker&)> work);
+
+    QList<Column> m_columns;
+    QList<QIcon> m_images;
+    CallQuery m_query;
+    int m_nGeneration = 0;
+    bool m_bLoaded = false;
+    bool m_bSearched = false;
+    long m_nCount = 0;
+    qint64 m_nSeconds = 0;
+    int m_nRows = 0;
+    QList<qint64> m_keys;
+    QHash<int, QList<CallRow>> m_pages;   // by page number
+    QList<int> m_pageUse;                 // least recently used first
+    QString m_strError;
+    vl::db::Database m_db;                // the UI thread's reads of single pages
+
+    QThread m_thread;
+    Worker* m_pWorker = nullptr;
+};
+
+} // namespace dialbook
