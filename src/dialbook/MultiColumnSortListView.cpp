@@ -66,7 +66,11 @@ int CSortHeaderCtrl::GetSortImage(int column) const
 
 void CSortHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
+    // The style leaves the painter clipped to nothing after a section: its state comes back
+    // before the arrow is drawn, else the arrow never shows.
+    painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
     const auto it = m_images.constFind(logicalIndex);
     if (it == m_images.constEnd())
         return;
@@ -75,6 +79,7 @@ void CSortHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int log
     if (x <= rect.left())
         return;
     painter->save();
+    painter->setClipRect(rect);
     painter->drawPixmap(x, rect.top() + (rect.height() - pixmap.height()) / 2, pixmap);
     painter->restore();
 }

@@ -1,6 +1,7 @@
 #include "CallListFixture.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <map>
 
 namespace {
@@ -52,6 +53,21 @@ protected:
         view->WaitUntilLoaded();
     }
 
+    // Whether the header shows an arrow at the right end of the column's section, as drawn.
+    static bool arrowDrawn(CCallListView* view, int column)
+    {
+        QHeaderView* header = view->header();
+        const QImage image = header->viewport()->grab().toImage();
+        const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+        for (int x = right - 14; x < right - 2; ++x) {
+            for (int y = image.height() / 2 - 4; y <= image.height() / 2 + 4; ++y) {
+                if (qGray(image.pixel(x * image.devicePixelRatio(), y * image.devicePixelRatio())) < 140)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     static std::vector<int> order(CCallListView* view)
     {
         std::vector<int> ids;
@@ -65,7 +81,7 @@ protected:
 
 // WHEN the headers are clicked, with and without Ctrl THEN the rows stand in the order of the
 // keys (the first key first, equal texts in their previous order, letters without regard to
-// case), and the arrows and next directions are as the clicks left them: a plain click sorts by
+// case), and the arrows (as drawn in the header) and next directions are as the clicks left them: a plain click sorts by
 // that column alone, its first time descending; Ctrl adds the column (or moves it) as the last key.
 TEST_F(SortListTest, ClicksGiveKeysOrderAndArrows)
 {
@@ -111,6 +127,7 @@ TEST_F(SortListTest, ClicksGiveKeysOrderAndArrows)
         for (int column : {kName, kDate, kTime}) {
             const auto arrow = c.arrows.find(column);
             EXPECT_EQ(view->GetHeaderCtrl()->GetSortImage(column), arrow == c.arrows.end() ? -1 : arrow->second) << column;
+            EXPECT_EQ(arrowDrawn(view, column), arrow != c.arrows.end()) << column;
             const auto next = c.nextAscending.find(column);
             EXPECT_EQ(view->GetNextSortAscending(column), next != c.nextAscending.end() && next->second) << column;
         }
