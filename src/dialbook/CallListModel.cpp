@@ -357,8 +357,9 @@ void CCallListModel::Start(bool keepRows)
     m_strError.clear();
     const CallQuery query = m_query;
     const vl::db::ConnectInfo info = GetDefaultConnect();
+    const int pageRows = m_nPageRows;
     QPointer<CCallListModel> self(this);
-    Post([self, generation, query, info](Worker& w) {
+    Post([self, generation, query, info, pageRows](Worker& w) {
         auto stale = [&] { return w.generation != generation; };
         if (stale())
             return;
@@ -370,7 +371,7 @@ void CCallListModel::Start(bool keepRows)
         const bool opened = w.Open(info, &error);
         const bool inTransaction = opened && w.db.BeginTrans();
         bool ok = opened && calls::Totals(w.db, query, &count, &seconds) &&
-                  w.db.Select(calls::SelectSql(query, w.postgres, kPageRows), calls::PeriodParams(query),
+                  w.db.Select(calls::SelectSql(query, w.postgres, pageRows), calls::PeriodParams(query),
                               [&](const QSqlQuery& q) {
                                   first << calls::ReadRow(q, query);
                                   return true;
@@ -434,7 +435,7 @@ void CCallListModel::OnFirstPage(int generation, QList<CallRow> rows, long count
         m_pages.insert(0, rows);
         m_pageUse << 0;
     }
-    if (rows.size() < kPageRows) {
+    if (rows.size() < m_nPageRows) {
         // Everything is on the first page: its keys are all the keys.
         m_nRows = int(rows.size());
         for (const CallRow& r : rows)
@@ -534,10 +535,10 @@ bool CCallListModel::FetchPage(int page)
         m_pageUse << page;
         return true;
     }
-    const int first = page * kPageRows;
+    const int first = page * m_nPageRows;
     if (!m_bLoaded || first >= m_keys.size() || !EnsureDatabase())
         return false;
-    const QList<qint64> keys = m_keys.mid(first, kPageRows);
+    const QList<qint64> keys = m_keys.mid(first, m_nPageRows);
     QHash<qint64, CallRow> found;
     if (!m_db.Select(calls::RowsByKeySql(m_query, keys), {}, [&](const QSqlQuery& q) {
             CallRow r = calls::ReadRow(q, m_query);
@@ -569,11 +570,11 @@ const CallRow* CCallListModel::Row(int row)
 {
     if (row < 0 || row >= m_nRows)
         return nullptr;
-    const int page = row / kPageRows;
+    const int page = row / m_nPageRows;
     if (!FetchPage(page))
         return nullptr;
     const QList<CallRow>& rows = m_pages[page];
-    const int i = row % kPageRows;
+    const int i = row % m_nPageRows;
     return i < rows.size() ? &rows[i] : nullptr;
 }
 

@@ -81,7 +81,7 @@ QString FormatDuration(long seconds, const QString& format);
 class CCallListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static constexpr int kPageRows = 200;
+    static constexpr int kDefaultPageRows = 200;
 
     struct Column {
         QString header;
@@ -93,6 +93,9 @@ public:
 
     void SetColumns(const QList<Column>& columns) { m_columns = columns; }
     void SetImages(const QList<QIcon>& images) { m_images = images; }
+    // Rows read at a time (for the next search).
+    void SetPageRows(int rows) { m_nPageRows = std::max(1, rows); }
+    int PageRows() const { return m_nPageRows; }
 
     // Lists the query's calls: its first page and totals come first, then the keys of the rest.
     void Search(const CallQuery& query);
@@ -155,6 +158,7 @@ private:
     QList<Column> m_columns;
     QList<QIcon> m_images;
     CallQuery m_query;
+    int m_nPageRows = kDefaultPageRows;
     int m_nGeneration = 0;
     bool m_bLoaded = false;
     bool m_bSearched = false;

@@ -304,11 +304,11 @@ void CCallListView::OnDelete()
             dialbook::MessageBox(db.LastError(), caption);
             break;
         }
-        if (affected > 0) {
-            deleted.push_back(*it);
-        } else if (++missedCount <= kNamedCalls) {
+        // A key that matches nothing is a call no longer in the table (deleted since the list was
+        // read): it leaves the list as well, and the user hears of it.
+        deleted.push_back(*it);
+        if (affected == 0 && ++missedCount <= kNamedCalls)
             missed.prepend(QStringList{row->texts.value(3), row->texts.value(4), row->number, row->name}.join(u' '));
-        }
     }
     if (transaction && !db.CommitTrans()) {
         dialbook::MessageBox(db.LastError(), caption);
