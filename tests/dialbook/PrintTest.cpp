@@ -1,9 +1,15 @@
 #include "CallListFixture.h"
 #include "dialbook/ViewPrintPreview.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
+#include <QTimer>
+#include <climits>
 
 using namespace dialbook;
 
@@ -196,4 +202,81 @@ TEST_F(PrintTest, PreviewOpensOncePerListAndEndsWithTheFrame)
     frame->DestroyWindow();
     EXPECT_TRUE(second.isNull());
     EXPECT_TRUE(boxes.empty());
+}
+
+// WHEN Print is chosen with no printer installed THEN a message says so and the print dialog
+// offers a PDF file; accepted, the list is in that file.
+TEST_F(PrintTest, PrintWithoutAPrinterGoesToAPdfFile)
+{
+    ASSERT_TRUE(QPrinterInfo::availablePrinterNames().isEmpty()) << "the test needs a machine without printers";
+    CCallListView* view = listIncoming(3);
+    ASSERT_NE(view, nullptr);
+    const QString pdf = home->path("printed.pdf");
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        // The dialog's file field takes the test's file; the dialog is accepted as the user would.
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialogSeen = true;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (edit->text().endsWith(".pdf"))
+                edit->setText(pdf);
+        }
+        dialog->accept();
+    });
+    frame->OnCommand(ID_LOG_PRINT);
+    EXPECT_TRUE(dialogSeen);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].text.startsWith("설치된 프린터가 없습니다.")) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[1].text, "Printing OK!");
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString text = pdfPageText(pdf, 1);
+    EXPECT_TRUE(text.contains("벨모라 데스크 수신내역"));
+    EXPECT_TRUE(text.contains(callerName(1)) && text.contains(callerName(3))) << text.toStdString();
+}
+
+// WHEN Korean texts are printed in the table THEN every dark pixel of a cell's text lies inside
+// its cell, and the text is centred on the cell's height (within a few points).
+TEST_F(PrintTest, KoreanCellTextLiesInsideItsCell)
+{
+    addIncoming(QDateTime(kDay, QTime(9, 0)), 65, 0, "0101", "홍길동 김철수", 0);
+    CCallListView* view = showCalls(1, kFrom, kTo);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetItemCount(), 1);
+    const QString pdf = home->path("korean.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    pdfPrinter(printer, pdf);
+    ASSERT_TRUE(view->PrintDocument(printer));
+    // 144 dots an inch: 10 twips a dot.
+    run("pdftoppm", {"-r", "144", "-png", "-f", "1", "-l", "1", "-singlefile", pdf, home->path("korean")});
+    const QImage image(home->path("korean.png"));
+    ASSERT_FALSE(image.isNull());
+    const auto layout = view->GetPrintLayout(0);
+    // The header's label "발신자" and the row's name, both Korean.
+    for (int row : {-1, 0}) {
+        SCOPED_TRACE(row);
+        const QRect cell = view->CellRect(layout, 1, row);
+        const QRect dots(cell.left() / 10, cell.top() / 10, cell.width() / 10, cell.height() / 10);
+        // The band of the cell's own column, from above to below the cell: ink there is the
+        // text (inside, two dots from the borders) or a border line.
+        int top = INT_MAX, bottom = -1;
+        for (int y = dots.top() - 8; y <= dots.bottom() + 8; ++y) {
+            for (int x = dots.left() + 8; x <= dots.right() - 8; ++x) {
+                if (qGray(image.pixel(x, y)) >= 128)
+                    continue;
+                const bool border = y <= dots.top() + 1 || y >= dots.bottom() - 1;
+                if (border)
+                    continue;
+                EXPECT_TRUE(dots.adjusted(0, 2, 0, -2).contains(x, y)) << x << "," << y;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_LE(top, bottom) << "no text in the cell";
+        EXPECT_GT(top, dots.top() + 2);
+        EXPECT_LT(bottom, dots.bottom() - 2);
+        const int middle = (top + bottom) / 2, cellMiddle = dots.center().y();
+        EXPECT_LE(std::abs(middle - cellMiddle), 3) << "text " << top << "-" << bottom << ", cell " << dots.top() << "-" << dots.bottom();
+    }
 }
