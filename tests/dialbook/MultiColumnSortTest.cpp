@@ -39,7 +39,7 @@ protected:
             EXPECT_EQ(view->GetModel().LastError().toStdString(), "");
             frame->resize(900, 400);
             frame->show();
-            QTest::qWaitForWindowExposed(frame);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
         }
         return view;
     }

@@ -58,6 +58,19 @@ QString callerName(int i) { return QStringLiteral("Caller%1").arg(i, 2, 10, QLat
 class PrintTest : public CallListTest {
 protected:
     // `count` incoming calls; the list shows Caller01 (the latest) first.
+    // The list printed to a PDF file, its first page as an image of 144 dots an inch (10 twips a
+    // dot); null when that fails.
+    QImage printFirstPage(CCallListView* view, const QString& name)
+    {
+        const QString pdf = home->path(name + ".pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        pdfPrinter(printer, pdf);
+        if (!view->PrintDocument(printer))
+            return {};
+        run("pdftoppm", {"-r", "144", "-png", "-f", "1", "-l", "1", "-singlefile", pdf, home->path(name)});
+        return QImage(home->path(name + ".png"));
+    }
+
     CCallListView* listIncoming(int count)
     {
         for (int i = 1; i <= count; ++i)
@@ -146,13 +159,7 @@ TEST_F(PrintTest, LanguageCode18MovesTheTitleAndTheTable)
         EXPECT_EQ(view->CellRect(layout, 7, -1).left(), c.cell7Left);
         EXPECT_EQ(view->CellRect(layout, 0, 1), QRect(layout.cellShift, 2360, layout.edges[1], 300));
 
-        const QString pdf = home->path("layout.pdf");
-        QPrinter printer(QPrinter::HighResolution);
-        pdfPrinter(printer, pdf);
-        ASSERT_TRUE(view->PrintDocument(printer));
-        // 144 dots an inch: 10 twips a dot.
-        run("pdftoppm", {"-r", "144", "-png", "-f", "1", "-l", "1", "-singlefile", pdf, home->path("layout")});
-        const QImage image(home->path("layout.png"));
+        const QImage image = printFirstPage(view, "layout");
         ASSERT_FALSE(image.isNull());
         auto darkAround = [&image](int xTwips, int yTwips) {
             int darkest = 255;
@@ -244,13 +251,7 @@ TEST_F(PrintTest, KoreanCellTextLiesInsideItsCell)
     CCallListView* view = showCalls(1, kFrom, kTo);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->GetItemCount(), 1);
-    const QString pdf = home->path("korean.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    pdfPrinter(printer, pdf);
-    ASSERT_TRUE(view->PrintDocument(printer));
-    // 144 dots an inch: 10 twips a dot.
-    run("pdftoppm", {"-r", "144", "-png", "-f", "1", "-l", "1", "-singlefile", pdf, home->path("korean")});
-    const QImage image(home->path("korean.png"));
+    const QImage image = printFirstPage(view, "korean");
     ASSERT_FALSE(image.isNull());
     const auto layout = view->GetPrintLayout(0);
     // The header's label "발신자" and the row's name, both Korean.
