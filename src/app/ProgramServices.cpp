@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "data/RecordingNames.h"
 #include "device/DeviceMessages.h"
+#include "app/ProgramLocale.h"
 #include "app/ProgramMainWnd.h"
 #include "mainwnd/BackMainWnd.h"
 #include "messaging/NotifierWindows.h"
@@ -62,6 +63,7 @@ QSize ProgramServices::ScreenSize()
 
 bool ProgramServices::CreateMainWindow(CVelmoraApp& app, QPoint position)
 {
+    UseLanguageLocale(app.m_nLanguage);
     auto* window = new CProgramMainWnd;
     window->move(position);
     window->Create();

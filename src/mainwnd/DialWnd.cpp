@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,6 +73,26 @@ QIcon MakeDialIcon()
 }
 
 IMainWindow* MainWindow() { return g_env.m_pBackMainWnd.load(); }
+
+// Widens a box so that each of its entries shows whole, in its edit field and in its list (up to
+// `most` pixels of text); the window grows with it.
+void FitToEntries(QComboBox* combo, int most = 480)
+{
+    const QFontMetrics fm = combo->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = qMax(widest, fm.horizontalAdvance(combo->itemText(i)));
+    widest = qMin(widest, most);
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = combo->isEditable();
+    opt.frame = combo->hasFrame();
+    opt.subControls = QStyle::SC_All;
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    // The edit's text margins and its cursor take 5 pixels of the field.
+    const int frame = combo->width() - field.width() + 5;
+    combo->setMinimumWidth(qMax(combo->minimumSizeHint().width(), widest + frame));
+}
 
 } // namespace
 
@@ -177,6 +199,7 @@ void CDialDlg::OnInitDialog()
         return;   // no customer: no prefixes either
     for (; !m_pCustomers->IsEOF(); m_pCustomers->MoveNext())
         AddSorted(m_comboName, m_pCustomers->m_Name);
+    FitToEntries(m_comboName);
     const int selected = m_comboName->findText(m_strSelName, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (!m_strSelName.isEmpty() && selected >= 0)
         m_comboName->setCurrentIndex(selected);
@@ -186,6 +209,7 @@ void CDialDlg::OnInitDialog()
     for (const QString& number : m_arrNumbers)
         if (!number.isEmpty())
             AddSorted(m_comboNumber, number);
+    FitToEntries(m_comboNumber);
     if (!m_arrNumbers.isEmpty() && m_comboNumber->count() > 0)
         m_comboNumber->setCurrentIndex(0);
     else
@@ -195,6 +219,7 @@ void CDialDlg::OnInitDialog()
     const QStringList prefixes = MainWindow() ? MainWindow()->GetPrefixes() : QStringList();
     for (int i = 1; i < prefixes.size(); ++i)
         AddSorted(m_comboPrefix, prefixes[i]);
+    FitToEntries(m_comboPrefix);
     if (m_comboPrefix->count() > 0)
         m_comboPrefix->setCurrentIndex(0);
 }
@@ -245,6 +270,7 @@ void CDialDlg::OnSelectName()
     for (const auto& n : numbers)
         if (!n.number.isEmpty())
             AddSorted(m_comboNumber, vl::strings::LoadString(n.label) + QLatin1Char(' ') + n.number);
+    FitToEntries(m_comboNumber);
     if (m_comboNumber->count() > 0)
         m_comboNumber->setCurrentIndex(0);
     else

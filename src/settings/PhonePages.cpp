@@ -246,7 +246,12 @@ void CSettings5::BuildControls()
     gain->setRange(0, 199);
     connect(gain, &QSlider::valueChanged, this, &CSettings5::OnGainReleased);
     g->addWidget(gain, 0, 0, 1, 2);
-    g->addWidget(Named(new QLabel(gainGroup), IDC_GAIN_TEXT), 0, 2);
+    // The slider's value, in a box of its own beside it.
+    auto* gainText = Named(new QLabel(gainGroup), IDC_GAIN_TEXT);
+    gainText->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    gainText->setAlignment(Qt::AlignCenter);
+    gainText->setFixedWidth(gainText->fontMetrics().horizontalAdvance(QStringLiteral("HCC")) + 16);
+    g->addWidget(gainText, 0, 2);
     auto* byDefault = Named(new QRadioButton(U("초기값"), gainGroup), IDC_GAIN_DEFAULT);
     auto* byUser = Named(new QRadioButton(U("사용자 지정값"), gainGroup), IDC_GAIN_USER);
     connect(byDefault, &QRadioButton::clicked, this, &CSettings5::OnGainDefault);

@@ -99,11 +99,19 @@ CSettingsPage::CSettingsPage(int templateId, const QString& caption) : m_nTempla
 
 CSettingsPage::~CSettingsPage() = default;
 
+void CSettingsPage::Build()
+{
+    if (m_bBuilt)
+        return;
+    m_bBuilt = true;
+    BuildControls();
+}
+
 void CSettingsPage::Create()
 {
     if (m_bCreated)
         return;
     m_bCreated = true;
-    BuildControls();
+    Build();
     OnInitDialog();
 }

@@ -38,6 +38,9 @@ public:
     bool IsCreated() const { return m_bCreated; }
     // The page's window: its controls are made and loaded the first time it is opened.
     void Create();
+    // Only makes the controls (once), so that the sheet can take the size of its largest page
+    // before any page is opened.
+    void Build();
 
     // Checks the controls; false keeps the page (the message was shown).
     virtual bool OnKillActive() { return true; }
@@ -64,4 +67,5 @@ private:
     int m_nTemplateId;
     QString m_strCaption;
     bool m_bCreated = false;
+    bool m_bBuilt = false;
 };

@@ -35,6 +35,11 @@ CSettingsSheet::CSettingsSheet(unsigned captionId, QWidget* parent, int firstPag
     // The server page belongs to the model that the FTP agent serves.
     if (theApp.m_nModel == 0)
         AddPage(&m_serverPage);
+    // Every tab shows whole, and the sheet keeps the size of its largest page from page to page.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideNone);
+    for (CSettingsPage* page : m_pages)
+        page->Build();
     connect(m_tabs, &QTabWidget::currentChanged, this, &CSettingsSheet::OnTabChanged);
 }
 

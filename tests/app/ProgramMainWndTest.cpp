@@ -227,6 +227,10 @@ TEST_F(ProgramMainWndTest, ExitEndsTheEventLoop)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(g_env.m_pBackMainWnd.load(), nullptr);
+    // The ended loop leaves every later loop of this process ending at once (modal dialogs
+    // included) until the application's own loop has run: run it once for the tests after this.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 } // namespace

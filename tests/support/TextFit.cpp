@@ -204,7 +204,8 @@ private:
         opt.frame = combo->hasFrame();
         opt.subControls = QStyle::SC_All;
         QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
-        int room = field.width() - (combo->isEditable() ? 4 : 0);
+        // An edit keeps 2 pixels each side and one for its cursor; a list box 1 pixel each side.
+        int room = field.width() - (combo->isEditable() ? 5 : 2);
         const QFontMetrics fm = combo->fontMetrics();
         QStringList texts;
         for (int i = 0; i < combo->count(); ++i) {

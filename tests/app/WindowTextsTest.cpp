@@ -1,0 +1,96 @@
+// Every text of the program's windows fits at their default sizes: nothing is cut or elided, the
+// settings tabs need no scroll arrows and the sheet keeps one size on every page. Run with
+// VELMORA_SCREENSHOTS=<folder> (under xvfb-run, QT_QPA_PLATFORM=xcb) to keep pictures of them.
+#include "ProgramFixture.h"
+#include "TextFit.h"
+#include "app/ProgramLocale.h"
+#include "settings/SettingsSheet.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using velmora::test::SaveScreenshot;
+using velmora::test::UnfitTexts;
+
+namespace {
+
+class WindowTextsTest : public ProgramWindowTest<CProgramMainWnd> {
+protected:
+    void SetUp() override
+    {
+        ProgramWindowTest::SetUp();
+        UseLanguageLocale(theApp.m_nLanguage);   // as start-up does before the first window
+    }
+    void TearDown() override
+    {
+        ProgramWindowTest::TearDown();
+        QLocale::setDefault(QLocale::c());
+    }
+    void addPrefix(const QString& text, int uses)
+    {
+        exec("INSERT INTO MRUInfo (MruDialNo, Flag, Param, Content) VALUES (?, 2, ?, '')", {text, uses});
+    }
+    static void settle(QWidget* window)
+    {
+        window->show();
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+    }
+};
+
+// WHEN the dial window opens on a customer with every kind of number and registered prefixes
+// THEN the prefixes are listed and every name, number and caption shows whole.
+TEST_F(WindowTextsTest, DialWindowShowsItsTextsWhole)
+{
+    addPrefix(QStringLiteral("9,"), 2);
+    addPrefix(QStringLiteral("0000,"), 1);
+    exec("INSERT INTO Customer (CustomerID, Name, Phone, HomePhone, Mobile) VALUES "
+         "(30, '남궁민수', '02-1234-5678', '031-987-6543', '010-1234-5678'),"
+         "(31, '(주)벨모라 전자 영업본부', '0212345678', '', '')");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window->OnCommandRange(main_cmd::kDialWindow);
+    CDialDlg& dial = window->m_dialWnd.m_dlg;
+    dial.SelectCustomer(QStringLiteral("남궁민수"));
+    ASSERT_EQ(dial.PrefixCombo()->count(), 2);
+    EXPECT_EQ(dial.PrefixCombo()->currentText(), QStringLiteral("0000,"));
+    settle(&window->m_dialWnd);
+    SaveScreenshot(&window->m_dialWnd, QStringLiteral("dial-window"));
+    const QStringList unfit = UnfitTexts(&window->m_dialWnd);
+    EXPECT_TRUE(unfit.isEmpty()) << qPrintable(unfit.join('\n'));
+}
+
+// WHEN the settings sheet shows each of its seven pages THEN every caption fits, the tabs need
+// no scroll arrows and the sheet stays the same size from page to page; the alarm date and the
+// buttons are in the program's language.
+TEST_F(WindowTextsTest, SettingsSheetShowsEveryPageWhole)
+{
+    theApp.m_nModel = 0;   // with the server page: seven tabs
+    theApp.LoadSettings();
+    theApp.LoadElementTable();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CSettingsSheet sheet(61205u, window.get());
+    sheet.OnInitDialog();
+    settle(&sheet);
+    const QSize size = sheet.size();
+    ASSERT_EQ(sheet.GetPageCount(), 7);
+    for (int page = 0; page < sheet.GetPageCount(); ++page) {
+        SCOPED_TRACE(sheet.TabControl()->tabText(page).toStdString());
+        ASSERT_TRUE(sheet.SetActivePage(page));
+        settle(&sheet);
+        SaveScreenshot(&sheet, QStringLiteral("settings-%1").arg(page + 1));
+        EXPECT_EQ(sheet.size(), size);
+        const QStringList unfit = UnfitTexts(&sheet);
+        EXPECT_TRUE(unfit.isEmpty()) << qPrintable(unfit.join('\n'));
+    }
+    const QDateEdit* alarmDate = sheet.m_page6.findChild<QDateEdit*>();
+    ASSERT_NE(alarmDate, nullptr);
+    EXPECT_EQ(alarmDate->text(), QLocale(QLocale::Korean, QLocale::SouthKorea).toString(alarmDate->date(), QLocale::ShortFormat));
+    EXPECT_EQ(sheet.Buttons()->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("취소"));
+    sheet.reject();
+}
+
+} // namespace
