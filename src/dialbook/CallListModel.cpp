@@ -32,13 +32,43 @@ namespace {
 QString table(const CallQuery& q) { return q.incoming ? QStringLiteral("CallerLog") : QStringLiteral("Dialbook"); }
 QString keyColumn(const CallQuery& q) { return q.incoming ? QStringLiteral("CallerLogID") : QStringLiteral("DialbookgingID"); }
 
-QString columns(const CallQuery& q)
+QString view(const CallQuery& q) { return q.incoming ? QStringLiteral("QryCallerIDInfo") : QStringLiteral("QryDialbook"); }
+
+// A row's columns joined into one text by a unit separator (no name or number holds one): the
+// ODBC stack charges by the value read, and a long export reads a million rows. Date-times come
+// as their stored text, read without time-zone lookups.
+QString packedColumns(const CallQuery& q, bool postgres)
 {
-    return q.incoming ? QStringLiteral("CallerLogID, StartDateTime, EndDateTime, Duration, CustomerID, CallerID, "
-                                       "CASE WHEN CustomerID <> 0 THEN Name ELSE CallerName END, CallFlag "
-                                       "FROM QryCallerIDInfo")
-                      : QStringLiteral("DialbookgingID, StartDateTime, EndDateTime, Duration, CustomerID, DialedNo, "
-                                       "Name, CallUser FROM QryDialbook");
+    const QStringList columns =
+        q.incoming ? QStringList{"CallerLogID", "StartDateTime", "EndDateTime", "Duration", "CustomerID", "CallerID",
+                                 "CASE WHEN CustomerID <> 0 THEN Name ELSE CallerName END", "CallFlag"}
+                   : QStringList{"DialbookgingID", "StartDateTime", "EndDateTime", "Duration", "CustomerID", "DialedNo",
+                                 "Name", "CallUser"};
+    QStringList parts;
+    for (const QString& column : columns)
+        parts << QStringLiteral("coalesce(CAST(%1 AS TEXT), '')").arg(column);
+    return parts.join(postgres ? QStringLiteral(" || chr(31) || ") : QStringLiteral(" || char(31) || ")) +
+           QStringLiteral(" FROM ") + view(q);
+}
+
+constexpr char16_t kUnitSeparator = 0x1F;
+
+// A stored date-time text, "YYYY-MM-DD HH:MM:SS" with fractions or a 'T' as may be, as the
+// wall-clock date and time it says (kept in UTC so that nothing converts them).
+QDateTime parseDateTime(QStringView t)
+{
+    auto number = [&t](int from, int length) {
+        int v = 0;
+        for (int i = from; i < from + length; ++i) {
+            if (i >= t.size() || !t[i].isDigit())
+                return -1;
+            v = v * 10 + t[i].digitValue();
+        }
+        return v;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
 }
 
 const QString kPeriod = QStringLiteral(" WHERE StartDateTime >= ? AND EndDateTime <= ?");
@@ -141,7 +171,7 @@ bool addAggregate(vl::db::Database& db, const QString& sql, const QVariantList& 
 
 QString SelectSql(const CallQuery& query, bool postgres, int limit)
 {
-    QString sql = QStringLiteral("SELECT ") + columns(query) + kPeriod + orderBy(query, postgres);
+    QString sql = QStringLiteral("SELECT ") + packedColumns(query, postgres) + kPeriod + orderBy(query, postgres);
     if (limit > 0)
         sql += QStringLiteral(" LIMIT %1").arg(limit);
     return sql;
@@ -149,12 +179,11 @@ QString SelectSql(const CallQuery& query, bool postgres, int limit)
 
 QString KeysSql(const CallQuery& query, bool postgres)
 {
-    const QString view = query.incoming ? QStringLiteral("QryCallerIDInfo") : QStringLiteral("QryDialbook");
-    return QStringLiteral("SELECT ") + keyColumn(query) + QStringLiteral(" FROM ") + view + kPeriod +
+    return QStringLiteral("SELECT ") + keyColumn(query) + QStringLiteral(" FROM ") + view(query) + kPeriod +
            orderBy(query, postgres);
 }
 
-QString RowsByKeySql(const CallQuery& query, const QList<qint64>& keys)
+QString RowsByKeySql(const CallQuery& query, const QList<qint64>& keys, bool postgres)
 {
     QString list;
     list.reserve(keys.size() * 8);
@@ -163,7 +192,7 @@ QString RowsByKeySql(const CallQuery& query, const QList<qint64>& keys)
             list += u',';
         list += QString::number(key);
     }
-    return QStringLiteral("SELECT ") + columns(query) + QStringLiteral(" WHERE ") + keyColumn(query) +
+    return QStringLiteral("SELECT ") + packedColumns(query, postgres) + QStringLiteral(" WHERE ") + keyColumn(query) +
            QStringLiteral(" IN (") + (list.isEmpty() ? QStringLiteral("NULL") : list) + u')';
 }
 
@@ -171,18 +200,26 @@ QVariantList PeriodParams(const CallQuery& query) { return {query.from, query.to
 
 CallRow ReadRow(const QSqlQuery& q, const CallQuery& query)
 {
+    const QString packed = q.value(0).toString();
+    const QList<QStringView> v = QStringView(packed).split(kUnitSeparator);
     CallRow row;
-    row.key = q.value(0).toLongLong();
-    row.start = q.value(1).toDateTime();
-    row.end = q.value(2).toDateTime();
-    row.duration = q.value(3).toInt();
-    row.customerId = q.value(4).toInt();
-    row.number = q.value(5).toString();
-    row.name = q.value(6).toString();
+    if (v.size() < 8)
+        return row;
+    row.key = v[0].toLongLong();
+    row.start = parseDateTime(v[1]);
+    row.end = parseDateTime(v[2]);
+    row.duration = v[3].toInt();
+    row.customerId = v[4].toInt();
+    row.number = v[5].toString();
+    // A separator in a name would only make it longer: it is the text between the fixed columns.
+    QStringList name;
+    for (qsizetype i = 6; i + 1 < v.size(); ++i)
+        name << v[i].toString();
+    row.name = name.join(QChar(kUnitSeparator));
     if (query.incoming)
-        row.flag = q.value(7).toInt();
+        row.flag = v.last().toInt();
     else
-        row.kind = q.value(7).toString();
+        row.kind = v.last().toString();
     return row;
 }
 
@@ -540,7 +577,7 @@ bool CCallListModel::FetchPage(int page)
         return false;
     const QList<qint64> keys = m_keys.mid(first, m_nPageRows);
     QHash<qint64, CallRow> found;
-    if (!m_db.Select(calls::RowsByKeySql(m_query, keys), {}, [&](const QSqlQuery& q) {
+    if (!m_db.Select(calls::RowsByKeySql(m_query, keys, calls::IsPostgres(m_db)), {}, [&](const QSqlQuery& q) {
             CallRow r = calls::ReadRow(q, m_query);
             found.insert(r.key, r);
             return true;
@@ -659,7 +696,7 @@ bool CCallListModel::Export(const std::function<bool(const CallRow&)>& writeLine
             const QList<qint64> block = keys.mid(first, kExportBlock);
             QHash<qint64, CallRow> found;
             found.reserve(block.size());
-            if (!w.db.Select(calls::RowsByKeySql(query, block), {}, [&](const QSqlQuery& q) {
+            if (!w.db.Select(calls::RowsByKeySql(query, block, w.postgres), {}, [&](const QSqlQuery& q) {
                     CallRow r = calls::ReadRow(q, query);
                     found.insert(r.key, r);
                     return true;

@@ -20,7 +20,7 @@ namespace dialbook {
 // One call as a list shows it, with what the commands need of it.
 struct CallRow {
     qint64 key = 0;   // CallerLogID or DialbookgingID
-    QDateTime start, end;
+    QDateTime start, end;   // the stored date and time as they read (in UTC: never converted)
     long duration = 0;
     long customerId = 0;
     QString number;   // CallerID or DialedNo
@@ -50,13 +50,13 @@ struct CallQuery {
 // The SQL of a call list, its totals and its row texts.
 namespace calls {
 
-// The rows of the query's period in its order (every column a row needs); `where` is added to
-// the period's condition, `limit` > 0 cuts the result.
+// The rows of the query's period in its order (every column a row needs, read by ReadRow);
+// `limit` > 0 cuts the result.
 QString SelectSql(const CallQuery& query, bool postgres, int limit = 0);
 // The keys alone of the same rows in the same order.
 QString KeysSql(const CallQuery& query, bool postgres);
 // The rows of the given keys, in no particular order.
-QString RowsByKeySql(const CallQuery& query, const QList<qint64>& keys);
+QString RowsByKeySql(const CallQuery& query, const QList<qint64>& keys, bool postgres);
 // The period's two bound values.
 QVariantList PeriodParams(const CallQuery& query);
 CallRow ReadRow(const QSqlQuery& q, const CallQuery& query);
