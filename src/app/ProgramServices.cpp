@@ -4,6 +4,7 @@
 #include "audio/AudioStartup.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
+#include "data/RecordingAdoption.h"
 #include "data/RecordingNames.h"
 #include "device/DeviceMessages.h"
 #include "app/ProgramLocale.h"
@@ -25,6 +26,7 @@ std::optional<DWORD> ProgramServices::ReadWaveSequence(CVelmoraApp&)
 }
 
 void ProgramServices::AutoRemoveOldData(CVelmoraApp& app) { app.AutoRemoveOldData(); }
+void ProgramServices::AdoptRecordings(CVelmoraApp& app) { AdoptOrphanRecordings(app); }
 void ProgramServices::LoadElementTable(CVelmoraApp& app) { app.LoadElementTable(); }
 void ProgramServices::FreeElementTable(CVelmoraApp& app) { app.FreeElementTable(); }
 

@@ -17,6 +17,7 @@ public:
     std::optional<DWORD> ReadWaveSequence(CVelmoraApp& app) override;
     bool HasDatabase() const override { return true; }
     void AutoRemoveOldData(CVelmoraApp& app) override;
+    void AdoptRecordings(CVelmoraApp& app) override;
     void LoadElementTable(CVelmoraApp& app) override;
     void FreeElementTable(CVelmoraApp& app) override;
 

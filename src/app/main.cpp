@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
 #include "core/WindowSystem.h"
+#include "data/DeferredWrites.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -18,6 +19,16 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 bool g_endRequested = false;   // UI thread
+constexpr int kLastWriteMs = 3000;
+
+// The end of the program: rows the database refused so far get a last try, and what it still
+// refuses is logged.
+int EndProgram(int rc)
+{
+    theApp.ExitInstance();
+    StopDeferredWrites(kLastWriteMs);
+    return rc;
+}
 
 void onSignal(int)
 {
@@ -72,17 +83,11 @@ int main(int argc, char** argv)
     const BOOL started = theApp.InitInstance(arguments, services);
     if (theApp.EndedEarly())
         return 0;
-    if (!started) {
-        theApp.ExitInstance();
-        return 1;
-    }
-    if (g_endRequested) {
-        theApp.ExitInstance();
-        return 0;
-    }
+    if (!started)
+        return EndProgram(1);
+    if (g_endRequested)
+        return EndProgram(0);
     running = true;
 
-    const int rc = app.exec();
-    theApp.ExitInstance();
-    return rc;
+    return EndProgram(app.exec());
 }

@@ -231,6 +231,15 @@ BOOL CWave::Stop(BOOL freeOnDone)
     return TRUE;
 }
 
+void CWave::StopAndFinishRecording()
+{
+    if (!m_pRecordWnd)
+        return;
+    m_pRecordWnd->Stop();
+    m_bRecording = FALSE;
+    m_pRecordWnd->FinishStop();
+}
+
 void CWave::StopAndWait()
 {
     Stop(FALSE);

@@ -98,6 +98,10 @@ public:
     // Stop, then let the returned buffers be handled before returning (in thread mode: until
     // the file is finished, or 2 s).
     void StopAndWait();
+    // Stops the recording (a stopped one too) and finishes its file before returning: the buffers
+    // the device held are written and the file closed, so its size is final. The record-done
+    // notice follows as after any stop.
+    void StopAndFinishRecording();
     static BOOL PumpWaitingMessages();
     BOOL Open(const QString& path, DWORD blockBytes);
     void Close();

@@ -9,6 +9,7 @@
 #include "core/MainWindowLink.h"
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
+#include "data/DeferredWrites.h"
 #include "data/RecordingNames.h"
 #include "device/DeviceMessages.h"
 #include "platform/msg/Clock.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kTakeRecordingName = 4;   // GetWaveFileName: take the next number
+constexpr int kRecordingNumberWaitMs = 300;
 constexpr int kDialNumberLength = 20;
 
 QDateTime Now() { return vl::currentClock().localNow(); }
@@ -263,15 +264,11 @@ void CCallThread::RecordVMail()
     m_nRecordSeconds = 0;
     m_nRecordBytes = 0;
     // The number is taken now: a recording cut short keeps its own file, and the next one never
-    // writes over it.
-    const QString name = theApp.GetWaveFileName(kTakeRecordingName);
-    if (name.isEmpty()) {
-        WriteLog(g_env.m_strAppPath, QStringLiteral("RECORD VMAIL - no recording number, call ended"));
-        EndCallProcessing();
-        return;
-    }
+    // writes over it. The caller is speaking already, so a database that does not answer at once
+    // does not hold the recording up.
     const QString folder = theApp.GetVoiceMailPath();
     QDir().mkpath(folder);
+    const QString name = TakeRecordingName(theApp, {folder, theApp.m_strTodayWavePath.get()}, kRecordingNumberWaitMs);
     const QString path = folder + u'/' + name;
     theApp.m_strVoiceMailFile = path;
     g_env.WriteStatusLog(QStringLiteral("RECORD VMAIL [%1]").arg(path));
@@ -345,8 +342,9 @@ void CCallThread::SaveVoiceMail()
     // ended with '*'.
     if (!m_strRecordingName.isEmpty()) {
         m_recorder.DetachListener();
-        if (m_recorder.IsRecording())
-            m_recorder.Stop();
+        // Finished before its size is taken: a stop that came just before (the caller hung up)
+        // may still have buffers to write.
+        m_recorder.StopAndFinish();
         FinishVoiceRecording();
         if (line.nLineState == LINE_STAMPMAIL) {
             StoreStampMailReply();
@@ -360,49 +358,28 @@ void CCallThread::SaveVoiceMail()
         || (m_nMessageKind == VMAIL_NUMBER && (digits.isEmpty() || digits.startsWith(u'*'))))
         return;
 
-    if (!m_vmsSet.IsOpen()) {
-        // Only to add a row: no existing row is read.
-        m_vmsSet.m_strFilter = QStringLiteral("CallInfoID = 0");
-        m_vmsSet.m_strSort.clear();
-        m_vmsSet.m_params.clear();
-        if (!m_vmsSet.Open()) {
-            m_vmsSet.LogError(QStringLiteral("CCallThread::SaveVoiceMail"));
-            return;
-        }
-    }
-    m_vmsSet.AddNew();
     // The number keyed before '*'. A number entry that filled its fifteen digits has no '*', and
     // its digits are the number all the same; keys pressed during a voice message are not one.
     const int star = digits.indexOf(u'*');
     const bool numberEntered = m_nMessageKind == VMAIL_NUMBER || line.nSubState == 1007;
-    m_vmsSet.m_DialNumber = (star >= 0 ? digits.left(star) : numberEntered ? digits : QString()).left(kDialNumberLength);
-    if (m_nMessageKind == VMAIL_VOICE) {
-        m_vmsSet.m_Duration = m_nRecordSeconds;
-        m_vmsSet.m_WaveFile = m_strVoiceFile;
-        m_vmsSet.m_fVoice = TRUE;
-        m_vmsSet.m_WaveFileSize = m_nRecordBytes;
-    } else {
+    const QString dialNumber = (star >= 0 ? digits.left(star) : numberEntered ? digits : QString()).left(kDialNumberLength);
+    const bool voice = m_nMessageKind == VMAIL_VOICE;
+    if (!voice)
         m_tmRecordStart = Now();
-        m_vmsSet.m_Duration = 0;
-        m_vmsSet.m_WaveFile.clear();
-        m_vmsSet.m_fVoice = FALSE;
-        m_vmsSet.m_WaveFileSize = 0;
-    }
-    m_vmsSet.m_StartDate = m_tmRecordStart.toString(QStringLiteral("yyyyMMdd"));
-    m_vmsSet.m_StartTime = m_tmRecordStart.toString(QStringLiteral("HHmmss"));
-    m_vmsSet.m_Contents.clear();
-    m_vmsSet.m_fCompressed = 0;
-    m_vmsSet.m_NotifiedTel = 0;
-    m_vmsSet.m_NotifiedEmail = 0;
-    const bool stored = m_vmsSet.Update();
-    if (!stored) {
-        m_vmsSet.LogError(QStringLiteral("CCallThread::SaveVoiceMail"));
-        m_vmsSet.CancelUpdate();
-    }
-    m_vmsSet.Close();
     m_nMessageKind = 0;
-    if (stored)
-        m_poster.PostNotifier(TM_CHECK_VOICEMAIL, 0);
+    // Written on the database's own thread and kept there while the database refuses it, so the
+    // call ends at once; the notifier hears of the message once its row is in.
+    ICallPoster* poster = &m_poster;
+    DeferWrite({QStringLiteral("CCallThread::SaveVoiceMail"),
+                QStringLiteral("INSERT INTO VmsInfo (fVoice, StartDate, StartTime, Duration, WaveFile, WaveFileSize, "
+                               "Contents, fCompressed, NotifiedTel, NotifiedEmail, DialNumber) "
+                               "VALUES (%1, ?, ?, %2, ?, %3, '', 0, 0, 0, ?)")
+                    .arg(voice ? 1 : 0)
+                    .arg(voice ? m_nRecordSeconds : 0)
+                    .arg(voice ? m_nRecordBytes : 0),
+                {m_tmRecordStart.toString(QStringLiteral("yyyyMMdd")), m_tmRecordStart.toString(QStringLiteral("HHmmss")),
+                 voice ? m_strVoiceFile : QString(), dialNumber},
+                [poster] { poster->PostNotifier(TM_CHECK_VOICEMAIL, 0); }});
 }
 
 // ---- remote access

@@ -73,6 +73,9 @@ public:
     virtual bool Start(const QString& path, bool threadCallback, bool compress = false) = 0;
     // Stops recording; the end notice follows unless the listener was detached.
     virtual void Stop() = 0;
+    // Stops a recording, also one stopped before whose file is not finished yet, and returns
+    // once its file is finished (its size final).
+    virtual void StopAndFinish() = 0;
     virtual void DetachListener() = 0;
     virtual void FreeBlocks() = 0;
 };
@@ -168,6 +171,10 @@ public:
     // The flash letters, then after 1000 ms an empty dial frame (kind 2, prefix 'O').
     void HookFlash();
     void EndCallProcessing(int unused = 0);
+    // The history row of a call the program held itself (the answering machine's, an alarm,
+    // notification or delivery call), once per call; the user's calls leave theirs through the
+    // main window.
+    void WriteAutomatedCallHistory();
     // TM_CALL_RESET: a status query, then EndCallProcessing.
     void ResetCall();
 

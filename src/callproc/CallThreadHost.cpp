@@ -136,6 +136,7 @@ public:
         return m_wave.Record(nullptr, bytes, &m_notify, UINT(device), threadCallback ? CALLBACK_THREAD : CALLBACK_WINDOW) == TRUE;
     }
     void Stop() override { m_wave.Stop(FALSE); }
+    void StopAndFinish() override { m_wave.StopAndFinishRecording(); }
     void DetachListener() override
     {
         std::lock_guard<std::mutex> guard(m_lock);

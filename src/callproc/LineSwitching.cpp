@@ -7,6 +7,7 @@
 #include "core/MainWindowLink.h"
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
+#include "data/CallHistory.h"
 #include "device/DeviceMessages.h"
 #include "device/UsbDevice.h"
 #include "platform/msg/Clock.h"
@@ -280,6 +281,24 @@ void CCallThread::ResetCall()
     EndCallProcessing();
 }
 
+void CCallThread::WriteAutomatedCallHistory()
+{
+    LineState& line = g_env.m_line;
+    CallRecord& call = g_env.m_call;
+    const int reason = line.nDialReason;
+    const bool answeringMachine = reason == LINE_ARS && line.nLineState == LINE_ARS;
+    const bool outbound = reason == LINE_ALARM || reason == LINE_STAMPMAIL || reason == LINE_NOTIFY;
+    if (!call.bHistoryDue || !(answeringMachine || outbound))
+        return;
+    // A caller the answering machine took is an incoming call (its flag settles to 3); the
+    // calls the program placed are outgoing, named by why they were placed.
+    call.tmEnd = vl::currentClock().localNow();
+    if (answeringMachine)
+        call.bLogIncoming = 1;
+    WriteCallHistory(answeringMachine ? TRUE : FALSE);
+    line.nDialReason = 0;
+}
+
 void CCallThread::EndCallProcessing(int /*unused*/)
 {
     LineState& line = g_env.m_line;
@@ -354,6 +373,8 @@ void CCallThread::EndCallProcessing(int /*unused*/)
     line.m_chStatusP = 'p';
     if (window)
         window->SendCommand(312);
+
+    WriteAutomatedCallHistory();
 
     if (line.nLineState == LINE_ARS) {
         ResetCallState();

@@ -74,8 +74,12 @@ void CCallThread::OutboundDial(int mode, WPARAM hintOwner)
         return;
     }
     m_player.SetMode(WAVE_MODE_LOAD);
-    if (mode == LINE_DIAL)
+    if (mode == LINE_DIAL) {
+        // A new outgoing call: its history row is due when it ends.
         g_env.m_call.strNumber = callNumber;
+        g_env.m_call.tmStart = vl::currentClock().localNow();
+        g_env.m_call.bHistoryDue = 1;
+    }
     SetPhoneText(61531);
     StatusEvent(61633, 61642, {m_strOutboundNumber});
 

@@ -29,6 +29,9 @@ struct CallRecord {
     LockedTime tmStart;
     LockedTime tmEnd;
     AInt nCallFlag{0};   // CallerLog.CallFlag: 0 talked, 1 not answered, 3 answering machine
+    // Set when a call begins (a first ring, a dial); its history row clears it, so a call whose
+    // end several paths see is written once.
+    AInt bHistoryDue{0};
     AInt lArsCallInfoID{0};
     AShort nArsMessageCount{0};
     AShort nArsMessageIndex{0};

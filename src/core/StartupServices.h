@@ -24,6 +24,8 @@ public:
 
     virtual bool InitSockets() { return true; }
     virtual void AutoRemoveOldData(CVelmoraApp&) {}
+    // Rows for the recordings that have none (a recording the program did not finish).
+    virtual void AdoptRecordings(CVelmoraApp&) {}
     virtual void RegisterSearchTemplate(CVelmoraApp&) {}
 
     // Names of the sound system's output / input devices by index; nullopt without a sound layer.

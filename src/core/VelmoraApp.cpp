@@ -206,6 +206,7 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
     // 10. Old recordings.
     if (m_fAutoRemove)
         services.AutoRemoveOldData(*this);
+    services.AdoptRecordings(*this);
 
     // 11. Self-update of the FTP agent.
     if (arguments.join(' ').trimmed() == UpdaterMarker())

@@ -1,9 +1,8 @@
 #include "data/CallHistory.h"
 
 #include "core/GlobalEnv.h"
-#include "core/Log.h"
 #include "data/DataSet.h"
-#include "platform/db/Database.h"
+#include "data/DeferredWrites.h"
 #include "platform/strings/StringTable.h"
 
 #include <QDateTime>
@@ -70,12 +69,11 @@ void WriteCallHistory(BOOL bIncoming)
         if (p.metaType().id() == QMetaType::QDateTime && !p.toDateTime().isValid())
             p = QVariant(QMetaType(QMetaType::QDateTime));
 
-    QString error;
-    if (!vl::db::ExecuteDirect(GetDefaultConnect(), sql, params, &error)) {
-        g_env.m_strError = error.left(512);
-        WriteLog(g_env.m_strAppPath, QStringLiteral("WriteCallHistory: ") + error.left(512));
-    }
+    // Handed to the database's own thread: a locked or missing database keeps the row until it
+    // answers again, and the caller never waits for it.
+    DeferWrite({QStringLiteral("WriteCallHistory"), sql, params, {}});
 
+    call.bHistoryDue = 0;
     line.bAnswered = 0;
     call.bLogIncoming = 0;
     call.lCustomerID = 0;

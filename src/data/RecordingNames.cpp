@@ -5,6 +5,7 @@
 #include "core/VelmoraApp.h"
 #include "data/CallInfoSet.h"
 #include "data/CustomerSet.h"
+#include "data/DeferredWrites.h"
 #include "data/MessageSets.h"
 #include "platform/msg/Clock.h"
 #include "platform/strings/StringTable.h"
@@ -184,6 +185,40 @@ QString CVelmoraApp::GetWaveFileName(int mode)
     const qint64 value = next.toLongLong();
     m_dwWaveSequence = DWORD(value);
     return waveName(take ? value - 1 : value);
+}
+
+qint64 NextNumberAfterFolders(const QStringList& folders, qint64 known)
+{
+    static const QRegularExpression form(QStringLiteral("(?:^|_)(\\d{8,10})\\.wav(?:\\.bak)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    qint64 next = std::max<qint64>(known, 1);
+    for (const QString& folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+            const auto m = form.match(name);
+            if (m.hasMatch())
+                next = std::max(next, m.captured(1).toLongLong() + 1);
+        }
+    }
+    return next;
+}
+
+QString TakeRecordingName(CVelmoraApp& app, const QStringList& folders, int waitMs)
+{
+    const std::optional<QString> taken = AskWriter([&app] { return app.GetWaveFileName(kTakeName); }, waitMs);
+    if (taken && !taken->isEmpty())
+        return *taken;
+    const qint64 number = NextNumberAfterFolders(folders, app.m_dwWaveSequence);
+    app.m_dwWaveSequence = DWORD(number + 1);
+    WriteLog(app.m_strAppPath, QStringLiteral("recording number %1 taken from the folders: the recording counter %2")
+                                   .arg(number)
+                                   .arg(taken ? QStringLiteral("cannot be read") : QStringLiteral("did not answer in time")));
+    DeferWrite({QStringLiteral("recording counter"),
+                QStringLiteral("UPDATE SystemInfo SET dwWaveSequence = %1 WHERE dwWaveSequence <= %2").arg(number + 1).arg(number),
+                {},
+                {}});
+    return waveName(number);
 }
 
 bool GiveBackWaveFileName(CVelmoraApp& app, const QString& filePath)

@@ -29,6 +29,16 @@ QString SafeFileNamePart(const QString& text);
 // The recording counter of SystemInfo at start-up; nullopt when the database cannot be read.
 std::optional<DWORD> ReadWaveSequence();
 
+// The next recording name ("%08d.wav") for a thread that must not wait for the database (the
+// answering machine's, with a caller on the line): the counter is taken on the database's own
+// thread, and when that has not answered within `waitMs` (locked, read-only, gone) the number is
+// the first one after every recording in `folders` and the counter last seen. Such a number is
+// logged, and the counter is raised past it once the database answers.
+QString TakeRecordingName(CVelmoraApp& app, const QStringList& folders, int waitMs);
+// The first number after `known` - 1 and after every recording file in `folders`: "%08d.wav", a
+// name that ends in "_%08d.wav" (renamed after its elements), and those moved aside to ".bak".
+qint64 NextNumberAfterFolders(const QStringList& folders, qint64 known);
+
 // Gives back the number of a recording that was discarded (its file name as GetWaveFileName(4)
 // made it). The counter goes back only while that number is the last one taken and no file of
 // that name exists, so a number whose file is still there is never handed out again.

@@ -16,7 +16,6 @@ CDeviceReport g_deviceReport;
 
 namespace {
 
-constexpr DWORD kNewCallGapMs = 8000;
 constexpr DWORD kFirstDigitGapMs = 15000;
 constexpr DWORD kNextDigitGapMs = 5000;
 
@@ -361,6 +360,7 @@ void CDeviceReport::RingOn()
             ResetCallRecord();
             ClearCallerId();
         }
+        m_bCallerIdKept = keepCallerId;
         m_bDtmfBeforeRing = false;
     }
     line.bAnswered = 0;
@@ -371,6 +371,14 @@ void CDeviceReport::RingOn()
         ResetCallState();
     line.m_chStatusR = 'R';
     const int ring = ++line.nRingCount;
+    if (ring == 1) {
+        // A new call: its history row is due once it ends, from its first ring on unless a
+        // caller ID before the ring started it.
+        g_env.m_call.bHistoryDue = 1;
+        if (!m_bCallerIdKept)
+            g_env.m_call.tmStart = Now();
+        m_bCallerIdKept = false;
+    }
     if (!brazil && ring == 1)
         g_env.ClearCallerId();
     if (IMainWindow* w = MainWindow())

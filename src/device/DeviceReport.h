@@ -12,6 +12,9 @@
 
 class ICallThreadLink;
 
+// A ring that comes longer than this after the last one ended begins a new call.
+constexpr DWORD kNewCallGapMs = 8000;
+
 class CDeviceReport {
 public:
     CDeviceReport();
@@ -69,6 +72,7 @@ private:
     cid::FskAssembly m_message;
     // A touch-tone caller ID came before the first ring of its call (kept through that ring).
     bool m_bDtmfBeforeRing = false;
+    bool m_bCallerIdKept = false;   // the call's caller ID came before its first ring
 };
 
 extern CDeviceReport g_deviceReport;

@@ -456,6 +456,7 @@ void CBackMainWnd::OnTimer(UINT id)
             g_deviceReport.OnOutcallConnected(g_env.m_line.nLineState);
         break;
     }
+    case IDT_RING_END: OnRingEnd(); break;
     case IDT_INARS_TIMER:
         g_env.WriteStatusLog(QStringLiteral("IDT_INARS_TIMER - [%1]").arg(g_env.m_nArsSeconds.load()));
         if (g_env.m_nArsSeconds != 0 && g_env.m_nArsSeconds.fetch_add(1) + 1 > 600)
@@ -486,6 +487,31 @@ void CBackMainWnd::OnRing()
     g_deviceReport.ParseCallerId(g_deviceReport.HeldLength());
     if (rings >= 2)
         OnCallerID(g_deviceReport.m_strDateTime.get(), g_deviceReport.m_strNumber.get(), g_deviceReport.m_strName.get());
+    m_dtLastRing = vl::currentClock().localNow();
+    // From this ring's start: its own length (a few seconds at most) and the gap after it.
+    SetTimer(IDT_RING_END, kNewCallGapMs + kLongestRingMs);
+}
+
+void CBackMainWnd::OnRingEnd()
+{
+    KillTimer(IDT_RING_END);
+    CallRecord& call = g_env.m_call;
+    const LineState& line = g_env.m_line;
+    if (line.m_chStatusR == 'R') {
+        SetTimer(IDT_RING_END, kNewCallGapMs + kLongestRingMs);
+        return;
+    }
+    // Answered by the user or the answering machine: that path writes the row when it ends.
+    const int state = line.nLineState;
+    const bool answered = line.bAnswered || line.m_chStatusP == 'P' || line.m_chStatusS == 'S'
+                          || m_nRecordState == kRecording || (state != LINE_IDLE && state != LINE_RINGING);
+    if (!call.bHistoryDue || line.nRingCount == 0 || answered)
+        return;
+    if (call.strNumber.get().isEmpty())
+        call.strNumber = line.strDialNumber.get();   // what the display showed: a withheld call's reason
+    call.tmEnd = m_dtLastRing;
+    call.bLogIncoming = 1;
+    WriteCallHistory(TRUE);
 }
 
 LRESULT CBackMainWnd::OnTrayNotify(WPARAM, LPARAM lParam)

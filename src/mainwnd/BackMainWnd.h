@@ -87,6 +87,7 @@ public:
         IDT_DEVCONNECT_RETRY = 509,
         IDT_OUTCALL_TIMER = 510,
         IDT_INARS_TIMER = 511,
+        IDT_RING_END = 512,   // a ringing call that nobody answered has ended
     };
     static constexpr UINT kTipString = 57344;   // "Velmora Desk"
 
@@ -106,6 +107,9 @@ public:
     // The dispatcher of WM_COMMAND ids 300 to 511 (UI thread).
     virtual void OnCommandRange(UINT id);
     void OnTimer(UINT id);
+    // The ringing stopped long enough ago that a ring now would be a new call: a call that nobody
+    // and nothing answered leaves its history row (not answered).
+    void OnRingEnd();
     LRESULT OnStartupDone(WPARAM wParam, LPARAM lParam);
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnListenModeChanged(WPARAM wParam = 0, LPARAM lParam = 0);
@@ -178,6 +182,8 @@ public:
     CScopeCtrl m_scope;
     ScopeSampleBlock m_scopeBlock;
     QDateTime m_dtRecordStart, m_dtRecordEnd;
+    QDateTime m_dtLastRing;   // start of the last ring of the ringing call
+    static constexpr UINT kLongestRingMs = 3000;
     CAddrListSet m_addrList;
     QSystemTrayIcon* m_nid = nullptr;      // the tray icon, while it is added
     std::atomic<BOOL> m_bRecordRequested{FALSE};

@@ -181,6 +181,11 @@ public:
         log << "stop";
         recording = false;
     }
+    void StopAndFinish() override
+    {
+        log << "finish";
+        recording = false;
+    }
     void DetachListener() override { log << "detach"; }
     void FreeBlocks() override { log << "free"; }
 

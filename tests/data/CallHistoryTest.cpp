@@ -99,7 +99,10 @@ TEST_F(DataTest, IncomingCallsGoToCallerLog)
     }
 }
 
-TEST_F(DataTest, CallHistoryWithoutDatabaseLogsAndClears)
+// WHEN the database is gone at the end of a call THEN the call record is still cleared, the
+// refusal is logged once however often the row is tried, and the row is written once the
+// database is back.
+TEST_F(DataTest, CallHistoryKeptUntilTheDatabaseAnswers)
 {
     // The data source names a database that is gone (the driver may not create one).
     for (const char* suffix : {"", "-wal", "-shm"})
@@ -107,5 +110,14 @@ TEST_F(DataTest, CallHistoryWithoutDatabaseLogsAndClears)
     setCall(3, "02-1", 1);
     WriteCallHistory(TRUE);
     expectCleared();
+    EXPECT_FALSE(FlushDeferredWrites(3500)) << "kept, not dropped";
     EXPECT_EQ(todaysLog().count("WriteCallHistory: "), 1) << todaysLog().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(datatest::InstallDatabase(home->home()));
+    EXPECT_TRUE(FlushDeferredWrites(30000));
+    const auto r = rows("SELECT CallerID, CustomerID, Duration FROM CallerLog");
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0][0].toString(), "02-1");
+    EXPECT_EQ(r[0][1].toInt(), 3);
+    EXPECT_TRUE(todaysLog().contains("WriteCallHistory: written after")) << todaysLog().toStdString();
 }

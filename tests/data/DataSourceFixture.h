@@ -1,6 +1,7 @@
 #pragma once
 // The data source VelmoraID of a test's own and the database the installation script makes, for
 // every test that reaches the real ODBC stack (other test folders include this from here).
+#include "data/DeferredWrites.h"
 #include "platform/db/Database.h"
 
 #include <QByteArray>
@@ -28,6 +29,8 @@ public:
     }
     ~OwnDataSource()
     {
+        // No row of this test lands in the next test's database.
+        StopDeferredWrites(2000);
         qputenv("ODBCINI", m_ini);
         qputenv("ODBCSYSINI", m_sysIni);
     }
@@ -47,9 +50,11 @@ inline void InstallDatabase(const QString& home)
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 }
 
-// Runs a query on a connection of the caller's own and returns its rows.
+// Runs a query on a connection of the caller's own and returns its rows, once the rows the program
+// handed to the database are in (or after 15 s).
 inline QList<QVariantList> Rows(const QString& sql, const QVariantList& params = {})
 {
+    FlushDeferredWrites(15000);
     vl::db::Database db;
     EXPECT_TRUE(db.Open({"VelmoraID", "Admin", "KZWP"})) << db.LastError().toStdString();
     QList<QVariantList> out;
