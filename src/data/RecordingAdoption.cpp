@@ -67,11 +67,9 @@ std::optional<Layout> ReadLayout(QFile& f)
 
 qint64 RealDataBytes(const Layout& l, qint64 fileSize)
 {
+    // The program's recordings end with their data chunk; a header that a recording never
+    // finished tells less than the file holds.
     qint64 bytes = fileSize - l.dataAt;
-    // What a finished header says is the length; a header left at 0 (or beyond the end) by a
-    // recording that never finished is not.
-    if (l.declared != 0 && qint64(l.declared) <= bytes)
-        bytes = l.declared;
     if (l.blockAlign > 1)
         bytes -= bytes % l.blockAlign;
     return std::max<qint64>(bytes, 0);

@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -165,6 +167,7 @@ protected:
         LineState& l = g_env.m_line;
         l.nWrongEntries = 0;
         l.nPendingVoiceMail = 0;
+        l.m_chSavedStatusI = 0;   // an earlier test's call leaves its I letter here
         l.strCallerGreeting = QString();
         g_env.m_ars.bUseArs = 1;
         g_env.m_ars.nRingCount = 2;
@@ -319,6 +322,11 @@ TEST_F(AutomatedWholeCallTest, UnansweredCallLeavesVoiceMail)
                              home->path("decoded.wav")}),
               0);
     EXPECT_NEAR(ToneHz(PcmOf(home->path("decoded.wav")).mid(1600, 8000)), kVoiceHz, 40);
+    // The call is in the call history once, as taken by the answering machine.
+    const auto history = rows("SELECT CallFlag, Duration FROM CallerLog");
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0][0].toInt(), 3);
+    EXPECT_GE(history[0][1].toInt(), 3);
 
     // The greeting was the first thing on the line, then the prompts.
     const QByteArray line = playedLine();
@@ -330,6 +338,71 @@ TEST_F(AutomatedWholeCallTest, UnansweredCallLeavesVoiceMail)
     const QString letters = receivedLetters();
     EXPECT_TRUE(letters.startsWith("?U?PMk?MT?")) << letters.toStdString();
     EXPECT_TRUE(letters.contains("?p")) << letters.toStdString();
+}
+
+// WHEN the database is locked by another program, or refuses every write, while a caller leaves a
+// message THEN the message is recorded from the beep on all the same (its number from the
+// folder, logged), the caller hangs up onto a free line at once, and the rows (the message with
+// its final size, the call's history) are written once the database answers again.
+TEST_F(AutomatedWholeCallTest, MessageKeptWhileTheDatabaseFails)
+{
+    const QString dbFile = home->path("Database/Velmora.db");
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "refusing writes");
+        for (const QString& f : QDir(home->path("VoiceMail")).entryList(QDir::Files))
+            QFile::remove(home->path("VoiceMail/" + f));
+        exec("DELETE FROM VmsInfo");
+        exec("DELETE FROM CallerLog");
+        phone->command("ring 2 on=200 off=300");
+        ASSERT_TRUE(waitPrompt("Voice_01.wav", locked ? 1 : 2));
+
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+        holder.setDatabaseName(dbFile);
+        ASSERT_TRUE(holder.open());
+        const QStringList refuse = {"VmsInfo BEFORE INSERT", "CallerLog BEFORE INSERT", "SystemInfo BEFORE UPDATE"};
+        if (locked) {
+            ASSERT_TRUE(QSqlQuery(holder).exec("BEGIN EXCLUSIVE"));
+        } else {
+            for (const QString& t : refuse)
+                ASSERT_TRUE(QSqlQuery(holder).exec(QString("CREATE TRIGGER refuse_%1 %2 ON %1 BEGIN SELECT RAISE(ABORT, "
+                                                           "'attempt to write a readonly database'); END")
+                                                       .arg(t.section(' ', 0, 0), t.section(' ', 1))));
+        }
+
+        phone->command("digits 1");
+        QString file;
+        ASSERT_TRUE(WaitFor([&] {
+            const QStringList names = QDir(home->path("VoiceMail")).entryList({"*.wav"}, QDir::Files);
+            file = names.value(0);
+            return !file.isEmpty();
+        }, 4000)) << "the recording starts at the beep";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        phone->command("report y");   // the caller hangs up
+        ASSERT_TRUE(waitIdle(4000)) << "the line is freed without waiting for the database";
+        EXPECT_FALSE(FlushDeferredWrites(1000)) << "the rows wait for the database";
+        EXPECT_TRUE(dailyLog().contains("taken from the folders")) << dailyLog().right(2000).toStdString();
+
+        if (locked) {
+            ASSERT_TRUE(QSqlQuery(holder).exec("COMMIT"));
+        } else {
+            for (const QString& t : refuse)
+                ASSERT_TRUE(QSqlQuery(holder).exec("DROP TRIGGER refuse_" + t.section(' ', 0, 0)));
+        }
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase("holder");
+
+        ASSERT_TRUE(FlushDeferredWrites(40000));
+        const auto stored = rows("SELECT WaveFile, WaveFileSize, Duration FROM VmsInfo");
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[0][0].toString(), file);
+        EXPECT_EQ(stored[0][1].toLongLong(), QFileInfo(home->path("VoiceMail/" + file)).size()) << "the file's final size";
+        EXPECT_GE(stored[0][2].toInt(), 2);
+        EXPECT_TRUE(WaitFor([&] { return notifier.got(TM_CHECK_VOICEMAIL); }, 5000));
+        EXPECT_EQ(rows("SELECT CallFlag FROM CallerLog"), (QList<QVariantList>{{3}}));
+        // The counter has moved past the number the folder gave.
+        EXPECT_GT(rows("SELECT dwWaveSequence FROM SystemInfo")[0][0].toInt(), file.left(8).toInt());
+    }
 }
 
 // WHEN a caller gives the right password THEN the messages are listed and played, the first
@@ -411,6 +484,8 @@ TEST_F(AutomatedWholeCallTest, AlarmCallAnswered)
     ASSERT_TRUE(waitStep(3039));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(a.fIsSend.load(), 1);
+    EXPECT_EQ(rows("SELECT CallUser, DialedNo FROM Dialbook"), (QList<QVariantList>{{"ALARM", "025551234"}}));
+    EXPECT_TRUE(rows("SELECT * FROM CallerLog").isEmpty());
     // Seized for an automated call on protocol 3.1, then the answer wait's letter.
     EXPECT_TRUE(receivedLetters().startsWith("?n?imTK?T?U")) << receivedLetters().toStdString();
     const QByteArray line = playedLine();
@@ -479,6 +554,7 @@ TEST_F(AutomatedWholeCallTest, NotificationCallConfirmedAndListened)
     post(TM_CALL_END);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(rows("SELECT NotifiedTel FROM VmsInfo").size(), 1) << "not deleted";
+    EXPECT_EQ(rows("SELECT CallUser, DialedNo FROM Dialbook"), (QList<QVariantList>{{"NOTIFY", "01055556666"}}));
     EXPECT_TRUE(QFile::exists(home->path("VoiceMail/00000200.wav")));
     g_pVoiceMailNotifier = nullptr;
     const QByteArray line = playedLine();
@@ -523,6 +599,7 @@ TEST_F(StampMailWholeCallTest, AnsweredAndConfirmed)
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(result(), 2);
     EXPECT_TRUE(WaitFor([&] { return notifier.got(TM_CHECK_STAMPMAIL); }, 5000));
+    EXPECT_EQ(rows("SELECT CallUser, DialedNo FROM Dialbook"), (QList<QVariantList>{{"VOICEMAIL", "0319876543"}}));
 }
 
 // WHEN the far end stays silent (no ring-back tone, no voice) THEN the call counts as answered at
