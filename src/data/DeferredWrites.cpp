@@ -98,6 +98,9 @@ private:
 
     void run()
     {
+        // Kept open for the thread's life: every connection opened costs memory that the ODBC
+        // layers do not all give back when it closes.
+        vl::db::Database db;
         std::unique_lock<std::mutex> g(m_lock);
         for (;;) {
             auto due = [&] { return m_stopping || !m_asks.empty() || (!m_rows.empty() && Clock::now() >= m_retryAt); };
@@ -127,16 +130,15 @@ private:
                 a->cv.notify_all();
             }
             if (!m_rows.empty() && Clock::now() >= m_retryAt)
-                writeRows(g);
+                writeRows(db, g);
             m_busy = false;
             m_idle.notify_all();
         }
     }
 
-    // Writes the kept rows in order on one connection; stops at the first refusal.
-    void writeRows(std::unique_lock<std::mutex>& g)
+    // Writes the kept rows in order on the thread's connection; stops at the first refusal.
+    void writeRows(vl::db::Database& db, std::unique_lock<std::mutex>& g)
     {
-        vl::db::Database db;
         while (!m_rows.empty()) {
             KeptRow kept = m_rows.front();
             g.unlock();
@@ -165,10 +167,6 @@ private:
             m_rows.pop_front();
         }
         m_retryAt = Clock::now();
-        // Closed while idle, so no connection outlives the data source it was opened on.
-        g.unlock();
-        db.Close();
-        g.lock();
     }
 
     std::mutex m_lock;
