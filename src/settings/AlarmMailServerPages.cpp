@@ -20,13 +20,15 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 
-namespace {
-QString U(const char* text) { return QString::fromUtf8(text); }
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
 
-CHeaderStatic* Header(QWidget* parent, const char* text)
+namespace {
+CHeaderStatic* Header(QWidget* parent, const QString& text)
 {
     auto* h = new CHeaderStatic(parent);
-    h->setText(QString::fromUtf8(text));
+    h->setText(text);
     return h;
 }
 
@@ -74,42 +76,42 @@ QString CIpAddressCtrl::Text() const
 
 // ---- alarm page --------------------------------------------------------------------------------
 
-CSettings6::CSettings6() : CSettingsPage(IDD, U("알람예약")) {}
+CSettings6::CSettings6() : CSettingsPage(IDD, DialogText(IDD, 0)) {}
 
 void CSettings6::BuildControls()
 {
     auto* grid = new QGridLayout(this);
     int r = 0;
-    grid->addWidget(Named(Header(this, "알람예약 설정"), IDC_HEADER), r++, 0, 1, 3);
+    grid->addWidget(Named(Header(this, Text(IDC_HEADER)), IDC_HEADER), r++, 0, 1, 3);
     auto* entry = Named(new CDropNotifyCombo(this), IDC_ENTRY);
-    entry->addItems({U("예약 설정 1"), U("예약 설정 2"), U("예약 설정 3")});
+    for (unsigned n = 0; n < 3; ++n)
+        entry->addItem(Text(ItemId(IDC_ENTRY, n)));
     grid->addWidget(entry, r, 0);
-    grid->addWidget(Named(new QCheckBox(U("예약확인"), this), IDC_ARMED), r++, 1);
-    grid->addWidget(new QLabel(U("전화번호"), this), r, 0);
+    grid->addWidget(Named(new QCheckBox(Text(IDC_ARMED), this), IDC_ARMED), r++, 1);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_DIALNO)), this), r, 0);
     auto* dial = Named(new QComboBox(this), IDC_DIALNO);
     dial->setEditable(true);
     grid->addWidget(dial, r++, 1, 1, 2);
-    grid->addWidget(new QLabel(U("알람시간"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_DATE)), this), r, 0);
     auto* date = Named(new QDateEdit(this), IDC_DATE);
     date->setCalendarPopup(true);
     grid->addWidget(date, r, 1);
     grid->addWidget(Named(new QTimeEdit(this), IDC_TIME), r++, 2);
     auto* days = new QHBoxLayout;
     auto* group = new QButtonGroup(this);
-    for (auto [id, text] : {std::pair{int(IDC_DAILY), "매일같은시각"}, std::pair{int(IDC_WEEKDAYS), "월 ~ 금"},
-                            std::pair{int(IDC_SATURDAY), "월 ~ 토"}}) {
-        auto* radio = Named(new QRadioButton(U(text), this), id);
+    for (int id : {int(IDC_DAILY), int(IDC_WEEKDAYS), int(IDC_SATURDAY)}) {
+        auto* radio = Named(new QRadioButton(Text(id), this), id);
         group->addButton(radio);
         days->addWidget(radio);
     }
     grid->addLayout(days, r++, 0, 1, 3);
-    grid->addWidget(new QLabel(U("알람 메세지"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_WAVEFILE)), this), r, 0);
     auto* file = Named(new QLineEdit(this), IDC_WAVEFILE);
     file->setReadOnly(true);
     grid->addWidget(file, r, 1);
-    auto* record = Named(new QPushButton(U("녹음/재생"), this), IDC_RECORD);
+    auto* record = Named(new QPushButton(Text(IDC_RECORD), this), IDC_RECORD);
     grid->addWidget(record, r++, 2);
-    auto* note = Named(new QLabel(U("이동통신의 경우는 이동통신 사업자의 사정에 의해 메시지가 전달되지 않을 수 있습니다"), this), IDC_NOTE);
+    auto* note = Named(new QLabel(Text(IDC_NOTE), this), IDC_NOTE);
     note->setWordWrap(true);
     grid->addWidget(note, r++, 0, 1, 3);
     auto* copy = Named(new QLineEdit(this), IDC_DIALNO_COPY);
@@ -225,34 +227,34 @@ void CSettings6::OnCancel()
 
 // ---- mail page ---------------------------------------------------------------------------------
 
-CSettings8::CSettings8() : CSettingsPage(IDD, U("메일설정")) {}
+CSettings8::CSettings8() : CSettingsPage(IDD, DialogText(IDD, 0)) {}
 
 void CSettings8::BuildControls()
 {
     auto* grid = new QGridLayout(this);
     int r = 0;
-    grid->addWidget(Named(Header(this, "사용자 정보"), IDC_HEADER_USER), r++, 0, 1, 2);
-    grid->addWidget(new QLabel(U("전자 메일 주소"), this), r, 0);
+    grid->addWidget(Named(Header(this, Text(IDC_HEADER_USER)), IDC_HEADER_USER), r++, 0, 1, 2);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_EMAIL)), this), r, 0);
     auto* email = Named(new QLineEdit(this), IDC_EMAIL);
     email->setMaxLength(50);
     grid->addWidget(email, r++, 1);
-    grid->addWidget(Named(Header(this, "서버 정보"), IDC_HEADER_SERVER), r++, 0, 1, 2);
-    grid->addWidget(new QLabel(U("보내는 메일 서버"), this), r, 0);
+    grid->addWidget(Named(Header(this, Text(IDC_HEADER_SERVER)), IDC_HEADER_SERVER), r++, 0, 1, 2);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_SMTPADDR)), this), r, 0);
     auto* server = Named(new QLineEdit(this), IDC_SMTPADDR);
     server->setMaxLength(100);
     grid->addWidget(server, r++, 1);
-    grid->addWidget(Named(new QLabel(U("(예: smtp.example.com)"), this), IDC_HINT), r++, 1);
-    auto* use = Named(new QCheckBox(U("보내는 메일서버에 계정 과 암호 사용(ESMTP)"), this), IDC_ESMTPUSE);
+    grid->addWidget(Named(new QLabel(Text(IDC_HINT), this), IDC_HINT), r++, 1);
+    auto* use = Named(new QCheckBox(Text(IDC_ESMTPUSE), this), IDC_ESMTPUSE);
     connect(use, &QCheckBox::clicked, this, [this] {
         m_fESMTPUse = m_fESMTPUse ? 0 : 1;
         ShowAccount();
     });
     grid->addWidget(use, r++, 0, 1, 2);
-    grid->addWidget(Named(new QLabel(U("계정 이름"), this), IDC_ID_LABEL), r, 0);
+    grid->addWidget(Named(new QLabel(Text(IDC_ID_LABEL), this), IDC_ID_LABEL), r, 0);
     auto* id = Named(new QLineEdit(this), IDC_ESMTPID);
     id->setMaxLength(50);
     grid->addWidget(id, r++, 1);
-    grid->addWidget(Named(new QLabel(U("암호"), this), IDC_PWD_LABEL), r, 0);
+    grid->addWidget(Named(new QLabel(Text(IDC_PWD_LABEL), this), IDC_PWD_LABEL), r, 0);
     auto* pwd = Named(new QLineEdit(this), IDC_ESMTPPWD);
     pwd->setMaxLength(50);
     pwd->setEchoMode(QLineEdit::Password);
@@ -294,7 +296,7 @@ void CSettings8::OnOK()
 // ---- server page -------------------------------------------------------------------------------
 
 CServerPage::CServerPage()
-    : CSettingsPage(IDD, U("서버연결")),
+    : CSettingsPage(IDD, DialogText(IDD, 0)),
       m_strLogPath(theApp.m_strLogPath.get()),
       m_strServerIPAddress(theApp.m_strServerIPAddress.get()),
       m_strServerIPAddressSecondary(theApp.m_strServerIPAddressSecondary.get()),
@@ -313,31 +315,31 @@ void CServerPage::BuildControls()
 {
     auto* grid = new QGridLayout(this);
     int r = 0;
-    grid->addWidget(new QLabel(U("로그정보"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_LOGPATH)), this), r, 0);
     auto* log = Named(new QLineEdit(this), IDC_LOGPATH);
     log->setReadOnly(true);
     grid->addWidget(log, r, 1);
-    auto* browse = Named(new QPushButton(U(">>"), this), IDC_LOGPATH_BROWSE);
+    auto* browse = Named(new QPushButton(Text(IDC_LOGPATH_BROWSE), this), IDC_LOGPATH_BROWSE);
     connect(browse, &QPushButton::clicked, this, &CServerPage::OnBrowseLogPath);
     grid->addWidget(browse, r++, 2);
-    grid->addWidget(new QLabel(U("주서버 IP 주소"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_SERVER)), this), r, 0);
     auto* server = Named(new CIpAddressCtrl(this), IDC_SERVER);
     connect(server, &CIpAddressCtrl::edited, this, [this, server] { m_strServerIPAddress = server->Text(); });
     grid->addWidget(server, r++, 1);
-    grid->addWidget(new QLabel(U("주서버 포트번호"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_PORT)), this), r, 0);
     grid->addWidget(Named(new QLineEdit(this), IDC_PORT), r++, 1);
-    grid->addWidget(Named(new QLabel(U("보조서버 IP 주소"), this), IDC_SERVER2_LABEL), r, 0);
+    grid->addWidget(Named(new QLabel(Text(IDC_SERVER2_LABEL), this), IDC_SERVER2_LABEL), r, 0);
     auto* server2 = Named(new CIpAddressCtrl(this), IDC_SERVER2);
     connect(server2, &CIpAddressCtrl::edited, this, [this, server2] { m_strServerIPAddressSecondary = server2->Text(); });
     grid->addWidget(server2, r++, 1);
-    grid->addWidget(new QLabel(U("사용자ID"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_USERNAME)), this), r, 0);
     grid->addWidget(Named(new QLineEdit(this), IDC_USERNAME), r++, 1);
-    grid->addWidget(new QLabel(U("비밀번호"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_PASSWORD)), this), r, 0);
     auto* password = Named(new QLineEdit(this), IDC_PASSWORD);
     password->setEchoMode(QLineEdit::Password);
     grid->addWidget(password, r++, 1);
-    grid->addWidget(Named(new QCheckBox(U("비밀번호를 저장합니다"), this), IDC_SAVEPASSWORD), r++, 0, 1, 3);
-    grid->addWidget(Named(new QCheckBox(U("프로그램 시작시 서버 자동 로그인 (비밀번호 저장 체크시)"), this), IDC_AUTOLOGIN), r++, 0,
+    grid->addWidget(Named(new QCheckBox(Text(IDC_SAVEPASSWORD), this), IDC_SAVEPASSWORD), r++, 0, 1, 3);
+    grid->addWidget(Named(new QCheckBox(Text(IDC_AUTOLOGIN), this), IDC_AUTOLOGIN), r++, 0,
                     1, 3);
     // Kept by the page but not shown.
     Named(new QLineEdit(this), IDC_BRANCHCODE)->setVisible(false);
@@ -400,7 +402,7 @@ bool CServerPage::OnKillActive()
         bool ok = false;
         Control<QLineEdit>(id)->text().trimmed().toInt(&ok);
         if (!ok) {
-            ShowMessageBox(U("정수를 입력하십시오."));
+            ShowMessageById(IDS_ENTER_INTEGER);
             return false;
         }
     }

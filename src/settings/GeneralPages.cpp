@@ -23,12 +23,19 @@
 
 #include <ctime>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 bool SettingsOpenFile(QWidget* parent, const QString& filter, QString* path);
 
 namespace {
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-QCheckBox* Check(QWidget* page, const char* text) { return new QCheckBox(QString::fromUtf8(text), page); }
+// Texts of dialog 139 that no control holds.
+constexpr unsigned kRecSecUnit = 2001, kFileNameGroup = 2002;
+
+QCheckBox* Check(QWidget* page, const QString& text) { return new QCheckBox(text, page); }
 
 // Formats the current local time with a strftime pattern from the string table.
 QString FormatNow(const QString& pattern)
@@ -72,7 +79,7 @@ QImage ArrowStrip(int width, int height, Qt::ArrowType arrow)
 // ---- general page ------------------------------------------------------------------------------
 
 CSettings1::CSettings1()
-    : CSettingsPage(IDD, U("일반")),
+    : CSettingsPage(IDD, DialogText(IDD, 0)),
       m_fAutomaticRun(theApp.m_fAutomaticRun),
       m_fStatusWindow(theApp.m_fStatusWindow),
       m_fCustomerWindow(theApp.m_fCustomerWindow),
@@ -90,26 +97,26 @@ CSettings1::CSettings1()
 void CSettings1::BuildControls()
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Named(Check(this, "윈도우 시작시 벨모라 데스크 실행"), IDC_AUTORUN));
-    layout->addWidget(Named(Check(this, "벨모라 데스크 시작시 상태 창 보이기"), IDC_STATUSWINDOW));
-    layout->addWidget(Named(Check(this, "전화오면 고객정보 창 보이기"), IDC_CUSTOMERWINDOW));
+    layout->addWidget(Named(Check(this, Text(IDC_AUTORUN)), IDC_AUTORUN));
+    layout->addWidget(Named(Check(this, Text(IDC_STATUSWINDOW)), IDC_STATUSWINDOW));
+    layout->addWidget(Named(Check(this, Text(IDC_CUSTOMERWINDOW)), IDC_CUSTOMERWINDOW));
     auto* header = Named(new CHeaderStatic(this), IDC_HEADER_RECORD);
-    header->setText(U("녹음 설정"));
+    header->setText(Text(IDC_HEADER_RECORD));
     layout->addWidget(header);
-    layout->addWidget(Named(Check(this, "자동녹음"), IDC_AUTOMATIC));
-    auto* partial = Named(Check(this, "부분녹음 사용"), IDC_PARTIALREC);
+    layout->addWidget(Named(Check(this, Text(IDC_AUTOMATIC)), IDC_AUTOMATIC));
+    auto* partial = Named(Check(this, Text(IDC_PARTIALREC)), IDC_PARTIALREC);
     connect(partial, &QCheckBox::clicked, this, &CSettings1::OnPartialRecClicked);
     layout->addWidget(partial);
-    layout->addWidget(Named(Check(this, "녹음 시작 후 녹음 창 표시 (부분녹음 사용시엔 녹음창 항상표시됨)"), IDC_RECWINDOW));
+    layout->addWidget(Named(Check(this, Text(IDC_RECWINDOW)), IDC_RECWINDOW));
     header = Named(new CHeaderStatic(this), IDC_HEADER_PLAY);
-    header->setText(U("재생설정"));
+    header->setText(Text(IDC_HEADER_PLAY));
     layout->addWidget(header);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(U("녹취파일 재생장치선택 :"), this));
+    row->addWidget(new QLabel(Text(LabelId(IDC_PLAYDEVICE)), this));
     row->addWidget(Named(new QComboBox(this), IDC_PLAYDEVICE), 1);
     layout->addLayout(row);
     header = Named(new CHeaderStatic(this), IDC_HEADER_PASSWORD);
-    header->setText(U("관리자 패스워드 설정"));
+    header->setText(Text(IDC_HEADER_PASSWORD));
     layout->addWidget(header);
     auto* password = Named(new QLineEdit(this), IDC_PASSWORD);
     password->setEchoMode(QLineEdit::Password);
@@ -181,7 +188,7 @@ void CSettings1::OnOK()
 // ---- recording page ----------------------------------------------------------------------------
 
 CSettings2::CSettings2()
-    : CSettingsPage(IDD, U("압축/파일")),
+    : CSettingsPage(IDD, DialogText(IDD, 0)),
       m_nCodec(theApp.m_nCodec),
       m_fUseBkCompression(theApp.m_fUseBkCompression),
       m_fRemoveWave(theApp.m_fRemoveWave),
@@ -199,14 +206,14 @@ void CSettings2::BuildControls()
 {
     auto* grid = new QGridLayout(this);
     int r = 0;
-    grid->addWidget(new QLabel(U("압축코덱"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_CODEC)), this), r, 0);
     auto* codec = Named(new QComboBox(this), IDC_CODEC);
     codec->addItems({U("DSP Group TrueSpeech[TM]"), U("GSM 6.10")});   // already in sorted order
     grid->addWidget(codec, r++, 1, 1, 2);
 
     QLabel* rowLabel = nullptr;
-    auto folderRow = [&](const char* label, int editId, int buttonId, void (CSettings2::*browse)()) {
-        rowLabel = new QLabel(U(label), this);
+    auto folderRow = [&](int editId, int buttonId, void (CSettings2::*browse)()) {
+        rowLabel = new QLabel(Text(LabelId(editId)), this);
         grid->addWidget(rowLabel, r, 0);
         auto* edit = Named(new QLineEdit(this), editId);
         edit->setReadOnly(true);
@@ -216,38 +223,36 @@ void CSettings2::BuildControls()
         grid->addWidget(button, r++, 2);
         return edit;
     };
-    folderRow("통화내용", IDC_WAVEPATH, IDC_WAVEPATH_BROWSE, &CSettings2::OnBrowseWavePath);
-    folderRow("보이스메일", IDC_VOICEMAILPATH, IDC_VOICEMAILPATH_BROWSE, &CSettings2::OnBrowseVoiceMailPath);
-    auto* player = folderRow("재생기", IDC_PLAYERPATH, IDC_PLAYERPATH_BROWSE, &CSettings2::OnBrowsePlayer);
+    folderRow(IDC_WAVEPATH, IDC_WAVEPATH_BROWSE, &CSettings2::OnBrowseWavePath);
+    folderRow(IDC_VOICEMAILPATH, IDC_VOICEMAILPATH_BROWSE, &CSettings2::OnBrowseVoiceMailPath);
+    auto* player = folderRow(IDC_PLAYERPATH, IDC_PLAYERPATH_BROWSE, &CSettings2::OnBrowsePlayer);
     // The media-player field is kept but not shown.
     player->setVisible(false);
     rowLabel->setVisible(false);
     Control<QPushButton>(IDC_PLAYERPATH_BROWSE)->setVisible(false);
 
     auto* recRow = new QHBoxLayout;
-    recRow->addWidget(new QLabel(U("통화녹음 저장"), this));
+    recRow->addWidget(new QLabel(Text(LabelId(IDC_RECSEC)), this));
     recRow->addWidget(Named(new QComboBox(this), IDC_RECSEC));
-    recRow->addWidget(new QLabel(U("(초 이하 파일은 저장하지 않습니다.)"), this), 1);
+    recRow->addWidget(new QLabel(Text(kRecSecUnit), this), 1);
     grid->addLayout(recRow, r++, 0, 1, 3);
 
     auto* removeRow = new QHBoxLayout;
-    auto* autoRemove = Named(new QCheckBox(U("녹음파일 자동 삭제"), this), IDC_AUTOREMOVE);
+    auto* autoRemove = Named(new QCheckBox(Text(IDC_AUTOREMOVE), this), IDC_AUTOREMOVE);
     connect(autoRemove, &QCheckBox::clicked, this, &CSettings2::OnAutoRemoveClicked);
     removeRow->addWidget(autoRemove);
     auto* months = Named(new QComboBox(this), IDC_DELETEMONTH);
     months->addItems({U("1"), U("2"), U("3")});
     removeRow->addWidget(months);
-    removeRow->addWidget(Named(new QLabel(U("개월 이전 데이터 삭제"), this), IDC_DELETEMONTH_LABEL), 1);
+    removeRow->addWidget(Named(new QLabel(Text(IDC_DELETEMONTH_LABEL), this), IDC_DELETEMONTH_LABEL), 1);
     grid->addLayout(removeRow, r++, 0, 1, 3);
 
-    for (auto [id, text] : {std::pair{int(IDC_BKCOMPRESSION), "자동압축을 사용"},
-                            std::pair{int(IDC_REMOVEWAVE), "압축 변환 후 원본 Wave파일 삭제"},
-                            std::pair{int(IDC_USERECORDER), "재생시 매체재생기를 사용"}}) {
-        auto* hidden = Named(Check(this, text), id);
+    for (int id : {int(IDC_BKCOMPRESSION), int(IDC_REMOVEWAVE), int(IDC_USERECORDER)}) {
+        auto* hidden = Named(Check(this, Text(id)), id);
         hidden->setVisible(false);
     }
 
-    auto* group = new QGroupBox(U("녹음파일 저장형식"), this);
+    auto* group = new QGroupBox(Text(kFileNameGroup), this);
     auto* g = new QGridLayout(group);
     auto* elements = Named(new QListWidget(group), IDC_ELEMENTS);
     auto* chosen = Named(new QListWidget(group), IDC_CHOSEN);
@@ -270,7 +275,7 @@ void CSettings2::BuildControls()
     g->addLayout(middle, 0, 1);
     g->addWidget(chosen, 0, 2);
     g->addLayout(side, 0, 3);
-    g->addWidget(new QLabel(U("미리보기"), group), 1, 0);
+    g->addWidget(new QLabel(Text(LabelId(IDC_PREVIEW)), group), 1, 0);
     auto* preview = Named(new QLineEdit(group), IDC_PREVIEW);
     preview->setReadOnly(true);
     g->addWidget(preview, 1, 1, 1, 3);

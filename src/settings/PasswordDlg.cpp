@@ -1,6 +1,7 @@
 #include "settings/PasswordDlg.h"
 
 #include "core/GlobalEnv.h"
+#include "platform/strings/StringTable.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -8,7 +9,7 @@
 
 CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent), m_edit(new QLineEdit(this))
 {
-    setWindowTitle(QString::fromUtf8("패스워드입력"));
+    setWindowTitle(vl::strings::DialogText(IDD, 0));
     m_edit->setObjectName("edit1001");
     m_edit->setEchoMode(QLineEdit::Password);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

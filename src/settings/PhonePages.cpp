@@ -1,5 +1,6 @@
 #include "settings/PhonePages.h"
 
+#include "platform/strings/StringTable.h"
 #include "controls/HeaderStatic.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
@@ -24,86 +25,93 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace {
-QString U(const char* text) { return QString::fromUtf8(text); }
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
 
-CHeaderStatic* Header(QWidget* parent, const char* text)
+namespace {
+// Texts of dialog 259 that no control holds.
+constexpr unsigned kRingsUnit = 2001, kPasswordHint = 2002, kUseGroup = 2003;
+// Of dialog 261.
+constexpr unsigned kFlashUnit = 2001, kForwardCancelUnit = 2002, kGainGroup = 2003;
+
+CHeaderStatic* Header(QWidget* parent, const QString& text)
 {
     auto* h = new CHeaderStatic(parent);
-    h->setText(QString::fromUtf8(text));
+    h->setText(text);
     return h;
 }
 } // namespace
 
 // ---- answering-machine page --------------------------------------------------------------------
 
-CSettings4::CSettings4() : CSettingsPage(IDD, U("자동응답")) {}
+CSettings4::CSettings4() : CSettingsPage(IDD, DialogText(IDD, 0)) {}
 
 void CSettings4::BuildControls()
 {
     auto* grid = new QGridLayout(this);
     int r = 0;
-    auto* useGroup = new QGroupBox(U("자동응답 사용여부"), this);
+    auto* useGroup = new QGroupBox(Text(kUseGroup), this);
     auto* useRow = new QHBoxLayout(useGroup);
-    useRow->addWidget(Named(new QRadioButton(U("사용 함"), useGroup), IDC_USEARS));
-    useRow->addWidget(Named(new QRadioButton(U("사용 안 함"), useGroup), IDC_NOARS));
+    useRow->addWidget(Named(new QRadioButton(Text(IDC_USEARS), useGroup), IDC_USEARS));
+    useRow->addWidget(Named(new QRadioButton(Text(IDC_NOARS), useGroup), IDC_NOARS));
     grid->addWidget(useGroup, r++, 0, 1, 3);
 
-    grid->addWidget(new QLabel(U("자동 착신 링 지정"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_RINGS)), this), r, 0);
     auto* rings = Named(new QSpinBox(this), IDC_RINGS);
     rings->setRange(0, 15);
     grid->addWidget(rings, r, 1);
-    grid->addWidget(new QLabel(U("(회 울리면 자동응답)"), this), r++, 2);
+    grid->addWidget(new QLabel(Text(kRingsUnit), this), r++, 2);
 
-    grid->addWidget(new QLabel(U("사서함 비밀번호"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_PASSWD)), this), r, 0);
     auto* passwd = Named(new QLineEdit(this), IDC_PASSWD);
     passwd->setEchoMode(QLineEdit::Password);
     passwd->setMaxLength(4);
     passwd->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), passwd));
     grid->addWidget(passwd, r, 1);
-    grid->addWidget(new QLabel(U("<= 숫자 4 자리"), this), r++, 2);
+    grid->addWidget(new QLabel(Text(kPasswordHint), this), r++, 2);
 
-    grid->addWidget(Named(Header(this, "인사말 지정"), IDC_HEADER_GREETING), r++, 0, 1, 3);
-    grid->addWidget(new QLabel(U("인사말 지정"), this), r, 0);
+    grid->addWidget(Named(Header(this, Text(IDC_HEADER_GREETING)), IDC_HEADER_GREETING), r++, 0, 1, 3);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_GREETING)), this), r, 0);
     auto* greeting = Named(new QComboBox(this), IDC_GREETING);
-    greeting->addItems({U(" 인사말 0"), U(" 인사말 1"), U(" 인사말 2"), U(" 인사말 3"), U(" 인사말 4 ")});
+    for (unsigned n = 0; n < 5; ++n)
+        greeting->addItem(Text(ItemId(IDC_GREETING, n)));
     connect(greeting, &QComboBox::currentIndexChanged, this, &CSettings4::ShowGreetingFile);
     grid->addWidget(greeting, r++, 1);
-    grid->addWidget(new QLabel(U("인사말 파일"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_GREETING_FILE)), this), r, 0);
     auto* file = Named(new QLineEdit(this), IDC_GREETING_FILE);
     file->setReadOnly(true);
     grid->addWidget(file, r, 1);
-    auto* record = Named(new QPushButton(U("녹음/재생"), this), IDC_GREETING_RECORD);
+    auto* record = Named(new QPushButton(Text(IDC_GREETING_RECORD), this), IDC_GREETING_RECORD);
     connect(record, &QPushButton::clicked, this, &CSettings4::OnRecordGreeting);
     grid->addWidget(record, r++, 2);
 
-    grid->addWidget(Named(Header(this, "사서함에 메세지 도착시 통보 방법"), IDC_HEADER_NOTICE), r++, 0, 1, 3);
-    grid->addWidget(Named(new QCheckBox(U("E-Mail 통보"), this), IDC_EMAILALARM), r++, 0);
-    grid->addWidget(new QLabel(U("E-Mail"), this), r, 0);
+    grid->addWidget(Named(Header(this, Text(IDC_HEADER_NOTICE)), IDC_HEADER_NOTICE), r++, 0, 1, 3);
+    grid->addWidget(Named(new QCheckBox(Text(IDC_EMAILALARM), this), IDC_EMAILALARM), r++, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_EMAIL)), this), r, 0);
     auto* email = Named(new QLineEdit(this), IDC_EMAIL);
     email->setMaxLength(50);
     grid->addWidget(email, r++, 1, 1, 2);
-    auto* call = Named(new QCheckBox(U("전화통보"), this), IDC_CALLALARM);
+    auto* call = Named(new QCheckBox(Text(IDC_CALLALARM), this), IDC_CALLALARM);
     connect(call, &QCheckBox::clicked, this, &CSettings4::ShowDays);
     grid->addWidget(call, r++, 0);
-    grid->addWidget(new QLabel(U("통보전화번호"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_ALARMTELNO)), this), r, 0);
     auto* telno = Named(new QComboBox(this), IDC_ALARMTELNO);
     telno->setEditable(true);
     grid->addWidget(telno, r++, 1, 1, 2);
     auto* days = new QHBoxLayout;
     auto* dayGroup = new QButtonGroup(this);
     int index = 0;
-    for (auto [id, text] : {std::pair{int(IDC_DAYS_ALWAYS), "항상통보"}, std::pair{int(IDC_DAYS_WEEKDAYS), "월 ~ 금"},
-                            std::pair{int(IDC_DAYS_SATURDAY), "월 ~ 토"}}) {
-        auto* radio = Named(new QRadioButton(U(text), this), id);
+    for (int id : {int(IDC_DAYS_ALWAYS), int(IDC_DAYS_WEEKDAYS), int(IDC_DAYS_SATURDAY)}) {
+        auto* radio = Named(new QRadioButton(Text(id), this), id);
         dayGroup->addButton(radio, index++);
         days->addWidget(radio);
     }
     grid->addLayout(days, r++, 0, 1, 3);
 
-    auto* monitor = Named(new QCheckBox(U("화면 표시"), this), IDC_MONITORALARM);
+    auto* monitor = Named(new QCheckBox(Text(IDC_MONITORALARM), this), IDC_MONITORALARM);
     monitor->setVisible(false);
-    auto* tone = Named(new QCheckBox(U("신호 감지기능 사용"), this), IDC_TONEDETECT);
+    auto* tone = Named(new QCheckBox(Text(IDC_TONEDETECT), this), IDC_TONEDETECT);
     tone->setVisible(false);
     grid->setRowStretch(r, 1);
 }
@@ -179,7 +187,7 @@ bool CSettings4::OnKillActive()
     bool isNumber = false;
     const int number = passwd.toInt(&isNumber);
     if (!isNumber) {
-        ShowMessageBox(U("정수를 입력하십시오."));
+        ShowMessageById(IDS_ENTER_INTEGER);
         return false;
     }
     return CheckIntRange(number, 1000, 9999);
@@ -208,21 +216,21 @@ void CSettings4::OnOK()
 
 std::function<void(QWidget* parent)> CSettings5::s_runPrefixDialog;
 
-CSettings5::CSettings5() : CSettingsPage(IDD, U("전화기능")) {}
+CSettings5::CSettings5() : CSettingsPage(IDD, DialogText(IDD, 0)) {}
 
 void CSettings5::BuildControls()
 {
     auto* grid = new QGridLayout(this);
     int r = 0;
-    grid->addWidget(Named(Header(this, "착신음 선택"), IDC_HEADER_RING), r++, 0, 1, 3);
-    grid->addWidget(Named(new QCheckBox(U("화면 표시"), this), IDC_MONITONOTIFY), r++, 0);
+    grid->addWidget(Named(Header(this, Text(IDC_HEADER_RING)), IDC_HEADER_RING), r++, 0, 1, 3);
+    grid->addWidget(Named(new QCheckBox(Text(IDC_MONITONOTIFY), this), IDC_MONITONOTIFY), r++, 0);
 
-    grid->addWidget(Named(Header(this, "전화받기"), IDC_HEADER_ANSWER), r++, 0, 1, 3);
-    grid->addWidget(new QLabel(U("당겨받기"), this), r, 0);
+    grid->addWidget(Named(Header(this, Text(IDC_HEADER_ANSWER)), IDC_HEADER_ANSWER), r++, 0, 1, 3);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_PULLNO)), this), r, 0);
     auto* pull = Named(new QLineEdit(this), IDC_PULLNO);
     pull->setMaxLength(4);
     grid->addWidget(pull, r++, 1);
-    grid->addWidget(new QLabel(U("후크 타임"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_FLASH)), this), r, 0);
     auto* flash = Named(new QSlider(Qt::Horizontal, this), IDC_FLASH);
     flash->setRange(0, 10);
     connect(flash, &QSlider::valueChanged, this, &CSettings5::OnFlashReleased);
@@ -231,16 +239,16 @@ void CSettings5::BuildControls()
     auto* flashText = Named(new QLineEdit(this), IDC_FLASH_TEXT);
     flashText->setReadOnly(true);
     flashRow->addWidget(flashText);
-    flashRow->addWidget(new QLabel(U("(초)"), this));
+    flashRow->addWidget(new QLabel(Text(kFlashUnit), this));
     grid->addLayout(flashRow, r++, 2);
-    grid->addWidget(new QLabel(U("돌려주기취소"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_FWDCANCEL)), this), r, 0);
     auto* fwd = Named(new QSpinBox(this), IDC_FWDCANCEL);
     fwd->setRange(0, 5);
     grid->addWidget(fwd, r, 1);
-    grid->addWidget(new QLabel(U("( 회 후크를 누르면 취소 )"), this), r++, 2);
+    grid->addWidget(new QLabel(Text(kForwardCancelUnit), this), r++, 2);
 
-    grid->addWidget(Named(Header(this, "전화걸기"), IDC_HEADER_DIAL), r++, 0, 1, 3);
-    auto* gainGroup = new QGroupBox(U("DTMF 볼륨값"), this);
+    grid->addWidget(Named(Header(this, Text(IDC_HEADER_DIAL)), IDC_HEADER_DIAL), r++, 0, 1, 3);
+    auto* gainGroup = new QGroupBox(Text(kGainGroup), this);
     auto* g = new QGridLayout(gainGroup);
     auto* gain = Named(new QSlider(Qt::Horizontal, gainGroup), IDC_GAIN);
     gain->setRange(0, 199);
@@ -252,27 +260,26 @@ void CSettings5::BuildControls()
     gainText->setAlignment(Qt::AlignCenter);
     gainText->setFixedWidth(gainText->fontMetrics().horizontalAdvance(QStringLiteral("HCC")) + 16);
     g->addWidget(gainText, 0, 2);
-    auto* byDefault = Named(new QRadioButton(U("초기값"), gainGroup), IDC_GAIN_DEFAULT);
-    auto* byUser = Named(new QRadioButton(U("사용자 지정값"), gainGroup), IDC_GAIN_USER);
+    auto* byDefault = Named(new QRadioButton(Text(IDC_GAIN_DEFAULT), gainGroup), IDC_GAIN_DEFAULT);
+    auto* byUser = Named(new QRadioButton(Text(IDC_GAIN_USER), gainGroup), IDC_GAIN_USER);
     connect(byDefault, &QRadioButton::clicked, this, &CSettings5::OnGainDefault);
     connect(byUser, &QRadioButton::clicked, this, &CSettings5::OnGainUser);
     g->addWidget(byDefault, 1, 0);
     g->addWidget(byUser, 1, 1);
     grid->addWidget(gainGroup, r++, 0, 1, 3);
 
-    grid->addWidget(Named(Header(this, "프리픽스 설정"), IDC_HEADER_PREFIX), r++, 0, 1, 3);
-    grid->addWidget(new QLabel(U("외부회선을 사용할 때 누를 번호"), this), r, 0);
+    grid->addWidget(Named(Header(this, Text(IDC_HEADER_PREFIX)), IDC_HEADER_PREFIX), r++, 0, 1, 3);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_PREFIXES)), this), r, 0);
     grid->addWidget(Named(new QComboBox(this), IDC_PREFIXES), r, 1);
-    auto* edit = Named(new QPushButton(U("등록/수정"), this), IDC_PREFIX_EDIT);
+    auto* edit = Named(new QPushButton(Text(IDC_PREFIX_EDIT), this), IDC_PREFIX_EDIT);
     connect(edit, &QPushButton::clicked, this, &CSettings5::OnEditPrefixes);
     grid->addWidget(edit, r++, 2);
-    grid->addWidget(new QLabel(U("지역번호"), this), r, 0);
+    grid->addWidget(new QLabel(Text(LabelId(IDC_LOCALNO)), this), r, 0);
     grid->addWidget(Named(new QLineEdit(this), IDC_LOCALNO), r++, 1);
 
     // Kept by the page but not shown.
-    for (auto [id, text] : {std::pair{int(IDC_AUTOCALL), "자동전화받기"}, std::pair{int(IDC_SOUNDNOTIFY), "벨 소리 선택"},
-                            std::pair{int(IDC_TELNOTIFY), "자체 전화벨 알림"}}) {
-        auto* hidden = Named(new QCheckBox(U(text), this), id);
+    for (int id : {int(IDC_AUTOCALL), int(IDC_SOUNDNOTIFY), int(IDC_TELNOTIFY)}) {
+        auto* hidden = Named(new QCheckBox(Text(id), this), id);
         hidden->setVisible(false);
     }
     Control<QCheckBox>(IDC_TELNOTIFY)->setEnabled(false);
@@ -282,7 +289,7 @@ void CSettings5::BuildControls()
     auto* ringFile = Named(new QLineEdit(this), IDC_RINGFILE);
     ringFile->setReadOnly(true);
     ringFile->setVisible(false);
-    auto* ringRecord = Named(new QPushButton(U("녹음/재생"), this), IDC_RINGFILE_RECORD);
+    auto* ringRecord = Named(new QPushButton(Text(IDC_RINGFILE_RECORD), this), IDC_RINGFILE_RECORD);
     connect(ringRecord, &QPushButton::clicked, this, &CSettings5::OnRecordRing);
     ringRecord->setVisible(false);
     auto* unbound = Named(new QLineEdit(this), IDC_UNBOUND);
@@ -365,7 +372,7 @@ void CSettings5::OnGainDefault()
     Control<QSlider>(IDC_GAIN)->setEnabled(false);
     Control<QLabel>(IDC_GAIN_TEXT)->setEnabled(false);
     if (g_env.m_tel.bUseDefault == 0)
-        ShowMessageBox(U("초기값 설정시 장치를 PC에서 분리했다 다시 연결해야만 적용됩니다."), MB_OK);
+        ShowMessageBox(vl::strings::LoadString(IDS_GAIN_DEFAULT_REPLUG), MB_OK);
 }
 
 void CSettings5::OnGainUser()

@@ -1,5 +1,7 @@
 #include "settings/SettingsPage.h"
 
+#include "platform/strings/StringTable.h"
+
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
 #include "mainwnd/MruStore.h"
@@ -45,7 +47,7 @@ bool CheckIntRange(int value, int low, int high)
 {
     if (value >= low && value <= high)
         return true;
-    ShowMessageBox(QString::fromUtf8("%1에서 %2 사이의 정수를 입력하십시오.").arg(low).arg(high));
+    ShowMessageBox(vl::strings::LoadString(IDS_INTEGER_RANGE).arg(low).arg(high));
     return false;
 }
 
@@ -106,6 +108,8 @@ void CSettingsPage::Build()
     m_bBuilt = true;
     BuildControls();
 }
+
+QString CSettingsPage::Text(unsigned id) const { return vl::strings::DialogText(unsigned(m_nTemplateId), id); }
 
 void CSettingsPage::Create()
 {

@@ -8,6 +8,9 @@
 
 class QComboBox;
 
+// Messages of the pages, in the string table.
+constexpr unsigned IDS_ENTER_INTEGER = 63000, IDS_INTEGER_RANGE = 63001, IDS_GAIN_DEFAULT_REPLUG = 63002;
+
 QString SettingsControlName(int id);
 // The leading, optionally signed, decimal number of a text; 0 when it does not start with one.
 int LeadingDecimal(const QString& text);
@@ -55,6 +58,9 @@ public:
 protected:
     virtual void BuildControls() = 0;
     virtual void OnInitDialog() {}
+
+    // The text of one of the page's controls, or of its caption (0), from its dialog's texts.
+    QString Text(unsigned id) const;
 
     template <class T>
     T* Named(T* widget, int id)
