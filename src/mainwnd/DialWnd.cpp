@@ -24,6 +24,10 @@
 #include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 namespace {
 
 const QString kSection = QStringLiteral("UI");
@@ -115,6 +119,10 @@ DialWindowNumber BuildDialWindowNumber(const QString& entry, const QString& pref
 
 // ---- dialog
 
+namespace {
+constexpr unsigned kOptionsGroup = 2001;   // dialog 230's option frame
+} // namespace
+
 CDialDlg::CDialDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Widget);   // a child without caption or border of its own
@@ -123,9 +131,9 @@ CDialDlg::CDialDlg(QWidget* parent) : QDialog(parent)
     m_comboName = MakeCombo(this, IDC_NAME);
     m_comboNumber = MakeCombo(this, IDC_NUMBER);
     m_comboPrefix = MakeCombo(this, IDC_PREFIX);
-    m_checkPrefix = new QCheckBox(QString::fromUtf8("외선번호"), this);
+    m_checkPrefix = new QCheckBox(DialogText(IDD, IDC_USE_PREFIX), this);
     m_checkPrefix->setObjectName(QStringLiteral("check%1").arg(IDC_USE_PREFIX));
-    m_checkAreaCode = new QCheckBox(QString::fromUtf8("지역번호 제외"), this);
+    m_checkAreaCode = new QCheckBox(DialogText(IDD, IDC_DROP_AREA_CODE), this);
     m_checkAreaCode->setObjectName(QStringLiteral("check%1").arg(IDC_DROP_AREA_CODE));
     m_editAreaCode = new QLineEdit(this);
     m_editAreaCode->setObjectName(QStringLiteral("edit%1").arg(IDC_AREA_CODE));
@@ -136,14 +144,14 @@ CDialDlg::CDialDlg(QWidget* parent) : QDialog(parent)
     m_editJumin = new QLineEdit(this);
     m_editJumin->setObjectName(QStringLiteral("edit%1").arg(IDC_JUMIN));
     m_editJumin->hide();
-    m_btnDial = new QPushButton(QString::fromUtf8("걸기"), this);
+    m_btnDial = new QPushButton(DialogText(IDD, 1), this);
     m_btnDial->setObjectName(QStringLiteral("button1"));
     m_btnDial->setDefault(true);
-    m_btnClose = new QPushButton(QString::fromUtf8("종료"), this);
+    m_btnClose = new QPushButton(DialogText(IDD, 2), this);
     m_btnClose->setObjectName(QStringLiteral("button2"));
     m_btnClose->setAutoDefault(false);
 
-    auto* options = new QGroupBox(QString::fromUtf8("전화걸기 옵션"), this);
+    auto* options = new QGroupBox(DialogText(IDD, kOptionsGroup), this);
     auto* optionGrid = new QGridLayout(options);
     optionGrid->addWidget(m_checkPrefix, 0, 0);
     optionGrid->addWidget(m_comboPrefix, 0, 1);
@@ -151,9 +159,9 @@ CDialDlg::CDialDlg(QWidget* parent) : QDialog(parent)
     optionGrid->addWidget(m_editAreaCode, 1, 1);
 
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(QString::fromUtf8("고 객 명"), this), 0, 0);
+    fields->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_NAME)), this), 0, 0);
     fields->addWidget(m_comboName, 0, 1);
-    fields->addWidget(new QLabel(QString::fromUtf8("전화번호"), this), 1, 0);
+    fields->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_NUMBER)), this), 1, 0);
     fields->addWidget(m_comboNumber, 1, 1);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(m_btnDial);

@@ -14,6 +14,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 namespace {
 
 QString WithoutBlanks(const QString& text)
@@ -39,10 +43,14 @@ PrefixButtons PrefixButtonsFor(int state)
     }
 }
 
+namespace {
+constexpr unsigned kPrefixExample = 2001;   // dialog 405's hint beside the prefix
+} // namespace
+
 CPrefixDlg::CPrefixDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PrefixDlg"));
-    setWindowTitle(QString::fromUtf8("프리픽스등록"));
+    setWindowTitle(DialogText(IDD, 0));
     setModal(true);
 
     m_editPrefix = new QLineEdit(this);
@@ -66,24 +74,24 @@ CPrefixDlg::CPrefixDlg(QWidget* parent) : QDialog(parent)
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
 
-    m_btnNew = new QPushButton(QString::fromUtf8("등록"), this);
+    m_btnNew = new QPushButton(DialogText(IDD, IDC_NEW), this);
     m_btnNew->setObjectName(QStringLiteral("button%1").arg(IDC_NEW));
-    m_btnSave = new QPushButton(QString::fromUtf8("저장"), this);
+    m_btnSave = new QPushButton(DialogText(IDD, 1), this);
     m_btnSave->setObjectName(QStringLiteral("button1"));
     m_btnSave->setDefault(true);
-    m_btnDelete = new QPushButton(QString::fromUtf8("삭제"), this);
+    m_btnDelete = new QPushButton(DialogText(IDD, IDC_DELETE), this);
     m_btnDelete->setObjectName(QStringLiteral("button%1").arg(IDC_DELETE));
-    m_btnClose = new QPushButton(QString::fromUtf8("닫기"), this);
+    m_btnClose = new QPushButton(DialogText(IDD, 2), this);
     m_btnClose->setObjectName(QStringLiteral("button2"));
-    m_checkDefault = new QCheckBox(QString::fromUtf8("기본값"), this);
+    m_checkDefault = new QCheckBox(DialogText(IDD, IDC_DEFAULT), this);
     m_checkDefault->setObjectName(QStringLiteral("check%1").arg(IDC_DEFAULT));
     m_checkDefault->hide();
 
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(QString::fromUtf8("프리픽스번호"), this), 0, 0);
+    fields->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_PREFIX)), this), 0, 0);
     fields->addWidget(m_editPrefix, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("(9, or 9,02)"), this), 0, 2);
-    fields->addWidget(new QLabel(QString::fromUtf8("내용"), this), 1, 0);
+    fields->addWidget(new QLabel(DialogText(IDD, kPrefixExample), this), 0, 2);
+    fields->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_CONTENT)), this), 1, 0);
     fields->addWidget(m_editContent, 1, 1, 1, 2);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {m_btnNew, m_btnSave, m_btnDelete, m_btnClose})

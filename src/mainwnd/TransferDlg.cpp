@@ -1,5 +1,6 @@
 #include "mainwnd/TransferDlg.h"
 
+#include "platform/strings/StringTable.h"
 #include "core/GlobalEnv.h"
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
@@ -14,6 +15,10 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
 
 namespace {
 
@@ -56,7 +61,7 @@ QIcon MakeTransferIcon(bool complete)
 CTransferDlg::CTransferDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TransferDlg"));
-    setWindowTitle(QString::fromUtf8("돌려주기 창"));
+    setWindowTitle(DialogText(IDD, 0));
     setModal(true);
     m_hIconTransfer = MakeTransferIcon(false);
     m_hIconComplete = MakeTransferIcon(true);
@@ -71,27 +76,27 @@ CTransferDlg::CTransferDlg(QWidget* parent) : QDialog(parent)
     m_editExtension->setObjectName(QStringLiteral("edit%1").arg(IDC_EXTENSION));
     m_editExtension->setMaxLength(kExtensionLimit);
 
-    auto button = [this](const char* text, int id) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto button = [this](const QString& text, int id) {
+        auto* b = new QPushButton(text, this);
         b->setObjectName(QStringLiteral("button%1").arg(id));
         b->setAutoDefault(false);
         return b;
     };
-    m_btnTransfer = button("", IDC_TRANSFER);
-    m_btnTransfer->setToolTip(QString::fromUtf8("돌려주기"));
-    m_btnTransfer->setAccessibleName(QString::fromUtf8("돌려주기"));
+    m_btnTransfer = button(QString(), IDC_TRANSFER);
+    m_btnTransfer->setToolTip(DialogText(IDD, IDC_TRANSFER));
+    m_btnTransfer->setAccessibleName(DialogText(IDD, IDC_TRANSFER));
     m_btnTransfer->setIconSize(QSize(kIconSize, kIconSize));
     m_btnTransfer->setDefault(true);
-    m_btnNew = button("등록", IDC_NEW);
-    m_btnSave = button("저장", IDC_SAVE);
-    m_btnDelete = button("삭제", IDC_DELETE);
-    m_btnHangUp = button("전화끊기", IDC_HANGUP);
-    m_btnCloseOnly = button("취소", IDC_CLOSE_ONLY);
+    m_btnNew = button(DialogText(IDD, IDC_NEW), IDC_NEW);
+    m_btnSave = button(DialogText(IDD, IDC_SAVE), IDC_SAVE);
+    m_btnDelete = button(DialogText(IDD, IDC_DELETE), IDC_DELETE);
+    m_btnHangUp = button(DialogText(IDD, IDC_HANGUP), IDC_HANGUP);
+    m_btnCloseOnly = button(DialogText(IDD, IDC_CLOSE_ONLY), IDC_CLOSE_ONLY);
 
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(QString::fromUtf8("이름"), this), 0, 0);
+    fields->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_NAME)), this), 0, 0);
     fields->addWidget(m_comboName, 0, 1);
-    fields->addWidget(new QLabel(QString::fromUtf8("내선번호"), this), 1, 0);
+    fields->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_EXTENSION)), this), 1, 0);
     fields->addWidget(m_editExtension, 1, 1);
     auto* top = new QHBoxLayout;
     top->addLayout(fields, 1);

@@ -6,6 +6,7 @@
 #include "platform/strings/StringTable.h"
 
 #include <QDialogButtonBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -22,6 +23,8 @@ CSettingsSheet::CSettingsSheet(unsigned captionId, QWidget* parent, int firstPag
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &CSettingsSheet::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Every page's tab shows whole, in any language: the sheet is as wide as its tabs.
+    m_tabs->tabBar()->setUsesScrollButtons(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addWidget(m_buttons);

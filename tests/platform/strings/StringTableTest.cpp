@@ -1,3 +1,4 @@
+#include "ShownTexts.h"
 #include "TestHome.h"
 #include "platform/strings/StringTable.h"
 
@@ -78,14 +79,6 @@ QMap<QString, QString> flatten(const strings::Texts& t)
     return out;
 }
 
-bool hasHangul(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0x1100 && u <= 0x11FF) || (u >= 0x3130 && u <= 0x318F);
-    });
-}
-
 } // namespace
 
 // WHEN a language pack is checked against its program's built-in texts THEN it parses and holds
@@ -113,7 +106,7 @@ TEST_F(StringTable, EveryPackHoldsEveryBuiltinId)
             const QString text = pack.value(it.key());
             EXPECT_TRUE(pack.contains(it.key())) << "missing " << it.key().toStdString();
             EXPECT_EQ(text.isEmpty(), it.value().isEmpty()) << it.key().toStdString();
-            EXPECT_FALSE(hasHangul(text)) << it.key().toStdString() << ": " << text.toStdString();
+            EXPECT_FALSE(velmora::test::HasHangul(text)) << it.key().toStdString() << ": " << text.toStdString();
         }
         for (auto it = pack.cbegin(); it != pack.cend(); ++it)
             EXPECT_TRUE(builtin.contains(it.key())) << "unknown " << it.key().toStdString();
