@@ -1,9 +1,6 @@
 #include "app/ProgramLocale.h"
 
-#include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 
 void UseLanguageLocale(int language)
 {
@@ -13,10 +10,4 @@ void UseLanguageLocale(int language)
     else if (language == 22)
         locale = QLocale(QLocale::Portuguese, QLocale::Brazil);
     QLocale::setDefault(locale);
-
-    static QTranslator toolkit;
-    QCoreApplication::removeTranslator(&toolkit);
-    if (toolkit.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&toolkit);
 }

@@ -35,6 +35,7 @@ protected:
                                                   language == 9 ? "RcEng" : "RcBra"));
         ASSERT_TRUE(vl::strings::InstallQtTranslation(language));
         theApp.m_nLanguage = language;
+        theApp.LoadElementTable();   // the file-name elements come from the string table
         g_env.m_strAdminPassword = QString();
     }
     void TearDown() override

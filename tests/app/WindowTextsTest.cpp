@@ -4,6 +4,7 @@
 #include "ProgramFixture.h"
 #include "TextFit.h"
 #include "app/ProgramLocale.h"
+#include "platform/strings/QtTranslation.h"
 #include "settings/SettingsSheet.h"
 
 #include <QComboBox>
@@ -23,12 +24,15 @@ protected:
     void SetUp() override
     {
         ProgramWindowTest::SetUp();
-        UseLanguageLocale(theApp.m_nLanguage);   // as start-up does before the first window
+        // As start-up does: Qt's own texts with the language pack, the locale before the first window.
+        vl::strings::InstallQtTranslation(theApp.m_nLanguage);
+        UseLanguageLocale(theApp.m_nLanguage);
     }
     void TearDown() override
     {
         ProgramWindowTest::TearDown();
         QLocale::setDefault(QLocale::c());
+        vl::strings::InstallQtTranslation(9);
     }
     void addPrefix(const QString& text, int uses)
     {
