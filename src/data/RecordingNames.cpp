@@ -8,6 +8,7 @@
 #include "data/DeferredWrites.h"
 #include "data/MessageSets.h"
 #include "platform/msg/Clock.h"
+#include "platform/strings/FormatFill.h"
 #include "platform/strings/StringTable.h"
 
 #include <QDir>
@@ -101,32 +102,6 @@ QString SafeFileNamePart(const QString& text)
     }
     while (out.contains(QLatin1String("..")))
         out.replace(QLatin1String(".."), QLatin1String("."));
-    return out;
-}
-
-QString FormatTime(const QString& format, const QDateTime& t)
-{
-    QString out;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format.at(i);
-        if (c != QLatin1Char('%') || i + 1 >= format.size()) {
-            out += c;
-            continue;
-        }
-        const QChar k = format.at(++i);
-        auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-        switch (k.unicode()) {
-        case 'Y': out += QString::number(t.date().year()); break;
-        case 'y': out += two(t.date().year() % 100); break;
-        case 'm': out += two(t.date().month()); break;
-        case 'd': out += two(t.date().day()); break;
-        case 'H': out += two(t.time().hour()); break;
-        case 'M': out += two(t.time().minute()); break;
-        case 'S': out += two(t.time().second()); break;
-        case '%': out += QLatin1Char('%'); break;
-        default: out += c; out += k; break;
-        }
-    }
     return out;
 }
 
@@ -286,19 +261,16 @@ QString CVelmoraApp::GetElementValue(const QString& code, CCallInfoSet& call, CC
         const QDate d = QDate::fromString(call.m_StartDate, QStringLiteral("yyyyMMdd"));
         if (call.m_StartDate.size() != 8 || !d.isValid())
             return {};
-        return FormatTime(vl::strings::LoadString(62071), QDateTime(d, QTime(0, 0)));
+        return vl::strings::FillTimeFormat(vl::strings::LoadString(62071), QDateTime(d, QTime(0, 0)));
     }
     if (code == QLatin1String("ST")) {
         const QTime t = QTime::fromString(call.m_StartTime, QStringLiteral("HHmmss"));
         if (call.m_StartTime.size() != 6 || !t.isValid())
             return {};
-        return FormatTime(vl::strings::LoadString(62072), QDateTime(QDate(2000, 1, 1), t));
+        return vl::strings::FillTimeFormat(vl::strings::LoadString(62072), QDateTime(QDate(2000, 1, 1), t));
     }
     if (code == QLatin1String("DR")) {
-        // The pack's text is a format for one number; only its %d is filled in.
-        QString f = vl::strings::LoadString(62073);
-        const qsizetype at = f.indexOf(QLatin1String("%d"));
-        return at < 0 ? f : f.replace(at, 2, QString::number(call.m_Duration));
+        return vl::strings::FormatString(62073, {call.m_Duration});
     }
     if (code == QLatin1String("UM"))
         return customer.m_Name == QLatin1String("[Noname]") ? QString() : customer.m_Name;

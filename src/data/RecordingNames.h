@@ -53,7 +53,3 @@ public:
 };
 using PurgeProgressFactory = std::function<std::unique_ptr<IPurgeProgress>()>;
 void SetPurgeProgressFactory(PurgeProgressFactory factory);
-
-// Formats a date and time with the strftime conversions %Y %y %m %d %H %M %S and %%; other
-// characters stand as they are.
-QString FormatTime(const QString& format, const QDateTime& t);

@@ -1,6 +1,7 @@
 #include "dialbook/CallListModel.h"
 
 #include "data/DataSet.h"
+#include "platform/strings/FormatFill.h"
 
 #include <QCollator>
 #include <QEventLoop>
@@ -124,40 +125,6 @@ QString orderBy(const CallQuery& q, bool postgres)
     return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
 }
 
-// printf for whole numbers: %d, %<width>d, %0<width>d and %%; other text as it stands. The
-// format comes from a language pack, so nothing in it may read past the numbers given.
-QString formatNumbers(const QString& format, std::initializer_list<long> numbers)
-{
-    QString out;
-    auto next = numbers.begin();
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] != u'%' || i + 1 == format.size()) {
-            out += format[i];
-            continue;
-        }
-        qsizetype j = i + 1;
-        if (format[j] == u'%') {
-            out += u'%';
-            i = j;
-            continue;
-        }
-        const bool zero = format[j] == u'0';
-        if (zero)
-            ++j;
-        int width = 0;
-        while (j < format.size() && format[j].isDigit() && width < 100)
-            width = width * 10 + format[j++].digitValue();
-        if (j == format.size() || format[j] != u'd') {
-            out += format[i];
-            continue;
-        }
-        const long value = next != numbers.end() ? *next++ : 0;
-        out += QString::number(value).rightJustified(width, zero ? u'0' : u' ');
-        i = j;
-    }
-    return out;
-}
-
 bool addAggregate(vl::db::Database& db, const QString& sql, const QVariantList& params, long* count, qint64* seconds)
 {
     return db.Select(sql, params, [&](const QSqlQuery& r) {
@@ -275,30 +242,16 @@ bool Totals(vl::db::Database& db, const CallQuery& query, long* count, qint64* s
 
 QString FormatDateTime(const QDateTime& value, const QString& format)
 {
-    QString out;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] != u'%' || i + 1 == format.size()) {
-            out += format[i];
-            continue;
-        }
-        const QChar c = format[++i];
-        switch (c.unicode()) {
-        case u'Y': out += QString::number(value.date().year()).rightJustified(4, u'0'); break;
-        case u'm': out += QString::number(value.date().month()).rightJustified(2, u'0'); break;
-        case u'd': out += QString::number(value.date().day()).rightJustified(2, u'0'); break;
-        case u'H': out += QString::number(value.time().hour()).rightJustified(2, u'0'); break;
-        case u'M': out += QString::number(value.time().minute()).rightJustified(2, u'0'); break;
-        case u'S': out += QString::number(value.time().second()).rightJustified(2, u'0'); break;
-        case u'%': out += u'%'; break;
-        default: out += u'%'; out += c; break;
-        }
-    }
-    return out;
+    return vl::strings::FillTimeFormat(format, value);
 }
 
 QString FormatDuration(long seconds, const QString& format)
 {
-    return formatNumbers(format, {seconds / 3600, (seconds / 60) % 60, seconds % 60});
+    // A pack's text that does not take the three numbers gets the built-in form.
+    QString out;
+    if (!vl::strings::FillFormat(format, {seconds / 3600, (seconds / 60) % 60, seconds % 60}, &out))
+        vl::strings::FillFormat(QStringLiteral("%d:%02d:%02d"), {seconds / 3600, (seconds / 60) % 60, seconds % 60}, &out);
+    return out;
 }
 
 } // namespace calls

@@ -3,6 +3,7 @@
 #include "dialbook/CallLists.h"
 #include "dialbook/DialbookApp.h"
 #include "dialbook/DialbookMessage.h"
+#include "platform/strings/FormatFill.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCheckBox>
@@ -255,7 +256,7 @@ void CCustomerDlg::OnOK()
                 return;
             }
             if (!same.IsEOF()) {
-                dialbook::MessageBox(LoadString(IDS_NAME_EXISTS).replace(QStringLiteral("%s"), same.m_Name),
+                dialbook::MessageBox(vl::strings::FormatString(IDS_NAME_EXISTS, {same.m_Name}),
                                      windowTitle());
                 Edit(IDC_NAME)->setFocus();
                 return;

@@ -7,6 +7,7 @@
 #include "mainwnd/BackMainWnd.h"
 #include "platform/msg/Clock.h"
 #include "platform/profile/Profile.h"
+#include "platform/strings/FormatFill.h"
 #include "platform/strings/StringTable.h"
 
 #include <QComboBox>
@@ -277,22 +278,19 @@ QString CCallInfoPage::FormatStartTime(const QDateTime& t, int language)
 {
     const QDate d = t.date();
     const QTime h = t.time();
-    const QByteArray format = vl::strings::LoadString(61270).toUtf8();
     if (language == 9 || language == 22)
-        return QString::asprintf(format.constData(), d.month(), d.day(), d.year(), h.hour(), h.minute(), h.second());
-    return QString::asprintf(format.constData(), d.year(), d.month(), d.day(), h.hour(), h.minute(), h.second());
+        return vl::strings::FormatString(61270, {d.month(), d.day(), d.year(), h.hour(), h.minute(), h.second()},
+                                         QStringLiteral("%02d/%02d/%4d %02d:%02d:%02d"));
+    return vl::strings::FormatString(61270, {d.year(), d.month(), d.day(), h.hour(), h.minute(), h.second()});
 }
 
 QString CCallInfoPage::FormatStoredTime(const QString& date, const QString& time, int language)
 {
-    const QByteArray y = date.left(4).toUtf8(), mo = date.mid(4, 2).toUtf8(), d = date.mid(6, 2).toUtf8();
-    const QByteArray h = time.left(2).toUtf8(), mi = time.mid(2, 2).toUtf8(), s = time.mid(4, 2).toUtf8();
-    const QByteArray format = vl::strings::LoadString(61271).toUtf8();
+    const QString y = date.left(4), mo = date.mid(4, 2), d = date.mid(6, 2);
+    const QString h = time.left(2), mi = time.mid(2, 2), s = time.mid(4, 2);
     if (language == 9 || language == 22)
-        return QString::asprintf(format.constData(), mo.constData(), d.constData(), y.constData(), h.constData(),
-                                 mi.constData(), s.constData());
-    return QString::asprintf(format.constData(), y.constData(), mo.constData(), d.constData(), h.constData(),
-                             mi.constData(), s.constData());
+        return vl::strings::FormatString(61271, {mo, d, y, h, mi, s}, QStringLiteral("%2s/%2s/%4s  %2s:%2s:%2s"));
+    return vl::strings::FormatString(61271, {y, mo, d, h, mi, s});
 }
 
 QString CCallInfoPage::CallNumber(const QString& dialled, const QString& prefix)

@@ -4,6 +4,7 @@
 #include "data/RecordingNames.h"
 #include "mainwnd/RecorderDlg.h"
 #include "messaging/NotifierWindows.h"
+#include "platform/strings/FormatFill.h"
 #include "platform/strings/StringTable.h"
 
 #include <QComboBox>
@@ -175,8 +176,8 @@ QString SendNowText()
 
 QString FormatSendTime(const QDateTime& t)
 {
-    return QStringLiteral("%1 %2").arg(FormatTime(vl::strings::LoadString(61521), t),
-                                       FormatTime(vl::strings::LoadString(61522), t));
+    return QStringLiteral("%1 %2").arg(vl::strings::FillTimeFormat(vl::strings::LoadString(61521), t),
+                                       vl::strings::FillTimeFormat(vl::strings::LoadString(61522), t));
 }
 
 QStringList MailAddressesOf(const QList<RecipientEntry>& entries)

@@ -10,6 +10,7 @@
 #include "data/MessageSets.h"
 #include "messaging/SendMailDlg.h"
 #include "messaging/VoiceMessageDlg.h"
+#include "platform/strings/FormatFill.h"
 #include "platform/strings/StringTable.h"
 
 #include <QComboBox>
@@ -41,19 +42,6 @@ QIcon rowIcon(int index)
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(2, 2, 12, 12, 3, 3);
     return QIcon(pm);
-}
-
-// strftime's %Y %m %d %H %M %S over a date and time.
-QString formatTime(const QString& format, const QDateTime& t)
-{
-    QString out = format;
-    out.replace(QLatin1String("%Y"), t.toString(QStringLiteral("yyyy")));
-    out.replace(QLatin1String("%m"), t.toString(QStringLiteral("MM")));
-    out.replace(QLatin1String("%d"), t.toString(QStringLiteral("dd")));
-    out.replace(QLatin1String("%H"), t.toString(QStringLiteral("HH")));
-    out.replace(QLatin1String("%M"), t.toString(QStringLiteral("mm")));
-    out.replace(QLatin1String("%S"), t.toString(QStringLiteral("ss")));
-    return out;
 }
 
 // The days from `from` to `to`, bounds included, as a range of time stamps.
@@ -210,7 +198,7 @@ bool CStampMailView::AppendRow()
     else
         state = S(61571);
     const QString sendTime = r.m_fsendtime.isValid()
-                                 ? formatTime(S(61521), r.m_fsendtime) + QLatin1Char(' ') + formatTime(S(61522), r.m_fsendtime)
+                                 ? vl::strings::FillTimeFormat(S(61521), r.m_fsendtime) + QLatin1Char(' ') + vl::strings::FillTimeFormat(S(61522), r.m_fsendtime)
                                  : QString();
     const QString texts[kColumnCount] = {QStringLiteral(" "), r.m_fto, r.m_ftitle, sendTime, state,
                                          QString::number(r.m_ID), r.m_fattatchfile, QString::number(r.m_fsendkind),

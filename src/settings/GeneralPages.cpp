@@ -5,6 +5,7 @@
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
+#include "platform/strings/FormatFill.h"
 #include "platform/strings/StringTable.h"
 #include "platform/waveio/WaveIo.h"
 
@@ -37,15 +38,10 @@ constexpr unsigned kRecSecUnit = 2001, kFileNameGroup = 2002;
 
 QCheckBox* Check(QWidget* page, const QString& text) { return new QCheckBox(text, page); }
 
-// Formats the current local time with a strftime pattern from the string table.
+// The current local time in a time format of the string table, as a file name would get it.
 QString FormatNow(const QString& pattern)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buffer[256];
-    const std::size_t n = std::strftime(buffer, sizeof buffer, pattern.toUtf8().constData(), &local);
-    return QString::fromUtf8(buffer, int(n));
+    return vl::strings::FillTimeFormat(pattern, QDateTime::currentDateTime());
 }
 
 // A five-frame strip (normal, pressed, disabled, pointer over, focus) with an arrow.
@@ -419,7 +415,7 @@ QString CSettings2::ElementSample(const QString& code)
     if (code == u"ST")
         return FormatNow(vl::strings::LoadString(62072));
     if (code == u"DR")
-        return vl::strings::LoadString(62073).replace(QStringLiteral("%d"), QStringLiteral("99"));
+        return vl::strings::FormatString(62073, {99});
     if (code == u"UM")
         return vl::strings::LoadString(61230);
     if (code == u"UN")

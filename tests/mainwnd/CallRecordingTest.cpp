@@ -318,6 +318,26 @@ TEST_F(CallRecordingTest, CallerWithoutNumberEscapeAndPartialMarks)
     EXPECT_EQ(stored[1][0].toInt(), walkIn);
 }
 
+// WHEN the English pack's start-time texts hold %s and %n in place of their numbers THEN a
+// recording runs, the window shows the start time in the built-in form and a stored row's time
+// too, and nothing in the pack is read as a printf format.
+TEST_F(CallRecordingTest, PackTimeTextsAreNeverFormats)
+{
+    velmora::test::writeFile(home->path("RcHostile.lang"),
+                             "[strings]\n61270\t%s%s%s%s %n%n%s\n61271\t%n/%n/%s %d\n");
+    ASSERT_TRUE(vl::strings::LoadLanguagePack(home->home(), "RcHostile"));
+    theApp.m_nLanguage = 9;
+    theApp.m_nRecSec = 0;
+    Open();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(page().m_editStartTime->text(), "12/18/2026 10:15:30");
+    ASSERT_NO_FATAL_FAILURE(Grow());
+    ASSERT_NO_FATAL_FAILURE(Stop());
+    EXPECT_EQ(CCallInfoPage::FormatStoredTime("20261218", "101530", 9), "12/18/2026  10:15:30");
+    vl::strings::UnloadLanguagePack();
+    theApp.m_nLanguage = 18;
+}
+
 // The numbers and texts the window shows.
 TEST(CallInfoPageText, NumbersAndTimes)
 {

@@ -203,6 +203,14 @@ QString MenuText(unsigned menu, unsigned item)
                   QStringLiteral("menu %1 item %2").arg(menu).arg(item));
 }
 
+QString LoadBuiltinString(unsigned id)
+{
+    State& s = state();
+    QReadLocker lock(&s.lock);
+    const QString* text = find(builtin(s.table).strings, id);
+    return text ? *text : QString();
+}
+
 bool LoadLanguagePack(const QString& folder, const QString& name)
 {
     Texts pack;

@@ -28,6 +28,8 @@ QString LoadString(unsigned id);
 // Text of a dialog's control (0: the caption) and of a menu's item (0: the title), the same way.
 QString DialogText(unsigned dialog, unsigned control);
 QString MenuText(unsigned menu, unsigned item);
+// Text of a string id in this process's built-in table, whatever pack is loaded.
+QString LoadBuiltinString(unsigned id);
 
 // Dialog texts that no control of their own holds: the label that names control `control`,
 // and entry `n` (below 20) of a list, combo or tab control.
