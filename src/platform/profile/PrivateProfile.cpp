@@ -194,6 +194,12 @@ bool lookupValue(const QString& section, const QString& key, const QString& file
     return true;
 }
 
+// A name as a log line shows it: line breaks written as escapes.
+QString shown(QString name)
+{
+    return name.replace(u'\r', QLatin1String("\\r")).replace(u'\n', QLatin1String("\\n"));
+}
+
 bool hasLineBreak(const QString& s)
 {
     return s.contains(u'\n') || s.contains(u'\r');
@@ -293,14 +299,21 @@ UINT GetPrivateProfileInt(const QString& section, const QString& key, int defaul
 BOOL WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& file)
 {
-    // Names that would not read back as the same section or key are refused.
-    if (section.isEmpty() || file.isEmpty() || hasLineBreak(section) || section.contains(u']'))
+    // Names that would not read back as the same section or key are refused, and said so. A ']'
+    // inside a section name is fine: a header is read up to its last ']'.
+    if (file.isEmpty())
         return FALSE;
+    if (section.isEmpty() || section.trimmed() != section || hasLineBreak(section)) {
+        qWarning("%s: section name \"%s\" cannot be written", qPrintable(file), qPrintable(shown(section)));
+        return FALSE;
+    }
     if (!key.isNull()) {
         const QString k = key.trimmed();
         if (k.isEmpty() || k != key || hasLineBreak(key) || key.contains(u'=') || key.startsWith(u'[')
-            || key.startsWith(u';'))
+            || key.startsWith(u';')) {
+            qWarning("%s: key name \"%s\" cannot be written", qPrintable(file), qPrintable(shown(key)));
             return FALSE;
+        }
     }
     // A line break would end the line and let the rest be read as other keys.
     QString text = value;

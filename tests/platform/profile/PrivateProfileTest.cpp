@@ -173,6 +173,40 @@ TEST_F(PrivateProfile, ValueCannotAddLines)
     EXPECT_FALSE(vl::WritePrivateProfileString("Config", "A=B", "1", ini));
 }
 
+// WHEN a section's name holds ']' THEN it is listed, read, written and deleted like any other;
+// WHEN a name could not read back as itself THEN the write is refused with a warning line.
+TEST_F(PrivateProfile, BracketInSectionName)
+{
+    writeFile(ini, "[a]b]\nk=v\n[x]\nk=1\n");
+    EXPECT_EQ(vl::GetPrivateProfileSectionNames(ini), QStringList({"a]b", "x"}));
+    EXPECT_EQ(readString("a]b", "k", "def", ini), "v");
+    EXPECT_TRUE(vl::WritePrivateProfileString("a]b", "k", "w", ini));
+    EXPECT_TRUE(vl::WritePrivateProfileString("a]b", "new", "n", ini));
+    EXPECT_TRUE(vl::WritePrivateProfileString("]c]", "k", "2", ini));
+    EXPECT_EQ(readFile(ini), QByteArray("[a]b]\nk=w\nnew=n\n[x]\nk=1\n\n[]c]]\nk=2\n"));
+    EXPECT_EQ(readString("]c]", "k", "def", ini), "2");
+    EXPECT_EQ(vl::GetPrivateProfileKeys("a]b", ini), QStringList({"k", "new"}));
+    EXPECT_TRUE(vl::WritePrivateProfileString("a]b", QString(), QString(), ini));
+    EXPECT_EQ(vl::GetPrivateProfileSectionNames(ini), QStringList({"x", "]c]"}));
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
+    const QByteArray before = readFile(ini);
+    EXPECT_FALSE(vl::WritePrivateProfileString(" x", "k", "9", ini));
+    EXPECT_FALSE(vl::WritePrivateProfileString("x\n[y", "k", "9", ini));
+    EXPECT_FALSE(vl::WritePrivateProfileString("x", " k", "9", ini));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(readFile(ini), before);
+    ASSERT_EQ(warnings.size(), 3);
+    EXPECT_TRUE(warnings[0].contains("section name \" x\" cannot be written")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[1].contains("x\\n[y")) << warnings[1].toStdString();
+}
+
 // WHEN several threads write their own keys into one file at once THEN none is lost.
 TEST_F(PrivateProfile, ConcurrentWritersLoseNothing)
 {
