@@ -69,11 +69,12 @@ public:
 
     // A datagram arrived (the socket's readyRead).
     void OnReceive(int error = 0);
+    // One datagram as OnReceive hands it on (at most a packet's size): the socket's whole input.
+    void HandleDatagram(const QByteArray& datagram, const QHostAddress& from, quint16 port);
     void LiveAudioTimerProc();
 
 private:
     bool OnOwnThread() const;
-    void HandleDatagram(const QByteArray& datagram, const QHostAddress& from, quint16 port);
     void ScheduleStatus();
 
     std::unique_ptr<QUdpSocket> m_socket;

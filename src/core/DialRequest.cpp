@@ -39,3 +39,21 @@ QByteArray MakeDialRequestRecord(std::int32_t command, const QString& number, co
     std::memcpy(record.szName, m.constData(), size_t(m.size()));
     return QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
 }
+
+bool ReadDialRequest(const QByteArray& data, DialRequestFields* out)
+{
+    if (data.size() != qsizetype(sizeof(DialRequestRecord)))
+        return false;
+    DialRequestRecord record;
+    std::memcpy(&record, data.constData(), sizeof record);
+    if (qFromLittleEndian(record.nCommand) != DIALREQ_DIAL)
+        return false;
+    QString number = DecodeDialRequestField(record.szNumber, sizeof record.szNumber);
+    number.remove(QLatin1Char(' '));
+    const qsizetype comma = number.indexOf(QLatin1Char(','));
+    out->prefix = comma >= 0 ? number.left(comma + 1) : QString();
+    out->number = comma >= 0 ? number.mid(comma + 1) : number;
+    out->name = DecodeDialRequestField(record.szName, sizeof record.szName);
+    out->juminId = DecodeDialRequestField(record.szJuminID, sizeof record.szJuminID);
+    return true;
+}

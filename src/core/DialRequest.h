@@ -39,3 +39,15 @@ QString DecodeDialRequestField(const char* field, std::size_t size);
 // resident number.
 QByteArray MakeDialRequestRecord(std::int32_t command, const QString& number, const QString& name = {},
                                  int nameLimit = 49);
+
+// What a dial request asks for: the number without blanks, an outside-line prefix (everything up
+// to and including the number's first comma, else empty), the name and the resident number.
+struct DialRequestFields {
+    QString prefix;
+    QString number;
+    QString name;
+    QString juminId;
+};
+// Reads a copy-data payload from another program: false unless it is one whole record of
+// DIALREQ_DIAL.
+bool ReadDialRequest(const QByteArray& data, DialRequestFields* out);

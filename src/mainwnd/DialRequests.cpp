@@ -18,12 +18,6 @@ namespace {
 constexpr int kSendTimeoutMs = 5000;
 constexpr int kLanguageKorean = 18;
 
-QString WithoutBlanks(QString text)
-{
-    text.remove(QLatin1Char(' '));
-    return text;
-}
-
 } // namespace
 
 QString WebtelWindowTitle() { return QStringLiteral("Velmora Webtel"); }
@@ -65,23 +59,14 @@ CDialRequestReceiver::~CDialRequestReceiver() { m_endpoint.onCopyData = nullptr;
 
 LRESULT CDialRequestReceiver::OnCopyData(ULONG_PTR, const QByteArray& data)
 {
-    if (data.size() != qsizetype(sizeof(DialRequestRecord)))
+    DialRequestFields request;
+    if (!ReadDialRequest(data, &request))
         return 0;
-    DialRequestRecord record;
-    std::memcpy(&record, data.constData(), sizeof record);
-    if (qFromLittleEndian(record.nCommand) != DIALREQ_DIAL)
-        return 0;
-
-    QString number = WithoutBlanks(DecodeDialRequestField(record.szNumber, sizeof record.szNumber));
-    const QString name = DecodeDialRequestField(record.szName, sizeof record.szName);
-    const QString juminId = DecodeDialRequestField(record.szJuminID, sizeof record.szJuminID);
-
-    // An outside-line prefix is everything up to and including the first comma.
-    const qsizetype comma = number.indexOf(QLatin1Char(','));
-    if (comma >= 0) {
-        g_env.m_tel.strPrfix = number.left(comma + 1);
-        number = number.mid(comma + 1);
-    }
+    QString number = request.number;
+    const QString& name = request.name;
+    const QString& juminId = request.juminId;
+    if (!request.prefix.isEmpty())
+        g_env.m_tel.strPrfix = request.prefix;
     g_env.m_line.strDialName = name;
     g_env.m_line.strDialJuminID = juminId;
 
