@@ -34,6 +34,8 @@ bool SetUp(vl::mail::SmtpMail& mail, const MailRequest& r)
             return false;
     if (r.progress && !mail.SetProgressCallback(r.progress, r.progressUser))
         return false;
+    if ((r.replyTimeout > 0 && !mail.SetTimeout(r.replyTimeout)) || !mail.SetTotalTimeout(r.totalTimeout))
+        return false;
     return true;
 }
 
@@ -49,6 +51,8 @@ MailOutcome SendMailRequest(const MailRequest& request)
         return outcome;
     outcome.result = mail->Send();
     outcome.completed = true;
+    outcome.reply = mail->LastServerReply();
+    outcome.replyCode = mail->LastReplyCode();
     return outcome;
 }
 

@@ -28,12 +28,18 @@ struct MailRequest {
     QList<MailAttachment> attachments;
     vl::mail::ProgressCallback progress = nullptr;   // with `progressUser` as its user value
     void* progressUser = nullptr;
+    int replyTimeout = 0;   // seconds for the connection and each reply; 0: the component's own
+    int totalTimeout = 0;   // seconds for the whole send; 0: no bound beyond the replies'
 };
 
 struct MailOutcome {
     bool completed = false;   // false: the component could not be made or refused a value
     int result = -1;          // the component's result code when completed (0 = sent)
+    QString reply;            // the server's last reply line, when it said anything
+    int replyCode = 0;
     bool sent() const { return completed && result == vl::mail::kSent; }
+    // A failure that may pass as it stands when tried again later.
+    bool temporary() const { return completed && vl::mail::IsTemporaryFailure(result, replyCode); }
 };
 
 MailOutcome SendMailRequest(const MailRequest& request);

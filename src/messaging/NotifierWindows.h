@@ -26,6 +26,7 @@ class TimerHost;
 
 constexpr UINT IDT_QUEUE_CHECK = 202;   // queued-message sender: the queue's due times
 constexpr UINT IDT_NOTIFY_CALL = 101;   // voice-mail notifier: the notification call
+constexpr UINT IDT_NOTIFY_MAIL = 102;   // voice-mail notifier: the e-mail notice tried again
 constexpr UINT kNotifierTimerMs = 30000;
 
 // ---- the queued-message sender
@@ -110,10 +111,13 @@ public:
     void CheckNewMessages() override;
     LONG CurrentCallInfoId() const override { return m_lCurCallInfoID.load(); }
 
-    // Sends the notice of today's first message not yet e-mailed and stores the outcome.
+    // Sends the notices of today's messages not yet e-mailed, the first first, and stores each
+    // outcome: sent, refused for good (logged with the server's reply), or, when the server
+    // could not take it now, kept for timer 102 after a pause that grows with each try (the
+    // other notices wait with it) until the tries are used up.
     void SendNotifyMail();
     // Timer 101: the notification call once the line is free (or the message marked done on a
-    // day without calls).
+    // day without calls). Timer 102: the e-mail notices tried again.
     void OnTimer(UINT id);
     bool IsTimerSet(UINT id) const;
 
@@ -125,9 +129,14 @@ private:
 
     ICallPoster& m_poster;
     std::unique_ptr<vl::TimerHost> m_timers;
+    // One notice: true when it was settled (sent, or failed for good) so the next may follow.
+    bool SendOneNotice();
+
     std::atomic<LONG> m_lCurCallInfoID{0};
     LONG m_NotifiedEmail = 0, m_NotifiedTel = 0;
     BOOL m_fVoice = FALSE;
+    LONG m_nMailRowId = 0;   // the notice being tried again, and how often it was tried
+    int m_nMailTries = 0;
 };
 
 // The creator of TM_NOTIFIER_START (SetNotifierWindowCreator): makes both windows on the calling

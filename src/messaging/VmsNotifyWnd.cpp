@@ -11,12 +11,22 @@
 #include "platform/msg/MessageThread.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
 constexpr std::uint32_t kPauseMs = 1000;
 constexpr LONG kMailed = 2, kNotifyFailed = 101;
 constexpr int kNotifyStep = 2200;
+
+// A server that cannot take a notice now is tried again after 30 s, 1, 2, 4 ... minutes (at most
+// 30), eight tries in all (about an hour). A server that stops answering is given up on after
+// 20 s without a reply, and one send never takes more than 90 s.
+constexpr int kMailTries = 8;
+constexpr std::uint32_t kFirstRetryMs = 30000, kLongestRetryMs = 30 * 60 * 1000;
+constexpr int kNoticeReplySeconds = 20, kNoticeTotalSeconds = 90;
+// Notices sent one after another in one round, so that a backlog goes out once the server is back.
+constexpr int kNoticesPerRound = 50;
 
 QString Today() { return vl::currentClock().localNow().toString(QStringLiteral("yyyyMMdd")); }
 
@@ -96,15 +106,25 @@ void CVmsNotifyWnd::CheckNewMessages()
 
 void CVmsNotifyWnd::SendNotifyMail()
 {
+    // While a notice waits to be tried again the others wait with it: it is the server that
+    // failed, and each of them would only hold this thread as long again.
+    if (IsTimerSet(IDT_NOTIFY_MAIL))
+        return;
+    for (int n = 0; n < kNoticesPerRound && SendOneNotice(); ++n) {
+    }
+}
+
+bool CVmsNotifyWnd::SendOneNotice()
+{
     Sleep(kPauseMs);
     CVMSInfoSet set;
     if (!OpenOn(set, QStringLiteral("SELECT * FROM VmsInfo WHERE StartDate >= ? AND NotifiedEmail = 0 ORDER BY CallInfoID"),
                 {Today()})) {
         set.LogError(QStringLiteral("CVmsNotifyWnd::SendNotifyMail"));
-        return;
+        return false;
     }
     if (set.IsEOF())
-        return;
+        return false;
     const LONG id = set.m_CallInfoID;
 
     MailRequest request;
@@ -112,6 +132,8 @@ void CVmsNotifyWnd::SendNotifyMail()
     request.subject = QStringLiteral("Velmora Notify Message!!");
     request.body = QStringLiteral("Recved Time : ") + set.m_StartDate + QLatin1Char(' ') + set.m_StartTime +
                    QStringLiteral("\nCalling No. : ") + set.m_DialNumber;
+    request.replyTimeout = kNoticeReplySeconds;
+    request.totalTimeout = kNoticeTotalSeconds;
     // A call-back number alone has no recording; the notice goes without attachment. Only a
     // file of the voice-mail folder itself is sent, whatever the row names.
     const QString wave = set.m_WaveFile;
@@ -126,12 +148,49 @@ void CVmsNotifyWnd::SendNotifyMail()
     set.Close();
 
     const MailOutcome outcome = SendMailRequest(request);
-    set.SetNotified(id, TRUE, outcome.sent() ? kMailed : kNotifyFailed);
+    if (outcome.sent()) {
+        set.SetNotified(id, TRUE, kMailed);
+        set.Close();
+        m_nMailRowId = 0;
+        m_nMailTries = 0;
+        return true;
+    }
+    const QString why = !outcome.completed ? QStringLiteral("the mail settings were refused")
+                        : outcome.reply.isEmpty()
+                            ? MailResultText(outcome.result)
+                            : MailResultText(outcome.result) + QStringLiteral(" (server: ") + outcome.reply + QLatin1Char(')');
+    if (outcome.temporary()) {
+        if (m_nMailRowId != id) {
+            m_nMailRowId = id;
+            m_nMailTries = 0;
+        }
+        if (++m_nMailTries < kMailTries) {
+            const std::uint32_t pause = std::min(kLongestRetryMs, kFirstRetryMs << (m_nMailTries - 1));
+            WriteLog(g_env.m_strAppPath, QStringLiteral("voice-mail notice %1 not sent, tried again in %2 s: %3")
+                                             .arg(QString::number(id), QString::number(pause / 1000), why));
+            SetTimer(IDT_NOTIFY_MAIL, pause);
+            return false;
+        }
+        WriteLog(g_env.m_strAppPath, QStringLiteral("voice-mail notice %1 given up after %2 tries: %3")
+                                         .arg(QString::number(id), QString::number(kMailTries), why));
+    } else {
+        WriteLog(g_env.m_strAppPath, QStringLiteral("voice-mail notice %1 refused: %2").arg(QString::number(id), why));
+    }
+    m_nMailRowId = 0;
+    m_nMailTries = 0;
+    set.SetNotified(id, TRUE, kNotifyFailed);
     set.Close();
+    return true;
 }
 
 void CVmsNotifyWnd::OnTimer(UINT id)
 {
+    if (id == IDT_NOTIFY_MAIL) {
+        KillTimer(IDT_NOTIFY_MAIL);
+        if (g_env.m_ars.fEmailAlarm)
+            SendNotifyMail();
+        return;
+    }
     if (id != IDT_NOTIFY_CALL)
         return;
     const LineState& line = g_env.m_line;

@@ -151,21 +151,120 @@ TEST_F(VmsNotifyTest, DaysWithoutCallsMarkTheMessageDone)
     }
 }
 
-// WHEN the e-mail notice cannot be sent THEN the message gets 101 without a message box, and is not
-// mailed again.
+// WHEN the server refuses the notice for good (the recipient, or the message) THEN the message gets
+// 101 without a message box, the server's reply is in the log, and it is not mailed again.
 TEST_F(VmsNotifyTest, RefusedNoticeIsMarkedFailed)
 {
-    auto server = startServer({"--no-auth", "--reject-rcpt", "owner"});
+    struct Case {
+        QStringList options;
+        const char* mode;
+        const char* reply;
+    } cases[] = {
+        {{"--no-auth", "--reject-rcpt", "owner"}, "", "550 5.1.1 No such user"},
+        {{"--no-auth"}, "refuse", "554 5.7.1 Message refused"},
+    };
+    g_env.m_ars.fEmailAlarm = 1;
+    writeWave("00000100.wav", "RIFF");
+    for (const Case& c : cases) {
+        exec("DELETE FROM VmsInfo");
+        auto server = startServer(c.options);
+        server->setMode(c.mode);
+        const LONG id = addMessage(today());
+        CVmsNotifyWnd w(poster);
+        w.CheckNewMessages();
+        EXPECT_EQ(notified(id), std::pair(101, 101)) << "with only the e-mail notice on, both values";
+        EXPECT_TRUE(boxes.isEmpty());
+        EXPECT_TRUE(todaysLog().contains(QStringLiteral("voice-mail notice %1 refused").arg(id))) << c.reply;
+        EXPECT_TRUE(todaysLog().contains(c.reply)) << qPrintable(todaysLog());
+        const int attempts = server->mailAttempts();
+        w.CheckNewMessages();
+        advance(3600 * 1000);
+        EXPECT_EQ(server->mailAttempts(), attempts) << c.reply;
+        EXPECT_TRUE(server->messages().isEmpty());
+        EXPECT_FALSE(w.IsTimerSet(IDT_NOTIFY_CALL));
+        EXPECT_FALSE(w.IsTimerSet(IDT_NOTIFY_MAIL));
+    }
+}
+
+// WHEN the server cannot take the notice now (nothing listening, a 4xx reply, the connection
+// dropped in DATA, no reply to DATA) THEN the message stays unannounced and is tried again 30 s
+// later; a message that comes meanwhile waits with it instead of holding the thread again; once
+// the server takes mail, both go out at the retry.
+TEST_F(VmsNotifyTest, TemporaryFailureIsTriedAgain)
+{
+    struct Case {
+        const char* mode;   // "closed": nothing listening
+        const char* logged;
+    } cases[] = {
+        {"closed", "tried again in 30 s"},
+        {"tempfail", "451 4.3.0 Mailbox busy"},
+        {"drop", "tried again in 30 s"},
+        {"stall", "tried again in 30 s"},
+    };
+    g_env.m_ars.fEmailAlarm = 1;
+    writeWave("00000100.wav", "RIFF");
+    for (const Case& c : cases) {
+        exec("DELETE FROM VmsInfo");
+        auto server = startServer();
+        const bool closed = QLatin1String(c.mode) == QLatin1String("closed");
+        if (closed)
+            useMailServer(QStringLiteral("127.0.0.1:%1").arg(velmora::test::ClosedLoopbackPort()));
+        else
+            server->setMode(c.mode);
+        const LONG first = addMessage(today());
+        CVmsNotifyWnd w(poster);
+        w.CheckNewMessages();
+        EXPECT_EQ(notified(first), std::pair(0, 0)) << c.mode;
+        EXPECT_TRUE(w.IsTimerSet(IDT_NOTIFY_MAIL)) << c.mode;
+        const QString log = todaysLog();
+        EXPECT_TRUE(log.contains(QStringLiteral("voice-mail notice %1 not sent, tried again in 30 s").arg(first))) << c.mode;
+        EXPECT_TRUE(log.contains(c.logged)) << c.mode << qPrintable(log);
+        const int tried = server->mailAttempts();
+        EXPECT_EQ(tried, closed ? 0 : 1) << c.mode;
+
+        const LONG second = addMessage(today(), "00000100.wav");
+        w.CheckNewMessages();
+        EXPECT_EQ(server->mailAttempts(), tried) << c.mode;
+
+        server->setMode("");
+        useMailServer(server->address());
+        advance(29999);
+        EXPECT_EQ(server->mailAttempts(), tried) << c.mode;
+        advance(1);
+        EXPECT_EQ(server->messages().size(), 2) << c.mode;
+        EXPECT_EQ(notified(first), std::pair(2, 2)) << c.mode;
+        EXPECT_EQ(notified(second), std::pair(2, 2)) << c.mode;
+        EXPECT_FALSE(w.IsTimerSet(IDT_NOTIFY_MAIL)) << c.mode;
+    }
+}
+
+// WHEN the server keeps answering 4xx THEN the pauses grow (30 s, 1, 2, 4, 8, 16 min, then 30) and after
+// the eighth try the message gets 101 with the server's reply in the log.
+TEST_F(VmsNotifyTest, TemporaryFailuresGiveUpAfterGrowingPauses)
+{
+    auto server = startServer();
+    server->setMode("tempfail");
     g_env.m_ars.fEmailAlarm = 1;
     writeWave("00000100.wav", "RIFF");
     const LONG id = addMessage(today());
     CVmsNotifyWnd w(poster);
     w.CheckNewMessages();
-    EXPECT_EQ(notified(id), std::pair(101, 101)) << "with only the e-mail notice on, both values";
-    EXPECT_TRUE(boxes.isEmpty());
-    w.CheckNewMessages();
+    int tries = 1;
+    ASSERT_EQ(server->mailAttempts(), tries);
+    for (std::uint32_t pause : {30u, 60u, 120u, 240u, 480u, 960u, 1800u}) {
+        advance(pause * 1000 - 1);
+        EXPECT_EQ(server->mailAttempts(), tries) << "before the pause of " << pause << " s";
+        advance(1);
+        EXPECT_EQ(server->mailAttempts(), ++tries) << "after the pause of " << pause << " s";
+    }
+    EXPECT_EQ(notified(id), std::pair(101, 101));
+    EXPECT_FALSE(w.IsTimerSet(IDT_NOTIFY_MAIL));
+    const QString log = todaysLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("voice-mail notice %1 given up after 8 tries").arg(id))) << qPrintable(log);
+    EXPECT_TRUE(log.contains("451 4.3.0 Mailbox busy"));
+    advance(3600 * 1000);
+    EXPECT_EQ(server->mailAttempts(), tries);
     EXPECT_TRUE(server->messages().isEmpty());
-    EXPECT_FALSE(w.IsTimerSet(IDT_NOTIFY_CALL));
 }
 
 // WHEN a caller left only a call-back number THEN the notice goes without attachment; a row naming

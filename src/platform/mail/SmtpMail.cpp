@@ -78,6 +78,7 @@ struct SmtpMail::Impl {
     QString server, from, account, password, subject, body, caFile;
     int authMode = kAuthNone;
     int timeout = 60;
+    int totalTimeout = 0;
     QList<Recipient> recipients;
     QList<Attachment> attachments;
     ProgressCallback progress = nullptr;
@@ -364,9 +365,46 @@ bool SmtpMail::SetTimeout(int seconds)
     return true;
 }
 
+bool SmtpMail::SetTotalTimeout(int seconds)
+{
+    if (seconds < 0)
+        return false;
+    d->totalTimeout = seconds;
+    return true;
+}
+
 QString SmtpMail::LastServerReply() const
 {
     return d->lastReply;
+}
+
+int SmtpMail::LastReplyCode() const
+{
+    return d->lastCode;
+}
+
+bool IsTemporaryFailure(int result, int replyCode)
+{
+    if (result == kSent)
+        return false;
+    if (replyCode >= 400 && replyCode < 500)
+        return true;
+    if (replyCode >= 500)
+        return false;
+    switch (result) {
+    case kErrNoMemory:
+    case kErrCommunication:
+    case kErrConnect:
+    case kErrSocket:
+    case kErrHostNotFound:
+    case kErrConnectTimeout:
+    case kErrReplyTimeout:
+    case kErrServerReply:
+    case kErrUnknown:
+        return true;
+    default:
+        return false;
+    }
 }
 
 int SmtpMail::Send()
@@ -432,6 +470,8 @@ int SmtpMail::Send()
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(d->timeout));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(d->timeout));
+    if (d->totalTimeout > 0)
+        curl_easy_setopt(c, CURLOPT_TIMEOUT, long(d->totalTimeout));
     const QByteArray caFile = QFile::encodeName(d->caFile);
     if (!caFile.isEmpty())
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());

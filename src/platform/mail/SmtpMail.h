@@ -55,6 +55,11 @@ enum SendResult : int {
 // message's whole size; returning 0 cancels the send (result 20).
 using ProgressCallback = int (*)(void* user, std::int64_t sent, std::int64_t total);
 
+// Whether a failed send may succeed later as it stands: nothing listening, no answer in time,
+// the connection dropped, or a 4xx reply. A 5xx reply and a message or setting the server never
+// saw (an address, a missing attachment, no server) are final.
+bool IsTemporaryFailure(int result, int replyCode);
+
 class SmtpMail {
 public:
     // Null when the mail library cannot be started.
@@ -89,12 +94,16 @@ public:
     bool SetCaFile(const QString& path);
     // Seconds to wait for the connection and for each server reply (default 60).
     bool SetTimeout(int seconds);
+    // Seconds the whole send may take at most (0, the default: no bound beyond the above).
+    bool SetTotalTimeout(int seconds);
 
     // Connects, sends the message once and disconnects. 0 when the server took the message.
     int Send();
 
-    // The last reply line of the server in the last send (for diagnostics; it holds no secret).
+    // The last reply line of the server in the last send (for diagnostics; it holds no secret),
+    // and its three-digit code (0 when the server said nothing).
     QString LastServerReply() const;
+    int LastReplyCode() const;
 
     struct Impl;
 

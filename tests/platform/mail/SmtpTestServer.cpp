@@ -42,6 +42,19 @@ int SmtpTestServer::authAttempts() const
     return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
 }
 
+int SmtpTestServer::mailAttempts() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("attempts")));
+    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+}
+
+void SmtpTestServer::setMode(const QString& mode)
+{
+    QFile file(m_dir.filePath(QStringLiteral("mode")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(mode.toUtf8());
+}
+
 SmtpTestServer::~SmtpTestServer()
 {
     if (m_process.state() != QProcess::NotRunning) {

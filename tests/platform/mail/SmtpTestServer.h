@@ -24,8 +24,13 @@ public:
     quint16 port() const { return m_port; }
     // host:port; the host is 127.0.0.1 unless "--host" was among the options.
     QString address() const { return QStringLiteral("%1:%2").arg(m_host).arg(m_port); }
-    // How many log-ons the server was asked for.
+    // How many log-ons the server was asked for, and how many messages it was offered (MAIL
+    // commands, whatever became of them).
     int authAttempts() const;
+    int mailAttempts() const;
+    // How the server ends each DATA from now on (see smtp_server.py): "tempfail", "refuse",
+    // "drop", "stall", or "" to accept.
+    void setMode(const QString& mode);
 
     // The accepted messages in the order they came.
     QList<QJsonObject> messages() const;

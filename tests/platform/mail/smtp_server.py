@@ -1,7 +1,10 @@
 """A real SMTP server on loopback for the mail tests.
 
 Prints "PORT <n>" once it listens, writes every accepted message to <dir> as msg-<n>.eml and,
-parsed by Python's email package, msg-<n>.json; ends when its standard input closes.
+parsed by Python's email package, msg-<n>.json; ends when its standard input closes. Each MAIL
+command adds a line to <dir>/attempts. The file <dir>/mode, read at each message, makes the
+server misbehave at the end of DATA: "tempfail" answers 451, "refuse" 554, "drop" closes the
+connection without a reply, "stall" never answers; anything else (or no file) accepts.
 """
 import argparse
 import asyncio
@@ -37,6 +40,8 @@ class Handler:
         self.count = 0
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        with open(os.path.join(self.args.dir, "attempts"), "a") as f:
+            f.write(address + "\n")
         if any(address.startswith(p) for p in self.args.reject_sender):
             return "553 5.1.8 Sender refused"
         envelope.mail_from = address
@@ -49,7 +54,25 @@ class Handler:
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
+    def mode(self):
+        try:
+            with open(os.path.join(self.args.dir, "mode")) as f:
+                return f.read().strip()
+        except OSError:
+            return ""
+
     async def handle_DATA(self, server, session, envelope):
+        mode = self.mode()
+        if mode == "tempfail":
+            return "451 4.3.0 Mailbox busy, try again later"
+        if mode == "refuse":
+            return "554 5.7.1 Message refused"
+        if mode == "drop":
+            server.transport.abort()
+            return "421 4.3.0 never seen"
+        if mode == "stall":
+            await asyncio.sleep(3600)
+            return "451 4.3.0 too late"
         self.count += 1
         raw = envelope.original_content or envelope.content
         msg = BytesParser(policy=policy.default).parsebytes(raw)
