@@ -10,7 +10,7 @@ RUN_PACKAGES=(
   libqt6sql6-odbc libqt6sql6-sqlite
   unixodbc odbcinst libsqliteodbc odbc-postgresql sqlite3
   libasound2 libavcodec59 libavutil57
-  libcurl4 libsodium23 xdg-utils
+  libcurl4 libsodium23 libqt6keychain1 xdg-utils
   fonts-noto-cjk fonts-liberation qt6-translations-l10n
 )
 BUILD_PACKAGES=(
@@ -19,7 +19,7 @@ BUILD_PACKAGES=(
   unixodbc-dev
   libasound2-dev libavcodec-dev libavutil-dev libavformat-dev libswresample-dev
   libcurl4-openssl-dev
-  libsodium-dev
+  libsodium-dev qtkeychain-qt6-dev
   espeak-ng sox libsox-fmt-all
   librsvg2-bin dpkg-dev
 )
@@ -29,6 +29,7 @@ TEST_PACKAGES=(
   libspandsp-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream lua5.4
+  gnome-keyring dbus-daemon libglib2.0-bin
 )
 
 packages=("${RUN_PACKAGES[@]}")

@@ -1,9 +1,11 @@
 #include "CoreFixture.h"
+#include "PrivateSecretService.h"
 #include "core/Settings.h"
 #include "platform/profile/Profile.h"
 #include "platform/secret/Secret.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <map>
 
@@ -177,6 +179,44 @@ TEST_F(SettingsTest, EveryKeyReadsBackWhatWasWritten)
         const QString clear = written[key].toString();
         EXPECT_FALSE(file.contains(clear.toUtf8())) << key;
     }
+}
+
+// WHEN the desktop's Secret Service runs THEN the saved mail password, the remote-access PIN and
+// the administrator password are protected under its key, with no key file beside the settings;
+// a PIN and a password stored in the clear before are read and protected at the next save.
+TEST_F(SettingsTest, SecretsAreProtectedUnderTheSecretServiceKey)
+{
+    velmora::test::PrivateSecretService service;
+    ASSERT_TRUE(service.start()) << qPrintable(service.error());
+    vl::Profile& profile = vl::Profile::user();
+    profile.WriteProfileString("Ars", "strPasswd", "0123");
+    profile.WriteProfileString("Email", "ESMTPPwd", "smtp-secret");
+    profile.Sync();
+    {
+        CVelmoraApp app;
+        app.m_strAppPath = home->home();
+        app.LoadSettings();
+        EXPECT_EQ(g_env.m_ars.strPasswd.get(), "0123");
+        EXPECT_EQ(g_env.m_mail.ESMTPPwd.get(), "smtp-secret");
+        app.SaveSettings();
+        g_env.m_strAdminPassword = QStringLiteral("admin-secret");
+        ASSERT_TRUE(g_env.SaveAdminPassword());
+    }
+    vl::Profile::resetUser();
+    const QByteArray file = velmora::test::readFile(vl::Profile::user().fileName());
+    for (const char* clear : {"0123", "smtp-secret", "admin-secret"})
+        EXPECT_FALSE(file.contains(clear)) << clear;
+    EXPECT_TRUE(vl::secret::IsProtected(vl::Profile::user().GetProfileString("Ars", "strPasswd", QString())));
+    EXPECT_FALSE(QFile::exists(home->configHome() + "/DRAV/velmora.key"));
+
+    CVelmoraApp app;
+    app.m_strAppPath = home->home();
+    g_env.m_ars.strPasswd = QString();
+    g_env.m_mail.ESMTPPwd = QString();
+    app.LoadSettings();
+    EXPECT_EQ(g_env.m_ars.strPasswd.get(), "0123");
+    EXPECT_EQ(g_env.m_mail.ESMTPPwd.get(), "smtp-secret");
+    EXPECT_EQ(g_env.LoadAdminPassword(), "admin-secret");
 }
 
 TEST_F(SettingsTest, StoredValuesAreTakenAsThePlatformNeeds)

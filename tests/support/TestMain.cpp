@@ -1,3 +1,4 @@
+#include "PrivateSecretService.h"
 #include "TestHome.h"
 
 #include <QApplication>
@@ -10,6 +11,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No test reaches the user's desktop session (its Secret Service above all); a test that
+    // wants a Secret Service starts its own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", velmora::test::UnreachableSessionBus());
     ::testing::InitGoogleTest(&argc, argv);
     auto home = std::make_unique<velmora::test::TestHome>();
     QApplication app(argc, argv);

@@ -1,4 +1,5 @@
 #include "platform/secret/Secret.h"
+#include "platform/secret/KeyStore.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <sodium.h>
 
 #include <cerrno>
+#include <cstring>
+#include <map>
 #include <fcntl.h>
 #include <mutex>
 #include <utility>
@@ -144,16 +147,86 @@ Load createKey(const QByteArray& path)
     return ok ? Load::Ok : Load::Refused;
 }
 
+// The key the Secret Service gave for a key-file path (the user it stands for), kept for the
+// process: the service is asked once.
+std::map<QByteArray, QByteArray> g_serviceKeys;
+
+void copyKey(const QByteArray& from, Key* to)
+{
+    std::memcpy(to->bytes, from.constData(), kKeySize);
+}
+
+// The key from the desktop's Secret Service (g_keyMutex held). A key file left from before, or
+// one just made by the fallback path, moves into the service and is removed once the service
+// gives it back; a new key is first made as a file too, so that two programs starting at once
+// agree on it. False when no service keeps the key: the key file serves then.
+bool serviceKey(const QByteArray& path, bool create, Key* key)
+{
+    const auto cached = g_serviceKeys.find(path);
+    if (cached != g_serviceKeys.end()) {
+        copyKey(cached->second, key);
+        return true;
+    }
+    QByteArray stored;
+    const service::Result found = service::ReadKey(&stored);
+    if (found == service::Result::Unavailable)
+        return false;
+    if (found == service::Result::Ok) {
+        if (stored.size() != qsizetype(kKeySize)) {
+            qWarning("the protection key in the desktop's Secret Service is damaged; the key file is used");
+            return false;
+        }
+        g_serviceKeys[path] = stored;
+        copyKey(stored, key);
+        // A file holding the same key was moved before but could not be removed then.
+        Key file;
+        if (readKey(path, &file) == Load::Ok && sodium_memcmp(file.bytes, key->bytes, kKeySize) == 0)
+            ::unlink(path.constData());
+        return true;
+    }
+    Key file;
+    Load local = readKey(path, &file);
+    if (local == Load::Missing && create && createKey(path) == Load::Ok)
+        local = readKey(path, &file);
+    if (local != Load::Ok)
+        return false;
+    QByteArray bytes(reinterpret_cast<const char*>(file.bytes), qsizetype(kKeySize));
+    QByteArray back;
+    const bool kept = service::WriteKey(bytes) && service::ReadKey(&back) == service::Result::Ok && back == bytes;
+    back.fill('\0');
+    if (!kept) {
+        bytes.fill('\0');
+        return false;
+    }
+    ::unlink(path.constData());
+    g_serviceKeys[path] = bytes;
+    bytes.fill('\0');
+    copyKey(g_serviceKeys[path], key);
+    return true;
+}
+
+// The key that protects new values: the Secret Service's where one runs, else the key file's.
 bool getKey(bool create, Key* key)
 {
     if (!sodiumReady())
         return false;
     const QByteArray path = QFile::encodeName(keyPath());
     std::lock_guard<std::mutex> lock(g_keyMutex);
+    if (serviceKey(path, create, key))
+        return true;
     Load r = readKey(path, key);
     if (r == Load::Missing && create && createKey(path) == Load::Ok)
         r = readKey(path, key);
     return r == Load::Ok;
+}
+
+// Besides that key, a key file that still holds another key (the service came after values
+// were protected under the file, and the file could not be moved) opens older values.
+bool getOlderKey(const Key& current, Key* key)
+{
+    const QByteArray path = QFile::encodeName(keyPath());
+    std::lock_guard<std::mutex> lock(g_keyMutex);
+    return readKey(path, key) == Load::Ok && sodium_memcmp(key->bytes, current.bytes, kKeySize) != 0;
 }
 
 // The clear bytes of a stored value; false when it is not in the protected form or does not
@@ -176,9 +249,12 @@ bool open(const QString& stored, QByteArray* clear)
     const auto* cipher = nonce + crypto_secretbox_NONCEBYTES;
     const size_t cipherSize = size_t(box.size()) - crypto_secretbox_NONCEBYTES;
     QByteArray plain(qsizetype(cipherSize - crypto_secretbox_MACBYTES), Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), cipher, cipherSize, nonce,
-                                   key.bytes)
-        != 0) {
+    auto opens = [&](const Key& k) {
+        return crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), cipher, cipherSize, nonce,
+                                          k.bytes) == 0;
+    };
+    Key older;
+    if (!opens(key) && !(getOlderKey(key, &older) && opens(older))) {
         sodium_memzero(plain.data(), size_t(plain.size()));
         return false;
     }

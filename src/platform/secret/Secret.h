@@ -1,8 +1,9 @@
 #pragma once
 #include <QString>
 
-// Per-user protection of stored passwords: libsodium secretbox under a random key kept in a
-// 0600 file in the user's config folder ($XDG_CONFIG_HOME/DRAV/velmora.key), made on first use.
+// Per-user protection of stored passwords: libsodium secretbox under a random key, made on first
+// use. The key is kept in the desktop's Secret Service where one runs (a key file from before is
+// moved there), else in a 0600 file in the user's config folder ($XDG_CONFIG_HOME/DRAV/velmora.key).
 namespace vl::secret {
 
 // The protected form of a text, printable, to be stored in a profile or ini value.
