@@ -1,10 +1,15 @@
+#include "PrivateSecretService.h"
 #include "TestHome.h"
+#include "platform/secret/KeyStore.h"
+#include "platform/secret/Secret.h"
 
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -105,6 +110,39 @@ TEST(Program, EndsInOrderOnRequest)
     EXPECT_TRUE(profile.contains("nRingCount=15")) << profile.constData();
     // The settings' folders exist.
     EXPECT_TRUE(QDir(home.path("Database/Wave/" + QDate::currentDate().toString("yyyy_MM_dd"))).exists());
+}
+
+// WHEN the program runs on a desktop with a Secret Service, a remote-access PIN stored in the clear
+// by an older version THEN at its end the PIN is saved protected under the key the Secret Service
+// keeps, and no key file lies beside the settings.
+TEST(Program, SecretsUnderTheSecretServiceKey)
+{
+    velmora::test::TestHome home;
+    velmora::test::PrivateSecretService service;
+    ASSERT_TRUE(service.start()) << qPrintable(service.error());
+    velmora::test::writeFile(home.configHome() + "/DRAV/Velmora Desk.conf", "[Run]\nnModel=1\n[Ars]\nstrPasswd=2468\n");
+    QProcess phone;
+    phone.setProgram(QStringLiteral(VELMORA_BUILD_HOME "/velmora-phonesim"));
+    phone.start();
+    ASSERT_TRUE(phone.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return phone.canReadLine() || phone.waitForReadyRead(100); }));
+    QProcess p;
+    startProgram(p);
+    ASSERT_TRUE(waitFor([&] { return todaysLog(home).contains(">> Velmora Desk started"); }))
+        << qPrintable(todaysLog(home));
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(15000));
+    EXPECT_EQ(p.exitCode(), 0);
+    phone.kill();
+    phone.waitForFinished();
+
+    QSettings profile(home.configHome() + "/DRAV/Velmora Desk.conf", QSettings::NativeFormat);
+    const QString pin = profile.value("Ars/strPasswd").toString();
+    EXPECT_TRUE(pin.startsWith("vlp1:")) << qPrintable(pin);
+    EXPECT_FALSE(QFile::exists(home.configHome() + "/DRAV/velmora.key"));
+    QByteArray key;
+    EXPECT_EQ(vl::secret::service::ReadKey(&key), vl::secret::service::Result::Ok);
+    EXPECT_EQ(vl::secret::Unprotect(pin), "2468");
 }
 
 // WHEN the program is asked to end while a message box waits for the user THEN it ends in order
