@@ -340,6 +340,9 @@ void CDeviceReport::LineReleased(bool newer)
         g_env.m_call.tmEnd = Now();
         g_env.m_call.lCustomerID = LookupCustomer(line.strDialNumber);
         line.m_chStatusP = 'p';
+        // The call is over: the next ring is the first of the next call.
+        line.nRingCount = 0;
+        line.nRingEndCount = 0;
         PostCall(TM_CALL_END);
         SendCommandToMainWindow(report_ids::kHookChanged);
     } else {
@@ -352,6 +355,13 @@ void CDeviceReport::RingOn()
     LineState& line = g_env.m_line;
     const DWORD now = GetTickCount();
     const bool brazil = theApp.m_nLanguage == 22;
+    // A call that nobody answered leaves its ring count behind; once the line has been quiet past
+    // the ring timeout this ring is the first of a new call, which starts with no caller.
+    if (line.nRingCount != 0 && now - m_dwLastRingTick > kNewCallGapMs) {
+        line.nRingCount = 0;
+        line.nRingEndCount = 0;
+    }
+    m_dwLastRingTick = now;
     if (line.nRingCount == 0) {
         // A touch-tone caller ID arrives before the first ring and belongs to this call.
         const bool keepCallerId = brazil && m_bDtmfBeforeRing && now - m_dwRingEndTick <= kNewCallGapMs;
@@ -394,6 +404,7 @@ void CDeviceReport::RingOff()
 {
     LineState& line = g_env.m_line;
     line.bAnswered = 0;
+    m_dwLastRingTick = GetTickCount();
     if (line.m_chStatusR == 'r')
         return;
     m_dwRingEndTick = GetTickCount();

@@ -41,6 +41,7 @@ public:
     std::atomic<int> m_bFirstQuery{1};
     std::atomic<int> m_bFirstModeText{1};
     std::atomic<DWORD> m_dwRingStartTick{0}, m_dwRingEndTick{0}, m_dwLastDigitTick{0};
+    std::atomic<DWORD> m_dwLastRingTick{0};   // the last ring report, on or off
 
     LockedString m_strDateTime, m_strNumber, m_strName;
 

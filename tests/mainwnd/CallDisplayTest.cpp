@@ -130,4 +130,46 @@ TEST_F(DeviceEventsTest, DeviceRemovedAndPluggedInAgain)
     ASSERT_TRUE(PumpUntil([&] { return !timers->isActive(CBackMainWnd::IDT_DEVCONNECT_RETRY); }, 10000));
 }
 
+// WHEN a call with a named caller rings three times unanswered and, a while later, a call whose
+// caller ID has no name rings THEN the second call starts with no caller: it is shown, recorded
+// and logged without the first caller's name, on its first ring and on the next.
+TEST_F(DeviceEventsTest, NextCallShowsNoPreviousCallerName)
+{
+    Open();
+    Connect();
+    auto ring = [&](int count) {
+        phone->model.sendCommandReport("R");
+        ASSERT_TRUE(PumpUntil([&] { return g_env.m_line.nRingCount == count; }, 10000)) << count;
+        phone->model.sendCommandReport("r");
+        ASSERT_TRUE(PumpUntil([&] { return g_env.m_line.m_chStatusR == 'r'; }, 10000));
+    };
+    auto callerId = [&](const char* number, const char* name) {
+        phonesim::CallerId id;
+        id.number = number;
+        id.name = name;
+        id.dateTime = "12181530";
+        phone->model.sendCallerIdFsk(id);
+        ASSERT_TRUE(PumpUntil([&] { return g_env.m_callerId.strNumber.get() == QLatin1String(number); }, 10000));
+    };
+
+    ring(1);
+    callerId("0212345678", "HONG");
+    EXPECT_EQ(g_env.m_call.strName.get(), "HONG");
+    clock.advance(3000);
+    ring(2);
+    clock.advance(3000);
+    ring(3);
+
+    clock.advance(20000);
+    ring(1);
+    callerId("0311112222", "");
+    EXPECT_EQ(g_env.m_callerId.strName.get(), "");
+    EXPECT_EQ(g_env.m_call.strName.get(), "");
+    EXPECT_EQ(g_deviceReport.m_strName.get(), "");
+    clock.advance(3000);
+    ring(2);
+    EXPECT_EQ(g_env.m_callerId.strNumber.get(), "0311112222");
+    EXPECT_EQ(g_env.m_callerId.strName.get(), "");
+}
+
 } // namespace
