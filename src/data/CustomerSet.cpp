@@ -26,7 +26,7 @@ LONG CCustomerSet::FindNamedCustomerOfDialNumber(const QString& number, const QS
     const QString digits = StripNonDigits(comma < 0 ? number : number.mid(comma + 1));
     if (digits.isEmpty())
         return 0;
-    m_strFilter = QStringLiteral("CustomerID IN (SELECT CustomerID FROM CustomerDigits WHERE Digits = ?)");
+    m_strFilter = NumberDigitsFilter();
     m_params = {digits};
     m_strSort = QStringLiteral("CustomerID");
     if (!(IsOpen() ? Requery() : Open())) {
@@ -39,6 +39,12 @@ LONG CCustomerSet::FindNamedCustomerOfDialNumber(const QString& number, const QS
             return m_CustomerID;
     }
     return 0;
+}
+
+QString CCustomerSet::NumberDigitsFilter()
+{
+    // CustomerDigits is kept by the schema's triggers, one row per customer and distinct digits.
+    return QStringLiteral("CustomerID IN (SELECT CustomerID FROM CustomerDigits WHERE Digits = ?)");
 }
 
 QString CCustomerSet::StripNonDigits(const QString& text)

@@ -16,6 +16,9 @@ public:
     // matches nobody.
     QString LookupNameByNumber(const QString& number);
     static QString StripNonDigits(const QString& text);
+    // The filter of the customers (of this set or of a query with their CustomerID) whose Phone,
+    // Mobile or HomePhone has the digits bound to it; every number lookup goes through it.
+    static QString NumberDigitsFilter();
     // The customer a dialled number reaches: the first, in key order, whose Phone, Mobile or
     // HomePhone has the digits after the number's outside-line prefix (up to its first ','), and
     // whose name is a real one (not empty, not "[Noname]"). Opens this set on it and returns its

@@ -10,6 +10,7 @@
 #include "audio/LiveAudioSocket.h"
 #include "audio/WaveOutWnd.h"
 #include "data/CallHistory.h"
+#include "data/CustomerSet.h"
 #include "controls/HintBalloon.h"
 #include "device/DeviceMessages.h"
 #include "device/DeviceReport.h"
@@ -1061,11 +1062,18 @@ LONG CBackMainWnd::LookupCaller(const QString& number)
         return 1;
     m_bPopupPending = TRUE;
 
-    m_addrList.m_strFilter = QStringLiteral("Phone = ?");
-    m_addrList.m_params = {number};
-    const bool read = m_addrList.IsOpen() ? m_addrList.Requery() : m_addrList.Open();
-    if (!read)
-        m_addrList.LogError(QStringLiteral("CBackMainWnd::LookupCaller"));
+    // The caller is found as every number lookup finds a customer: by the digits of Phone, Mobile
+    // or HomePhone, in key order, so "02-555-1234" is the caller 025551234.
+    const QString digits = CCustomerSet::StripNonDigits(number);
+    bool read = false;
+    if (!digits.isEmpty()) {
+        m_addrList.m_strFilter = CCustomerSet::NumberDigitsFilter();
+        m_addrList.m_params = {digits};
+        m_addrList.m_strSort = QStringLiteral("CustomerID");
+        read = m_addrList.IsOpen() ? m_addrList.Requery() : m_addrList.Open();
+        if (!read)
+            m_addrList.LogError(QStringLiteral("CBackMainWnd::LookupCaller"));
+    }
     if (!read || m_addrList.IsEOF()) {
         m_addrList.Close();
         g_env.m_call.strNumber = number;

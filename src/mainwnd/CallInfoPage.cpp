@@ -474,9 +474,12 @@ BOOL CCallInfoPage::SaveCustomer(BOOL afterStop)
         return TRUE;
     }
 
+    // The caller's customer as the main window found it: by the number's digits in any of the
+    // customer's numbers. A text without digits (a withheld number's reason) is matched as it is.
     CCustomerSet set;
-    set.m_strFilter = QStringLiteral("Phone = ?");
-    set.m_params = {m_strPhone};
+    const QString digits = CCustomerSet::StripNonDigits(m_strPhone);
+    set.m_strFilter = digits.isEmpty() ? QStringLiteral("Phone = ?") : CCustomerSet::NumberDigitsFilter();
+    set.m_params = {digits.isEmpty() ? m_strPhone : digits};
     set.m_strSort = QStringLiteral("CustomerID");
     const bool read = set.Open();
     if (!read)
@@ -503,7 +506,9 @@ BOOL CCallInfoPage::SaveCustomer(BOOL afterStop)
     BOOL ok = TRUE;
     if (!IsNoname(name) || !jumin.isEmpty()) {
         if (set.Edit()) {
-            set.m_Phone = m_strPhone;
+            // A stored number with these digits stays as the user wrote it.
+            if (digits.isEmpty())
+                set.m_Phone = m_strPhone;
             if (!name.isEmpty() && name != set.m_Name)
                 set.m_Name = name;
             else if (name.isEmpty())

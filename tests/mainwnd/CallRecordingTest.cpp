@@ -182,6 +182,76 @@ TEST_P(IncomingCallTest, RecordedStoredAndConfirmed)
 }
 INSTANTIATE_TEST_SUITE_P(Callbacks, IncomingCallTest, ::testing::Values("CALLBACK_WINDOW", "CALLBACK_THREAD"));
 
+// WHEN a caller rings whose number the address book holds with separators, or as a mobile or
+// home number THEN the caller is found by its digits, as the number box finds names: the pop-up
+// is asked for that customer, the recording window shows the name, and the stopped recording and
+// the call history name that customer, with no customer added and the stored number as written.
+// Of two customers with the number the first in key order is the caller.
+TEST_F(CallRecordingTest, CallerFoundByDigitsOfAnyNumber)
+{
+    theApp.m_fCustomerWindow = 1;
+    Open();
+    const QString socket = home->runtimeDir() + "/velmora-phone.sock";
+    devtest::InProcessPhone phone(socket);
+    ASSERT_TRUE(phone.listening());
+    qputenv("VELMORA_PHONE", socket.toUtf8());
+    g_env.m_strProtocolVer = QStringLiteral("3.0");
+    CUsbDevice usb;
+    ASSERT_TRUE(usb.Open(&g_deviceReport));
+    theApp.m_usb = &usb;
+
+    struct Case {
+        const char* column;
+        const char* stored;
+    };
+    for (const Case& c : {Case{"Phone", "02-555-1234"}, Case{"Mobile", "(02) 555-1234"}, Case{"HomePhone", "02 555 1234"}}) {
+        SCOPED_TRACE(c.column);
+        exec("DELETE FROM Customer WHERE CustomerID > 1");
+        exec("DELETE FROM CallInfo");
+        exec("DELETE FROM CallerLog");
+        exec(QStringLiteral("INSERT INTO Customer (Name, %1, GreetingFile) VALUES ('Hong', ?, 'hong.wav')").arg(c.column),
+             {c.stored});
+        exec(QStringLiteral("INSERT INTO Customer (Name, %1) VALUES ('Later', ?)").arg(c.column), {"025551234"});
+        const LONG hong = customer("Hong");
+        const int customers = rows("SELECT COUNT(*) FROM Customer")[0][0].toInt();
+        window->popups.clear();
+        window->m_bPopupPending = FALSE;
+        ResetCallState();
+        ResetCallRecord();
+        g_deviceReport.ClearCallerId();
+        clock.advance(60000);
+
+        phone.model.sendCommandReport("R");
+        phonesim::CallerId id;
+        id.number = "025551234";
+        id.dateTime = "12181015";
+        phone.model.sendCallerIdFsk(id);
+        ASSERT_TRUE(PumpUntil([&] { return !window->popups.empty(); }, 10000));
+        EXPECT_EQ(window->popups, std::vector<LONG>({hong}));
+        EXPECT_EQ(g_env.m_call.lCustomerID.load(), hong);
+        EXPECT_EQ(g_env.m_line.strDialName.get(), "Hong");
+        EXPECT_EQ(g_env.m_line.strCallerGreeting.get(), "hong.wav");
+
+        ASSERT_NO_FATAL_FAILURE(Start());
+        EXPECT_EQ(page().m_editName->text(), "Hong");
+        ASSERT_NO_FATAL_FAILURE(Grow());
+        clock.advance(7000);
+        ASSERT_NO_FATAL_FAILURE(Stop());
+        const auto stored = rows("SELECT CustomerID FROM CallInfo");
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[0][0].toInt(), hong);
+        const auto history = rows("SELECT CustomerID FROM CallerLog");
+        ASSERT_EQ(history.size(), 1);
+        EXPECT_EQ(history[0][0].toInt(), hong);
+        QTest::mouseClick(page().m_btnOK, Qt::LeftButton);
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM Customer")[0][0].toInt(), customers) << "no customer added";
+        EXPECT_EQ(rows(QStringLiteral("SELECT %1 FROM Customer WHERE CustomerID = ?").arg(c.column), {hong})[0][0].toString(),
+                  c.stored);
+    }
+    theApp.m_usb = nullptr;
+    usb.Close();
+}
+
 // WHEN outgoing calls dialled with an outside-line prefix are recorded for 5 s and 6 s with a 5 s
 // minimum THEN both are in the call history without the prefix; the short one gets no row and
 // on OK its file goes and its number is taken by the next recording, which gets a row.
