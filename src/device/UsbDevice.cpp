@@ -35,6 +35,12 @@ BOOL CUsbDevice::Open(CDeviceReport* report)
 {
     g_pUsbDevice = this;
     m_pReport = report ? report : &g_deviceReport;
+    // The telephone opened now may be another one (plugged in again, or another model): its
+    // version, protocol, line state and mode come from its own first reports.
+    m_strVersion = QString();
+    g_env.m_strProtocolVer = QStringLiteral("1.0");
+    m_pReport->m_bFirstQuery = 1;
+    m_pReport->m_bFirstModeText = 1;
     vl::usbload::SetLogHandler([](const QString& text) { LogDaily(text); });
     return CPIPERInit(0, &CUsbDevice::DeviceCallback) == 0 ? TRUE : FALSE;
 }

@@ -432,6 +432,7 @@ void CBackMainWnd::OnTimer(UINT id)
         } else {
             KillTimer(IDT_OPEN_USB);
             ClearCallerDisplay();
+            SendLetter('?');   // its answer hands the telephone's line state and mode over
         }
         break;
     case IDT_AGENT_WATCHDOG:
@@ -443,6 +444,8 @@ void CBackMainWnd::OnTimer(UINT id)
         if (!theApp.m_usb || !theApp.m_usb->Open(nullptr)) {
             WriteLog(theApp.m_strAppPath, QStringLiteral("IDT_DEVCONNECT_RETRY failed"));
             SetTimer(IDT_DEVCONNECT_RETRY, 2000);
+        } else {
+            SendLetter('?');   // the telephone plugged in again tells its line state and mode
         }
         break;
     case IDT_OUTCALL_TIMER: {

@@ -130,6 +130,32 @@ TEST_F(DeviceEventsTest, DeviceRemovedAndPluggedInAgain)
     ASSERT_TRUE(PumpUntil([&] { return !timers->isActive(CBackMainWnd::IDT_DEVCONNECT_RETRY); }, 10000));
 }
 
+// WHEN the telephone is unplugged and another model is plugged in, whose line is taken THEN once
+// it is open again its version, protocol and line state are taken over: the window shows the line
+// taken.
+TEST_F(DeviceEventsTest, TelephonePluggedInAgainIsTakenOver)
+{
+    theApp.m_fAutomatic = 0;
+    Open();
+    Connect();
+    usb.SendCommand('?', DEVCMD_LETTER);
+    ASSERT_TRUE(PumpUntil([&] { return g_env.m_line.m_chStatusP == 'p' && g_env.m_strProtocolVer.get() == "3.0"; }, 10000));
+    EXPECT_FALSE(window->m_bHookOff);
+
+    phone->model.unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !messages.isEmpty(); }, 10000));
+    phone->model.setModel("VLMR0503");
+    phone->model.setStatus('P');
+    phone->model.setStatus('I');
+    phone->model.plug();
+    clock.advance(2000);
+    ASSERT_TRUE(PumpUntil([&] { return g_env.m_line.m_chStatusP == 'P'; }, 10000));
+    EXPECT_EQ(usb.GetVersion(), "VLMR0503");
+    EXPECT_EQ(g_env.m_strProtocolVer.get(), "2.0");
+    ASSERT_TRUE(PumpUntil([&] { return window->m_bHookOff == TRUE; }, 10000)) << "the taken line is shown";
+    EXPECT_EQ(g_env.m_line.m_chStatusI.load(), 'I');
+}
+
 // WHEN a call with a named caller rings three times unanswered and, a while later, a call whose
 // caller ID has no name rings THEN the second call starts with no caller: it is shown, recorded
 // and logged without the first caller's name, on its first ring and on the next.
