@@ -190,6 +190,9 @@ void CCallThread::OnPlayEnd()
     case 3043: waitFor(4, 10, 1015); break;
     case 3021: next(3028, 3028); break;
     case 3038:
+        // A call the user took over is not greeted again.
+        if (line.nLineState != LINE_ARS)
+            break;
         line.nSubState = 3000;
         SwitchLine(LINE_ARS);
         PlayMent(3000);

@@ -9,6 +9,9 @@
 #include "platform/msg/MessageThread.h"
 #include "platform/strings/StringTable.h"
 
+#include <algorithm>
+#include <iterator>
+
 std::atomic<IStampMailSender*> g_pStampMailSender{nullptr};
 std::atomic<IVoiceMailNotifier*> g_pVoiceMailNotifier{nullptr};
 
@@ -27,13 +30,8 @@ public:
 };
 
 // Touch-tone timers and the answer waits; the id of a touch-tone timer is the step it serves.
-bool IsArsDigitTimer(UINT id)
-{
-    switch (id) {
-    case 3002: case 1007: case 1010: case 1011: case 1012: case 1014: case 1015: return true;
-    default: return false;
-    }
-}
+constexpr UINT kArsDigitTimers[] = {3002, 1007, 1010, 1011, 1012, 1014, 1015};
+bool IsArsDigitTimer(UINT id) { return std::find(std::begin(kArsDigitTimers), std::end(kArsDigitTimers), id) != std::end(kArsDigitTimers); }
 bool IsOutboundDigitTimer(UINT id) { return id == 2113 || id == 2204; }
 bool IsAnswerTimer(UINT id) { return id == 1017 || id == 1018 || id == 1019; }
 // The number and password waits end a time-out with "*", so the decision sees a closed entry.
@@ -151,14 +149,26 @@ void CCallThread::OnCallStepMessage(WPARAM wParam)
 
 void CCallThread::OnCallStop()
 {
+    LineState& line = g_env.m_line;
     m_player.Stop();
-    g_env.m_line.nSubState = 3038;
+    line.nSubState = 3038;
     SwitchLine(1016);
     m_player.DetachListener();
     m_recorder.DetachListener();
     if (m_recorder.IsRecording())
         m_recorder.Stop();
     m_recorder.FreeBlocks();
+    if (line.nLineState == LINE_ARS) {
+        // The user took the call over from the answering machine: its limit, its count and its
+        // touch-tone waits end, and the call is the user's from now on.
+        if (IMainWindow* window = MainWindow())
+            window->KillTimer(IDT_INARS_TIMER);
+        g_env.m_nArsSeconds.exchange(0);
+        for (UINT id : kArsDigitTimers)
+            m_pProcessWnd->KillTimer(id);
+        line.nDigitMode = 0;
+        line.nLineState = LINE_STOPPED;
+    }
 }
 
 void CCallThread::OnRingStop()

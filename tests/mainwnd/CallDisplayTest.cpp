@@ -1,7 +1,10 @@
 // The main window's side of a ringing telephone and of the telephone's removal, over the
 // simulated telephone and the program's report interpreter.
 #include "CallWindowFixture.h"
+#include "callproc/CallThreadHost.h"
+#include "core/ThreadMessages.h"
 #include "device/DeviceMessages.h"
+#include "platform/msg/MessageThread.h"
 #include "platform/strings/StringTable.h"
 
 #include <QTreeWidget>
@@ -154,6 +157,57 @@ TEST_F(DeviceEventsTest, TelephonePluggedInAgainIsTakenOver)
     EXPECT_EQ(g_env.m_strProtocolVer.get(), "2.0");
     ASSERT_TRUE(PumpUntil([&] { return window->m_bHookOff == TRUE; }, 10000)) << "the taken line is shown";
     EXPECT_EQ(g_env.m_line.m_chStatusI.load(), 'I');
+}
+
+// WHEN the answering machine has taken an unanswered call and the user takes it over (the line or
+// handset taken: TM_CALL_STOP) THEN the call is the user's: 700 s later the main window's
+// remote-access limit has not reset the line, nothing released it and no prompt came back.
+TEST_F(DeviceEventsTest, CallTakenOverFromTheAnsweringMachineIsKept)
+{
+    theApp.m_strSysMentPath = QStringLiteral(VELMORA_BUILD_HOME "/SysMent");
+    theApp.m_strVoiceMailPath = home->path("VoiceMail");
+    g_env.m_ars.bUseArs = 1;
+    g_env.m_ars.nRingCount = 2;
+    g_env.m_ars.nGreetingFile = 0;
+    g_env.m_ars.strGreetingFile[0] = QStringLiteral(VELMORA_BUILD_HOME "/GreetingWave/Greeting_1.wav");
+    g_env.m_tel.fSoundNotify = 0;
+    Open();
+    Connect();
+    CCallThreadHost host;
+    theApp.m_nCallThreadId = host.Start(&usb);
+    ASSERT_NE(theApp.m_nCallThreadId.load(), 0u);
+    usb.SendCommand('?', DEVCMD_LETTER);
+    ASSERT_TRUE(PumpUntil([&] { return g_env.m_line.m_chStatusP == 'p'; }, 10000));
+    // The call thread has ended the call processing that the first report asked for.
+    vl::PostThreadMessage(theApp.m_nCallThreadId, TM_STATUS_CONNECTED, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return window->GetPhoneText() == vl::strings::LoadString(61530); }, 10000));
+
+    for (const char* report : {"R", "r", "R", "r"}) {
+        phone->model.sendCommandReport(report);
+        clock.advance(1000);
+    }
+    // The greeting, then the menu's wait for a key.
+    vl::TimerHost* timers = window->GetTimerHost();
+    ASSERT_TRUE(PumpUntil([&] { return g_env.m_line.nSubState == 3002 && phone->model.status('P') == 'P'; }, 20000))
+        << g_env.m_line.nSubState.load();
+    EXPECT_TRUE(timers->isActive(CBackMainWnd::IDT_INARS_TIMER));
+
+    phone->model.clearReceived();
+    vl::PostThreadMessage(theApp.m_nCallThreadId, TM_CALL_STOP, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return g_env.m_line.nSubState == 3038; }, 10000));
+    for (int second = 0; second < 700; ++second) {
+        clock.advance(1000);
+        QCoreApplication::processEvents();
+    }
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(phone->model.receivedLetters().find('p'), std::string::npos) << phone->model.receivedLetters();
+    EXPECT_EQ(phone->model.status('P'), 'P') << "the user's call is held";
+    EXPECT_EQ(g_env.m_line.nLineState.load(), LINE_STOPPED);
+    EXPECT_FALSE(timers->isActive(CBackMainWnd::IDT_INARS_TIMER));
+    EXPECT_EQ(g_env.m_nArsSeconds.load(), 0);
+    host.Stop();
+    theApp.m_nCallThreadId = 0;
+    g_env.m_ars.bUseArs = 0;
 }
 
 // WHEN a call with a named caller rings three times unanswered and, a while later, a call whose
