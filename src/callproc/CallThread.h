@@ -46,6 +46,8 @@ public:
     virtual int SendCommand(char c, BYTE kind) = 0;
     virtual int SendData(const BYTE* data, int count, BYTE kind, BYTE prefix) = 0;
     virtual QString GetVersion() const = 0;
+    // Sends "?" and waits at most `ms` for the status report that answers it (not for any report).
+    virtual void QueryStatus(std::uint32_t ms) = 0;
 };
 
 // The player (m_player): IPromptPlayer's queue plus the listener and block control. Play attaches

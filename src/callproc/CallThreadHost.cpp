@@ -222,6 +222,12 @@ QString CUsbCallDevice::GetVersion() const
     return usb ? usb->GetVersion() : QString();
 }
 
+void CUsbCallDevice::QueryStatus(std::uint32_t ms)
+{
+    if (CUsbDevice* usb = device())
+        usb->QueryStatus(ms);
+}
+
 // ---- the thread
 
 struct CCallThreadHost::Parts {

@@ -18,6 +18,7 @@ public:
     int SendCommand(char c, BYTE kind) override;
     int SendData(const BYTE* data, int count, BYTE kind, BYTE prefix) override;
     QString GetVersion() const override;
+    void QueryStatus(std::uint32_t ms) override;
 
 private:
     CUsbDevice* device() const;

@@ -11,7 +11,6 @@
 #include "device/DeviceMessages.h"
 #include "device/UsbDevice.h"
 #include "platform/msg/Clock.h"
-#include "platform/usbload/UsbLoad.h"
 
 #include <vector>
 
@@ -142,15 +141,11 @@ void CCallThread::SendDeviceCommand(const QString& letters, BOOL verify)
     if (!verify)
         return;
 
-    // The telephone's answer to "?" sets the status letters. We wait for that report instead of
-    // handling this thread's queue meanwhile: messages and ticks that come in wait their turn.
-    // On the telephone library's own thread the answer cannot come while it waits.
-    const bool canWait = !vl::usbload::IsReportThread();
-    auto queryStatus = [this, canWait] {
-        g_env.m_hReportEvent.reset();
-        m_device.SendCommand('?', DEVCMD_LETTER);
-        if (canWait)
-            g_env.m_hReportEvent.wait(CUsbDevice::kQueryWaitMs);
+    // The telephone's answer to "?" sets the status letters. We wait for that very report (a
+    // ring or tone reported meanwhile is no answer) instead of handling this thread's queue
+    // meanwhile: messages and ticks that come in wait their turn.
+    auto queryStatus = [this] {
+        m_device.QueryStatus(CUsbDevice::kQueryWaitMs);
         Sleep(kLetterPauseMs);
     };
     queryStatus();

@@ -52,10 +52,7 @@ int CUsbDevice::SendCommand(char c, BYTE kind)
     const BYTE frame[3] = {kind, 1, static_cast<BYTE>(c)};
     // Only letter frames: a gain byte that happens to equal 'P' is not a hook command.
     if (kind == DEVCMD_LETTER && (c == 'P' || c == 'p') && ProtocolAtLeast3()) {
-        const std::uint32_t seen = m_nQueryReports;
-        const BYTE query[3] = {DEVCMD_LETTER, 1, '?'};
-        CPIPERSetDeviceState(query, 3);
-        AwaitQueryReport(seen, kQueryWaitMs);   // a time-out is no error: the letter is sent then
+        QueryStatus(kQueryWaitMs);   // a time-out is no error: the letter is sent then
         if (g_env.m_line.m_chStatusP == c)
             return 1;   // the line is already in that state
     }
@@ -89,6 +86,14 @@ int CUsbDevice::SendData(const BYTE* data, int count, BYTE kind, BYTE prefix)
     }
     frame[1] = static_cast<BYTE>(n);
     return CPIPERSetDeviceState(frame, static_cast<UINT>(2 + n));
+}
+
+bool CUsbDevice::QueryStatus(std::uint32_t ms)
+{
+    const std::uint32_t seen = m_nQueryReports;
+    const BYTE query[3] = {DEVCMD_LETTER, 1, '?'};
+    CPIPERSetDeviceState(query, 3);
+    return AwaitQueryReport(seen, ms);
 }
 
 bool CUsbDevice::AwaitQueryReport(std::uint32_t seen, std::uint32_t ms)

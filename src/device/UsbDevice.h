@@ -28,6 +28,10 @@ public:
     // Kind 1: one letter frame per byte; other kinds: one frame, with the prefix from protocol 3.0.
     int SendData(const BYTE* data, int count, BYTE kind, BYTE prefix = 'O');
     QString GetVersion() const { return m_strVersion.get(); }
+    // Asks the telephone for its status ("?") and waits at most `ms` until the query report that
+    // answers it has been interpreted; other reports meanwhile do not end the wait. False on a
+    // time-out, and at once on the library's own thread (the answer cannot come while it waits).
+    bool QueryStatus(std::uint32_t ms);
 
     // The library's callback; runs on the library's thread.
     static void DeviceCallback(tagCbParams* params);

@@ -70,6 +70,7 @@ public:
         return dataResult;
     }
     QString GetVersion() const override { return version; }
+    void QueryStatus(std::uint32_t) override { SendCommand('?', 1); }   // answers at once
 
     // The telephone's switches as both it and g_env know them (e.g. "pbsmhnitku").
     void setState(const QString& letters)

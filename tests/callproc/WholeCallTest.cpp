@@ -234,3 +234,27 @@ TEST_F(WholeCallTest, OlderTelephoneSeizing)
     settle();
     EXPECT_EQ(phone.takeFrames(), "n?PiimTK?[D:*8$]");
 }
+
+// WHEN a slow telephone answers "?" 400 ms late and a touch tone is reported just after the
+// query of a verified sequence THEN the sequence waits for the answer to its own query: the
+// letters it confirms are sent once, not again on the status from before.
+TEST_F(WholeCallTest, VerifiedLettersWaitForTheirOwnQueryAnswer)
+{
+    PhoneProcess phone(socket, "VLMR0804", played);
+    open(phone, "VLMR0804");
+    phone.command("report MK");
+    phone.command("query");
+    settle();
+    ASSERT_EQ(g_env.m_line.m_chStatusM.load(), 'M');
+    phone.takeFrames();
+
+    phone.command("latency 400");
+    const qsizetype queries = phone.log().count("RX letter ?");
+    post(TM_LISTEN_ALONE);
+    ASSERT_TRUE(WaitFor([&] { return phone.log().count("RX letter ?") > queries; }));
+    phone.command("report 5");
+    settle();
+    EXPECT_EQ(phone.takeFrames(), "mk?");
+    EXPECT_EQ(g_env.m_line.m_chStatusM.load(), 'm');
+    EXPECT_EQ(g_env.m_line.m_chStatusK.load(), 'k');
+}

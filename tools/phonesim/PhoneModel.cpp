@@ -265,6 +265,10 @@ void PhoneModel::plug()
     logLocked("plugged in");
 }
 
+void PhoneModel::setReplyDelay(unsigned ms) { m_replyDelayMs = ms; }
+
+unsigned PhoneModel::replyDelay() const { return m_replyDelayMs; }
+
 bool PhoneModel::attached() const
 {
     std::lock_guard<std::mutex> g(m_lock);

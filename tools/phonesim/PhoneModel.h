@@ -3,6 +3,7 @@
 // with the layouts the program reads. Thread-safe: the link side and a script may drive it at once.
 #include "phonesim/CallerIdEncoder.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -68,6 +69,10 @@ public:
     std::vector<Bytes> receivedFrames() const;   // the frames as they came
     void setStatus(char letter);           // changes a status letter without reporting it
     void clearReceived();
+    // A slow telephone: what it sends in answer to a command frame (echoes, query answers) comes
+    // that many milliseconds after the frame; its own events are not held back. 0: at once.
+    void setReplyDelay(unsigned ms);
+    unsigned replyDelay() const;
 
 private:
     void emitLocked(const Bytes& record);
@@ -82,6 +87,7 @@ private:
     std::uint8_t m_gain = 12;
     std::uint8_t m_flashTime = 0x05;
     std::uint8_t m_cidMode = 'C';
+    std::atomic<unsigned> m_replyDelayMs{0};   // read by the report sink, under m_lock
     std::string m_lastDial;
     std::vector<std::string> m_received;
     std::vector<Bytes> m_frames;

@@ -5,11 +5,16 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
+#include <algorithm>
 
 namespace phonesim {
 
-PhoneServer::PhoneServer(PhoneModel& model, QObject* parent) : QObject(parent), m_model(model), m_server(new QLocalServer(this))
+PhoneServer::PhoneServer(PhoneModel& model, QObject* parent)
+    : QObject(parent), m_model(model), m_server(new QLocalServer(this)), m_replyTimer(new QTimer(this))
 {
+    m_replyTimer->setSingleShot(true);
+    connect(m_replyTimer, &QTimer::timeout, this, &PhoneServer::writeDueReplies);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &PhoneServer::onNewConnection);
     m_model.setReportSink([this](const Bytes& record) { queueRecord(record); });
@@ -90,7 +95,9 @@ void PhoneServer::onReadyRead()
             m_welcomed = true;
             m_model.onConnected();
         } else if (f.kind == vl::phonewire::Command && m_welcomed) {
+            m_replying = true;
             m_model.onCommandFrame(f.payload.data(), f.payload.size());
+            m_replying = false;
         }
         // Sound-side frames come with the audio streams; nothing to do with them yet.
     }
@@ -98,7 +105,30 @@ void PhoneServer::onReadyRead()
 
 void PhoneServer::queueRecord(const Bytes& record)
 {
+    const bool reply = m_replying && QThread::currentThread() == thread();
+    const unsigned delay = reply ? m_model.replyDelay() : 0;
+    if (delay > 0) {
+        // Held back in order; the telephone's own events meanwhile go out at once.
+        m_heldReplies.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(delay), record);
+        if (!m_replyTimer->isActive())
+            m_replyTimer->start(int(delay));
+        return;
+    }
     QMetaObject::invokeMethod(this, [this, record] { writeRecord(record); }, Qt::QueuedConnection);
+}
+
+void PhoneServer::writeDueReplies()
+{
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_heldReplies.empty() && m_heldReplies.front().first <= now) {
+        const Bytes record = std::move(m_heldReplies.front().second);
+        m_heldReplies.pop_front();
+        writeRecord(record);
+    }
+    if (!m_heldReplies.empty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_heldReplies.front().first - now).count();
+        m_replyTimer->start(int(std::max<long long>(left, 1)));
+    }
 }
 
 void PhoneServer::writeRecord(const Bytes& record)

@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <chrono>
+#include <deque>
 
 class QLocalServer;
 class QLocalSocket;
@@ -29,6 +32,7 @@ private:
     void onDisconnected();
     void queueRecord(const Bytes& record);   // any thread
     void writeRecord(const Bytes& record);   // server thread
+    void writeDueReplies();                  // server thread
     void dropClient();
 
     PhoneModel& m_model;
@@ -37,6 +41,10 @@ private:
     bool m_welcomed = false;
     vl::phonewire::FrameReader m_reader;
     QString m_path;
+    // Answers to the command frame being handled, and those held back by the reply delay.
+    bool m_replying = false;
+    std::deque<std::pair<std::chrono::steady_clock::time_point, Bytes>> m_heldReplies;
+    QTimer* m_replyTimer;
 };
 
 } // namespace phonesim

@@ -185,6 +185,10 @@ ScriptRunner::Result ScriptRunner::execute(const std::string& line, std::string*
         m_model.sendCommandReport("Q");
     } else if (cmd == "query") {
         m_model.sendQueryReport();
+    } else if (cmd == "latency") {
+        if (a.words.empty() || !ToInt(a.words[0], &n) || n < 0 || n > 60000)
+            return fail("latency needs milliseconds");
+        m_model.setReplyDelay(static_cast<unsigned>(n));
     } else if (cmd == "raw") {
         if (a.words.empty() || !ToInt(a.words[0], &n) || n < 0 || n > 255)
             return fail("raw needs an event code");

@@ -16,6 +16,7 @@
 //   voice N [gap=200]                     N voice reports (E)
 //   reversal                              line reversal (Q)
 //   query                                 a query report, unasked
+//   latency 400                           echoes and query answers come that late (0: at once)
 //   raw EVENT [HEX BYTES...]              any report record
 //   unplug | plug
 //   status                                prints the status letters
