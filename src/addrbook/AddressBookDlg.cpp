@@ -26,6 +26,10 @@
 #include <QStyle>
 #include <mutex>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 using vl::strings::LoadString;
 
 namespace {
@@ -85,14 +89,14 @@ CAddressBookDlg::CAddressBookDlg(IAddressBookHost* host) : CResizableDialog(IDD,
     m_pNumber->setObjectName(QString::number(IDC_NUMBER));
     m_pNumber->setEditable(true);
     m_pNumber->setInsertPolicy(QComboBox::NoInsert);
-    m_pDial = MakeButton(this, IDC_DIAL, QStyle::SP_DialogOkButton, QStringLiteral("전화걸기"));
+    m_pDial = MakeButton(this, IDC_DIAL, QStyle::SP_DialogOkButton, DialogText(IDD, IDC_DIAL));
     m_pNew = MakeButton(this, IDC_NEW, QStyle::SP_FileDialogNewFolder);
     m_pEdit = MakeButton(this, IDC_EDIT, QStyle::SP_FileDialogDetailedView);
     m_pDelete = MakeButton(this, IDC_DELETE, QStyle::SP_TrashIcon);
     m_pImport = MakeButton(this, IDC_IMPORT, QStyle::SP_ArrowDown);
     m_pMail = MakeButton(this, IDC_MAIL, QStyle::SP_MessageBoxInformation);
     m_pClose = MakeButton(this, 1, QStyle::SP_DialogCloseButton);
-    auto* findLabel = new QLabel(QStringLiteral("이름으로 찾기"), this);
+    auto* findLabel = new QLabel(DialogText(IDD, LabelId(IDC_FIND)), this);
     findLabel->setObjectName(QStringLiteral("findLabel"));
     for (int id : {1335, 1336}) {
         auto* line = new CHeaderStatic(this);

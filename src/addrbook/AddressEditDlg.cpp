@@ -19,6 +19,10 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 using vl::strings::LoadString;
 
 namespace {
@@ -77,24 +81,24 @@ CCustomerPage::CCustomerPage(CAddressEditDlg* editor, CAddressBookDlg* book)
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     layout->addLayout(form);
-    m_pName = AddField(this, form, IDC_NAME, QStringLiteral("고객명"));
-    m_pJumin = AddField(this, form, IDC_JUMIN, QStringLiteral("주민번호"));
-    m_pPhone = AddField(this, form, IDC_PHONE, QStringLiteral("전화"));
-    m_pFax = AddField(this, form, IDC_FAX, QStringLiteral("팩스"));
-    m_pMobile = AddField(this, form, IDC_MOBILE, QStringLiteral("휴대폰"));
-    m_pAddress = AddField(this, form, IDC_ADDRESS, QStringLiteral("주소"));
-    m_pHome = AddField(this, form, IDC_HOME, QStringLiteral("집전화"));
-    m_pEmail = AddField(this, form, IDC_EMAIL, QStringLiteral("E-메일"));
-    m_pGreeting = AddField(this, form, IDC_GREETING, QStringLiteral("인사말파일"));
-    m_pReject = new QCheckBox(QStringLiteral("착신거부"), this);
+    m_pName = AddField(this, form, IDC_NAME, DialogText(IDD, LabelId(IDC_NAME)));
+    m_pJumin = AddField(this, form, IDC_JUMIN, DialogText(IDD, LabelId(IDC_JUMIN)));
+    m_pPhone = AddField(this, form, IDC_PHONE, DialogText(IDD, LabelId(IDC_PHONE)));
+    m_pFax = AddField(this, form, IDC_FAX, DialogText(IDD, LabelId(IDC_FAX)));
+    m_pMobile = AddField(this, form, IDC_MOBILE, DialogText(IDD, LabelId(IDC_MOBILE)));
+    m_pAddress = AddField(this, form, IDC_ADDRESS, DialogText(IDD, LabelId(IDC_ADDRESS)));
+    m_pHome = AddField(this, form, IDC_HOME, DialogText(IDD, LabelId(IDC_HOME)));
+    m_pEmail = AddField(this, form, IDC_EMAIL, DialogText(IDD, LabelId(IDC_EMAIL)));
+    m_pGreeting = AddField(this, form, IDC_GREETING, DialogText(IDD, LabelId(IDC_GREETING)));
+    m_pReject = new QCheckBox(DialogText(IDD, IDC_REJECT), this);
     m_pReject->setObjectName(QString::number(IDC_REJECT));
     form->addRow(QString(), m_pReject);
-    m_pNotes = AddField(this, form, IDC_NOTES, QStringLiteral("메모"));
+    m_pNotes = AddField(this, form, IDC_NOTES, DialogText(IDD, LabelId(IDC_NOTES)));
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
-    m_pRecord = AddButton(this, buttons, IDC_RECORD, QStringLiteral("녹음/재생"));
-    m_pClear = AddButton(this, buttons, IDC_CLEAR, QStringLiteral("CLEAR"));
-    m_pSave = AddButton(this, buttons, IDC_SAVE, QStringLiteral("저장"));
+    m_pRecord = AddButton(this, buttons, IDC_RECORD, DialogText(IDD, IDC_RECORD));
+    m_pClear = AddButton(this, buttons, IDC_CLEAR, DialogText(IDD, IDC_CLEAR));
+    m_pSave = AddButton(this, buttons, IDC_SAVE, DialogText(IDD, IDC_SAVE));
     m_pClear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
     m_pSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
 
@@ -276,7 +280,7 @@ void CCustomerPage::keyPressEvent(QKeyEvent* event)
 
 CAddressEditDlg::CAddressEditDlg(CAddressBookDlg* book, int mode) : QDialog(book), m_nMode(mode), m_pBook(book)
 {
-    setWindowTitle(QStringLiteral("주소록"));
+    setWindowTitle(DialogText(IDD, 0));
     setObjectName(QString::number(IDD));
     auto* layout = new QVBoxLayout(this);
     m_tab = new QTabBar(this);
@@ -290,7 +294,7 @@ CAddressEditDlg::CAddressEditDlg(CAddressBookDlg* book, int mode) : QDialog(book
     m_pStack->addWidget(m_pCustomerPage);
     m_pStack->addWidget(m_pGroupPage);
     m_pStack->addWidget(m_pMemberPage);
-    auto* close = new QPushButton(QStringLiteral("닫기"), this);
+    auto* close = new QPushButton(DialogText(IDD, 1), this);
     close->setObjectName(QStringLiteral("1"));
     close->setAutoDefault(false);
     auto* row = new QHBoxLayout;

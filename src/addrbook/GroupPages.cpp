@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,12 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
 
 using vl::strings::LoadString;
 
@@ -67,22 +74,22 @@ CGroupPage::CGroupPage(CAddressEditDlg* editor, CAddressBookDlg* book) : QWidget
     m_pGroups->hide();
     m_pName = new QLineEdit(this);
     m_pName->setObjectName(QString::number(IDC_NAME));
-    form->addRow(QStringLiteral("그룹명"), m_pName);
+    form->addRow(DialogText(IDD, LabelId(IDC_NAME)), m_pName);
     m_pGreeting = new QLineEdit(this);
     m_pGreeting->setObjectName(QString::number(IDC_GREETING));
-    form->addRow(QStringLiteral("인사말파일"), m_pGreeting);
-    m_pReject = new QCheckBox(QStringLiteral("착신거부"), this);
+    form->addRow(DialogText(IDD, LabelId(IDC_GREETING)), m_pGreeting);
+    m_pReject = new QCheckBox(DialogText(IDD, IDC_REJECT), this);
     m_pReject->setObjectName(QString::number(IDC_REJECT));
     form->addRow(QString(), m_pReject);
     m_pNotes = new QLineEdit(this);
     m_pNotes->setObjectName(QString::number(IDC_NOTES));
     m_pNotes->setMaxLength(200);
-    form->addRow(QStringLiteral("설명"), m_pNotes);
+    form->addRow(DialogText(IDD, LabelId(IDC_NOTES)), m_pNotes);
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
-    m_pRecord = AddButton(this, buttons, IDC_RECORD, QStringLiteral("녹음/재생"));
-    m_pClear = AddButton(this, buttons, IDC_CLEAR, QStringLiteral("CLEAR"));
-    m_pSave = AddButton(this, buttons, IDC_SAVE, QStringLiteral("저장"));
+    m_pRecord = AddButton(this, buttons, IDC_RECORD, DialogText(IDD, IDC_RECORD));
+    m_pClear = AddButton(this, buttons, IDC_CLEAR, DialogText(IDD, IDC_CLEAR));
+    m_pSave = AddButton(this, buttons, IDC_SAVE, DialogText(IDD, IDC_SAVE));
     m_pClear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
     m_pSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
 
@@ -269,10 +276,10 @@ CCustomerGroupPage::CCustomerGroupPage(CAddressEditDlg* editor, CAddressBookDlg*
     m_pRemove->setObjectName(QString::number(IDC_REMOVE));
     m_pAdd->setAutoDefault(false);
     m_pRemove->setAutoDefault(false);
-    grid->addWidget(new QLabel(QStringLiteral("그룹"), this), 0, 0, 1, 3);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_GROUP_LIST)), this), 0, 0, 1, 3);
     grid->addWidget(m_pGroupList, 1, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("일반고객"), this), 2, 0);
-    grid->addWidget(new QLabel(QStringLiteral("그룹 고객"), this), 2, 2);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_UNGROUPED)), this), 2, 0);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_MEMBERS)), this), 2, 2);
     grid->addWidget(m_pUngrouped, 3, 0, 2, 1);
     grid->addWidget(m_pAdd, 3, 1);
     grid->addWidget(m_pRemove, 4, 1);
@@ -289,7 +296,8 @@ BOOL CCustomerGroupPage::OnInitDialog()
     m_pGroupList->setHeaderLabels({LoadString(61284), LoadString(61683), LoadString(61684), LoadString(61685), LoadString(61686)});
     const int widths[] = {100, 0, 500, 0, 0};
     for (int i = 0; i < 5; ++i) {
-        m_pGroupList->setColumnWidth(i, widths[i]);
+        // Never narrower than its heading, which is longer in some languages.
+        m_pGroupList->setColumnWidth(i, widths[i] ? std::max(widths[i], m_pGroupList->header()->sectionSizeHint(i)) : 0);
         m_pGroupList->setColumnHidden(i, widths[i] == 0);
     }
     m_pGroupList->headerItem()->setTextAlignment(0, Qt::AlignCenter);

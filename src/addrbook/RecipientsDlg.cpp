@@ -14,6 +14,10 @@
 #include <QSet>
 #include <QStyle>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 using vl::strings::LoadString;
 
 QIcon AddrBookIcon(int image)
@@ -205,7 +209,7 @@ int KindImage(const QString& kind)
 
 CRecipientsDlg::CRecipientsDlg(QWidget* caller) : QDialog(caller), m_pCaller(caller)
 {
-    setWindowTitle(QStringLiteral("받는 사람 선택"));
+    setWindowTitle(DialogText(IDD, 0));
     setObjectName(QString::number(IDD));
     auto* grid = new QGridLayout(this);
     m_pFind = new QLineEdit(this);
@@ -223,21 +227,21 @@ CRecipientsDlg::CRecipientsDlg(QWidget* caller) : QDialog(caller), m_pCaller(cal
     m_pSeparator = new CHeaderStatic(this);
     m_pSeparator->setObjectName(QStringLiteral("1311"));
     m_pSeparator->setMinimumHeight(4);
-    auto* ok = new QPushButton(QStringLiteral("확인"), this);
-    auto* cancel = new QPushButton(QStringLiteral("취소"), this);
+    auto* ok = new QPushButton(DialogText(IDD, 1), this);
+    auto* cancel = new QPushButton(DialogText(IDD, 2), this);
     ok->setObjectName(QStringLiteral("1"));
     cancel->setObjectName(QStringLiteral("2"));
     ok->setAutoDefault(false);
     cancel->setAutoDefault(false);
 
-    grid->addWidget(new QLabel(QStringLiteral("이름을 입력하거나 목록에서 선택"), this), 0, 0);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_FIND)), this), 0, 0);
     grid->addWidget(m_pFind, 1, 0);
     grid->addWidget(m_pSourceList, 2, 0, 4, 1);
     grid->addWidget(m_pAddTo, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("받는 사람"), this), 1, 2);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_TO)), this), 1, 2);
     grid->addWidget(m_pToList, 2, 2);
     grid->addWidget(m_pAddCc, 4, 1);
-    grid->addWidget(new QLabel(QStringLiteral("참조"), this), 3, 2);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_CC)), this), 3, 2);
     grid->addWidget(m_pCcList, 4, 2);
     grid->addWidget(m_pSeparator, 6, 0, 1, 3);
     auto* buttons = new QHBoxLayout;

@@ -29,6 +29,10 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 namespace {
 
 using vl::strings::LoadString;
@@ -108,7 +112,7 @@ CCustomerInfoDlg::CCustomerInfoDlg(QWidget* parent, LONG customerId)
     : QDialog(parent, Qt::Dialog), m_nCustomerId(customerId)
 {
     setObjectName(QStringLiteral("CustomerInfoDlg"));
-    setWindowTitle(QStringLiteral("고객정보"));
+    setWindowTitle(DialogText(IDD, 0));
     setModal(false);
     BuildControls();
 }
@@ -173,14 +177,14 @@ void CCustomerInfoDlg::BuildControls()
     m_pBell->setReadOnly(true);
     m_pBell->setVisible(false);
     m_pNotes = multi(IDC_NOTES);
-    m_pReject = new QCheckBox(QStringLiteral("착신거부"), this);
+    m_pReject = new QCheckBox(DialogText(IDD, IDC_REJECT), this);
     m_pReject->setObjectName(QStringLiteral("IDC_%1").arg(IDC_REJECT));
     connect(m_pReject, &QCheckBox::clicked, this, [this] { EnableSave(); });
 
-    m_pGreetingRec = button(IDC_GREETING_REC, QStringLiteral("녹음/재생"));
-    m_pBellRec = button(IDC_BELL_REC, QStringLiteral("녹음/재생"));
-    m_pSave = button(IDC_SAVE, QStringLiteral("저장"));
-    m_pClear = button(IDC_CLEAR, QStringLiteral("CLEAR"));
+    m_pGreetingRec = button(IDC_GREETING_REC, DialogText(IDD, IDC_GREETING_REC));
+    m_pBellRec = button(IDC_BELL_REC, DialogText(IDD, IDC_BELL_REC));
+    m_pSave = button(IDC_SAVE, DialogText(IDD, IDC_SAVE));
+    m_pClear = button(IDC_CLEAR, DialogText(IDD, IDC_CLEAR));
     m_pDelete = button(IDC_DELETE, QString());
     m_pImport = button(IDC_IMPORT, QString());
     m_pDialPhone = button(IDC_DIAL_PHONE, QString());
@@ -207,26 +211,26 @@ void CCustomerInfoDlg::BuildControls()
 
     auto* grid = new QGridLayout;
     int row = 0;
-    auto add = [&](const QString& label, QWidget* field) {
-        grid->addWidget(new QLabel(label, this), row, 0);
+    auto add = [&](int id, QWidget* field) {
+        grid->addWidget(new QLabel(DialogText(IDD, LabelId(id)), this), row, 0);
         grid->addWidget(field, row, 1);
         ++row;
     };
-    add(QStringLiteral("고객명"), m_pName);
-    add(QStringLiteral("주민번호"), m_pJumin);
-    add(QStringLiteral("전화"), m_pPhone);
-    add(QStringLiteral("팩스"), m_pFax);
-    add(QStringLiteral("휴대폰"), m_pMobile);
-    add(QStringLiteral("주소"), m_pAddress);
-    add(QStringLiteral("집전화"), m_pHomePhone);
-    add(QStringLiteral("E-메일"), m_pEmail);
+    add(IDC_NAME, m_pName);
+    add(IDC_JUMIN, m_pJumin);
+    add(IDC_PHONE, m_pPhone);
+    add(IDC_FAX, m_pFax);
+    add(IDC_MOBILE, m_pMobile);
+    add(IDC_ADDRESS, m_pAddress);
+    add(IDC_HOMEPHONE, m_pHomePhone);
+    add(IDC_EMAIL, m_pEmail);
     auto* greeting = new QHBoxLayout;
     greeting->addWidget(m_pGreeting);
     greeting->addWidget(m_pGreetingRec);
-    grid->addWidget(new QLabel(QStringLiteral("인사말파일"), this), row, 0);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_GREETING)), this), row, 0);
     grid->addLayout(greeting, row++, 1);
     grid->addWidget(m_pReject, row++, 1);
-    add(QStringLiteral("메모"), m_pNotes);
+    add(IDC_NOTES, m_pNotes);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_pSave);

@@ -15,6 +15,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 namespace {
 
 constexpr COLORREF kScopeBack = 0x400000;    // RGB(0, 0, 64)
@@ -32,11 +36,15 @@ void CPlayerNotify::OnPlayProgress(CWave*, BYTE* buffer, int block, DWORD length
 }
 void CPlayerNotify::OnPlayDone(CWave*) { m_pOwner->OnPlayDone(); }
 
+namespace {
+constexpr unsigned kSpeedScale = 2001;   // dialog 448's scale under the speed slider
+} // namespace
+
 CPlayerDlg::CPlayerDlg(QWidget* parent) : QDialog(parent)
 {
     InitWaveDialogImages();
     setObjectName(QStringLiteral("PlayerDlg"));
-    setWindowTitle(QString::fromUtf8("재생/녹음"));
+    setWindowTitle(DialogText(IDD, 0));
     BuildControls();
 }
 
@@ -78,21 +86,18 @@ void CPlayerDlg::BuildControls()
     struct ButtonSpec {
         CIconButton** button;
         int id;
-        const char* caption;
         UINT icon;
     };
     const ButtonSpec buttons[] = {
-        {&m_btnPlay, IDC_PLAY, "재생", 449},         {&m_btnPause, IDC_PAUSE, "일시멈춤", 451},
-        {&m_btnStop, IDC_STOP, "멈춤", 453},         {&m_btnToStart, IDC_TO_START, "앞으로", 454},
-        {&m_btnToEnd, IDC_TO_END, "뒤로", 455},      {&m_btnRepeat, IDC_REPEAT, "구간반복", 457},
-        {&m_btnRecord, IDC_RECORD, "녹음", 452},     {&m_btnLoad, IDC_LOAD, "불러오기", 450},
-        {&m_btnClose, IDC_CLOSE, "종료", 456},
+        {&m_btnPlay, IDC_PLAY, 449},   {&m_btnPause, IDC_PAUSE, 451},   {&m_btnStop, IDC_STOP, 453},
+        {&m_btnToStart, IDC_TO_START, 454}, {&m_btnToEnd, IDC_TO_END, 455}, {&m_btnRepeat, IDC_REPEAT, 457},
+        {&m_btnRecord, IDC_RECORD, 452}, {&m_btnLoad, IDC_LOAD, 450},   {&m_btnClose, IDC_CLOSE, 456},
     };
     int x = 10;
     for (const ButtonSpec& b : buttons) {
         auto* button = new CIconButton(this);
         button->setObjectName(QStringLiteral("button%1").arg(b.id));
-        button->setText(QString::fromUtf8(b.caption));
+        button->setText(DialogText(IDD, b.id));
         button->setGeometry(x, 62, 46, 52);
         x += 47;
         *b.button = button;
@@ -110,23 +115,23 @@ void CPlayerDlg::BuildControls()
     m_frameScope->setFrameShape(QFrame::Box);
     m_frameScope->setGeometry(10, 122, 200, 96);
 
-    text(0, QString::fromUtf8("재생볼륨"), QRect(222, 122, 70, 18));
+    text(0, DialogText(IDD, LabelId(IDC_VOLUME)), QRect(222, 122, 70, 18));
     m_sliderVolume = new QSlider(Qt::Horizontal, this);
     m_sliderVolume->setObjectName(QStringLiteral("slider%1").arg(IDC_VOLUME));
     m_sliderVolume->setGeometry(292, 122, 140, 22);
     connect(m_sliderVolume, &QSlider::sliderReleased, this, [this] { OnVolumeReleased(); });
     text(0, QStringLiteral("0         50       100(%)"), QRect(292, 144, 140, 14));
 
-    text(0, QString::fromUtf8("재생속도"), QRect(222, 164, 70, 18));
+    text(0, DialogText(IDD, LabelId(IDC_SPEED)), QRect(222, 164, 70, 18));
     m_sliderSpeed = new QSlider(Qt::Horizontal, this);
     m_sliderSpeed->setObjectName(QStringLiteral("slider%1").arg(IDC_SPEED));
     m_sliderSpeed->setGeometry(292, 164, 140, 22);
     m_sliderSpeed->setEnabled(false);
-    text(0, QString::fromUtf8("0.5  1    2    3    4(배속)"), QRect(292, 186, 140, 14));
+    text(0, DialogText(IDD, kSpeedScale), QRect(292, 186, 140, 14));
 
-    text(0, QString::fromUtf8("현재위치(초)"), QRect(10, 232, 90, 20));
+    text(0, DialogText(IDD, LabelId(IDC_POSITION_TEXT)), QRect(10, 232, 90, 20));
     m_textPosition = text(IDC_POSITION_TEXT, QString(), QRect(100, 232, 110, 20));
-    text(0, QString::fromUtf8("전체길이(초)"), QRect(222, 232, 90, 20));
+    text(0, DialogText(IDD, LabelId(IDC_LENGTH_TEXT)), QRect(222, 232, 90, 20));
     m_textLength = text(IDC_LENGTH_TEXT, QString(), QRect(312, 232, 120, 20));
 
     // Buttons of a recording this dialog never starts: present, hidden, without action.

@@ -25,6 +25,10 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 namespace {
 
 constexpr COLORREF kScopeBack = 0x400000;    // RGB(0, 0, 64)
@@ -68,7 +72,7 @@ CRecorderDlg::CRecorderDlg(QWidget* parent) : QDialog(parent)
 {
     InitWaveDialogImages();
     setObjectName(QStringLiteral("RecorderDlg"));
-    setWindowTitle(QString::fromUtf8("Velmora 녹음/재생"));
+    setWindowTitle(DialogText(IDD, 0));
     BuildControls();
 }
 
@@ -88,8 +92,8 @@ void CRecorderDlg::BuildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     m_menuBar = new QMenuBar(this);
     m_menuBar->setObjectName(QStringLiteral("menu%1").arg(IDR_MENU));
-    QMenu* file = m_menuBar->addMenu(QString::fromUtf8("파일(&F)"));
-    QAction* saveAs = file->addAction(QString::fromUtf8("다른 이름으로 저장(&A)"));
+    QMenu* file = m_menuBar->addMenu(vl::strings::MenuText(IDR_MENU, 0));
+    QAction* saveAs = file->addAction(vl::strings::MenuText(IDR_MENU, ID_FILE_SAVE_AS));
     saveAs->setObjectName(QStringLiteral("action%1").arg(ID_FILE_SAVE_AS));
     connect(saveAs, &QAction::triggered, this, [this] { OnSaveAs(); });
     layout->setMenuBar(m_menuBar);
@@ -178,17 +182,17 @@ void CRecorderDlg::BuildControls()
     m_sliderMicrophone->setGeometry(227, 158, 76, 22);
     connect(m_sliderMicrophone, &QSlider::sliderReleased, this, [this] { OnMicrophoneReleased(); });
 
-    auto* note = new QLabel(QString::fromUtf8("음성녹음을 원하시면 [WEB TEL] 버튼을 눌러 주십시요."), body);
+    auto* note = new QLabel(DialogText(IDD, IDC_NOTE), body);
     note->setObjectName(QStringLiteral("static%1").arg(IDC_NOTE));
     note->setWordWrap(true);
     note->setGeometry(8, 160, 190, 30);
 
-    m_btnOk = new QPushButton(QString::fromUtf8("확인"), body);
+    m_btnOk = new QPushButton(DialogText(IDD, 1), body);
     m_btnOk->setObjectName(QStringLiteral("button1"));
     m_btnOk->setGeometry(150, 192, 72, 24);
     m_btnOk->setDefault(true);   // Enter is OK
     connect(m_btnOk, &QPushButton::clicked, this, [this] { accept(); });
-    m_btnCancel = new QPushButton(QString::fromUtf8("취소"), body);
+    m_btnCancel = new QPushButton(DialogText(IDD, 2), body);
     m_btnCancel->setObjectName(QStringLiteral("button2"));
     m_btnCancel->setGeometry(230, 192, 72, 24);
     m_btnCancel->setAutoDefault(false);

@@ -1,5 +1,6 @@
 #include "messaging/SendMailDlg.h"
 
+#include "platform/strings/StringTable.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
@@ -19,12 +20,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 namespace {
 
 constexpr int kClientTextLimit = 259;   // each text handed to the mail program
 constexpr int kMaxCopyNumber = 999;     // the copy's three-digit number
 
-QString Label(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // A LIKE pattern matching `text` anywhere, with its own wildcards taken literally.
 QString ContainsPattern(const QString& text)
@@ -49,12 +53,12 @@ QString WithoutExtension(const QString& path)
 CSendMailDlg::CSendMailDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SendMailDlg"));
-    setWindowTitle(Label("메일보내기"));
+    setWindowTitle(DialogText(IDD, 0));
     setModal(true);
 
-    auto* btnTo = new QPushButton(Label("받는사람"), this);
+    auto* btnTo = new QPushButton(DialogText(IDD, IDC_TO_PICK), this);
     btnTo->setObjectName(QStringLiteral("button%1").arg(IDC_TO_PICK));
-    auto* btnCc = new QPushButton(Label("참조"), this);
+    auto* btnCc = new QPushButton(DialogText(IDD, IDC_CC_PICK), this);
     btnCc->setObjectName(QStringLiteral("button%1").arg(IDC_CC_PICK));
     m_boxTo = MakeRecipientBox(this, kBoxTo);
     m_boxTo->Widget()->setObjectName(QStringLiteral("combo%1").arg(IDC_TO));
@@ -67,15 +71,15 @@ CSendMailDlg::CSendMailDlg(QWidget* parent) : QDialog(parent)
     m_editBody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_comboAttach = new QComboBox(this);
     m_comboAttach->setObjectName(QStringLiteral("combo%1").arg(IDC_ATTACHMENTS));
-    m_btnPlay = new QPushButton(Label("재생"), this);
+    m_btnPlay = new QPushButton(DialogText(IDD, IDC_PLAY), this);
     m_btnPlay->setObjectName(QStringLiteral("button%1").arg(IDC_PLAY));
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progress%1").arg(IDC_PROGRESS));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
-    m_btnSend = new QPushButton(Label("메일보내기"), this);
+    m_btnSend = new QPushButton(DialogText(IDD, IDC_SEND), this);
     m_btnSend->setObjectName(QStringLiteral("button%1").arg(IDC_SEND));
-    auto* btnCancel = new QPushButton(Label("취소"), this);
+    auto* btnCancel = new QPushButton(DialogText(IDD, 2), this);
     btnCancel->setObjectName(QStringLiteral("button2"));
 
     auto* grid = new QGridLayout(this);
@@ -83,14 +87,14 @@ CSendMailDlg::CSendMailDlg(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_boxTo->Widget(), 0, 1, 1, 2);
     grid->addWidget(btnCc, 1, 0);
     grid->addWidget(m_boxCc->Widget(), 1, 1, 1, 2);
-    grid->addWidget(new QLabel(Label("제목"), this), 2, 0);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_SUBJECT)), this), 2, 0);
     grid->addWidget(m_editSubject, 2, 1, 1, 2);
-    grid->addWidget(new QLabel(Label("내용"), this), 3, 0);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_BODY)), this), 3, 0);
     grid->addWidget(m_editBody, 3, 1, 1, 2);
-    grid->addWidget(new QLabel(Label("첨부파일"), this), 4, 0);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_ATTACHMENTS)), this), 4, 0);
     grid->addWidget(m_comboAttach, 4, 1);
     grid->addWidget(m_btnPlay, 4, 2);
-    grid->addWidget(new QLabel(Label("전송율"), this), 5, 0);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_PROGRESS)), this), 5, 0);
     grid->addWidget(m_progress, 5, 1, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

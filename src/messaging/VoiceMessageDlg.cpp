@@ -27,6 +27,10 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 namespace {
 
 constexpr int kTakeWaveName = 4;
@@ -35,13 +39,13 @@ constexpr std::uint32_t kMailWakeMs = 2000;
 constexpr std::uint32_t kPhoneWakeMs = 1000;
 constexpr LONG kKindMail = 0, kKindPhone = 1;
 
-QString Label(const char* utf8) { return QString::fromUtf8(utf8); }
+constexpr unsigned kMobileNotice = 1089;   // dialog 383's static under the numbers
 
 QString VoiceMailFile(const QString& name) { return theApp.GetVoiceMailPath() + QLatin1Char('/') + name; }
 
-QPushButton* Button(const char* caption, int id, QWidget* parent)
+QPushButton* Button(const QString& caption, int id, QWidget* parent)
 {
-    auto* b = new QPushButton(Label(caption), parent);
+    auto* b = new QPushButton(caption, parent);
     b->setObjectName(QStringLiteral("button%1").arg(id));
     return b;
 }
@@ -53,7 +57,7 @@ QPushButton* Button(const char* caption, int id, QWidget* parent)
 CSetTimeDlg::CSetTimeDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SetTimeDlg"));
-    setWindowTitle(Label("시간설정"));
+    setWindowTitle(DialogText(IDD, 0));
     setModal(true);
     const QDateTime now = vl::currentClock().localNow();
     m_tmDate = m_tmTime = now;
@@ -63,9 +67,9 @@ CSetTimeDlg::CSetTimeDlg(QWidget* parent) : QDialog(parent)
     m_time = new QTimeEdit(now.time(), this);
     m_time->setObjectName(QStringLiteral("time%1").arg(IDC_TIME));
     m_time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    auto* ok = Button("확인", 1, this);
+    auto* ok = Button(DialogText(IDD, 1), 1, this);
     ok->setDefault(true);
-    auto* cancel = Button("취소", 2, this);
+    auto* cancel = Button(DialogText(IDD, 2), 2, this);
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_date, 0, 0);
     layout->addWidget(m_time, 0, 1);
@@ -98,8 +102,9 @@ CVoicePage::CVoicePage(CVoiceMessageDlg* sheet, ICallPoster& poster, int message
     m_editSendTime = new QLineEdit(this);
     m_editSendTime->setObjectName(QStringLiteral("edit%1").arg(IDC_SEND_TIME));
     m_editSendTime->setReadOnly(true);
-    m_btnRecord = Button("녹음하기", IDC_RECORD, this);
-    m_btnSetTime = Button("시간설정", IDC_SET_TIME, this);
+    // Their texts are the page's own (each page is a dialog of its own).
+    m_btnRecord = Button(QString(), IDC_RECORD, this);
+    m_btnSetTime = Button(QString(), IDC_SET_TIME, this);
     connect(m_btnRecord, &QPushButton::clicked, this, &CVoicePage::OnRecord);
     connect(m_btnSetTime, &QPushButton::clicked, this, &CVoicePage::OnSetTime);
     // The text box keeps to the column's size as the user types.
@@ -235,13 +240,15 @@ CMailComposeDlg::CMailComposeDlg(CVoiceMessageDlg* sheet, ICallPoster& poster)
     : CVoicePage(sheet, poster, IDC_MESSAGE_FILE)
 {
     setObjectName(QStringLiteral("MailComposeDlg"));
-    auto* btnTo = Button("받는사람", IDC_TO_PICK, this);
-    auto* btnCc = Button("참조", IDC_CC_PICK, this);
+    m_btnRecord->setText(DialogText(IDD, IDC_RECORD));
+    m_btnSetTime->setText(DialogText(IDD, IDC_SET_TIME));
+    auto* btnTo = Button(DialogText(IDD, IDC_TO_PICK), IDC_TO_PICK, this);
+    auto* btnCc = Button(DialogText(IDD, IDC_CC_PICK), IDC_CC_PICK, this);
     m_boxTo = MakeRecipientBox(this, kBoxTo);
     m_boxTo->Widget()->setObjectName(QStringLiteral("combo%1").arg(IDC_TO));
     m_boxCc = MakeRecipientBox(this, kBoxCc);
     m_boxCc->Widget()->setObjectName(QStringLiteral("combo%1").arg(IDC_CC));
-    auto* btnAttach = Button("파일첨부", IDC_ATTACH, this);
+    auto* btnAttach = Button(DialogText(IDD, IDC_ATTACH), IDC_ATTACH, this);
     m_boxAttach = MakeRecipientBox(this, kBoxPlain);
     m_boxAttach->Widget()->setObjectName(QStringLiteral("combo%1").arg(IDC_ATTACHMENTS));
     m_progress = new QProgressBar(this);
@@ -256,15 +263,15 @@ CMailComposeDlg::CMailComposeDlg(CVoiceMessageDlg* sheet, ICallPoster& poster)
     grid->addWidget(m_boxCc->Widget(), 1, 1, 1, 2);
     grid->addWidget(m_btnRecord, 2, 0);
     grid->addWidget(m_editFile, 2, 1, 1, 2);
-    grid->addWidget(new QLabel(Label("제목"), this), 3, 0);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_SUBJECT)), this), 3, 0);
     grid->addWidget(m_editSubject, 3, 1, 1, 2);
-    grid->addWidget(new QLabel(Label("내용"), this), 4, 0);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_TEXT)), this), 4, 0);
     grid->addWidget(m_editText, 4, 1, 1, 2);
     grid->addWidget(btnAttach, 5, 0);
     grid->addWidget(m_boxAttach->Widget(), 5, 1, 1, 2);
     grid->addWidget(m_btnSetTime, 6, 0);
     grid->addWidget(m_editSendTime, 6, 1, 1, 2);
-    grid->addWidget(new QLabel(Label("전송율"), this), 7, 0);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_PROGRESS)), this), 7, 0);
     grid->addWidget(m_progress, 7, 1, 1, 2);
 
     connect(btnTo, &QPushButton::clicked, this, &CMailComposeDlg::OnPickRecipients);
@@ -434,14 +441,16 @@ CSendByPhoneDlg::CSendByPhoneDlg(CVoiceMessageDlg* sheet, ICallPoster& poster)
     : CVoicePage(sheet, poster, IDC_MESSAGE_FILE)
 {
     setObjectName(QStringLiteral("SendByPhoneDlg"));
-    auto* btnPick = Button("전화번호", IDC_NUMBER_PICK, this);
+    m_btnRecord->setText(DialogText(IDD, IDC_RECORD));
+    m_btnSetTime->setText(DialogText(IDD, IDC_SET_TIME));
+    auto* btnPick = Button(DialogText(IDD, IDC_NUMBER_PICK), IDC_NUMBER_PICK, this);
     m_comboPrefix = new QComboBox(this);
     m_comboPrefix->setObjectName(QStringLiteral("combo%1").arg(IDC_PREFIX));
     m_comboPrefix->setEditable(true);
     m_comboPrefix->setInsertPolicy(QComboBox::InsertAlphabetically);
     m_boxNumbers = MakeRecipientBox(this, kBoxPhone);
     m_boxNumbers->Widget()->setObjectName(QStringLiteral("combo%1").arg(IDC_NUMBERS));
-    auto* notice = new QLabel(Label("이동통신의 경우는 이동통신 사업자의 사정에 의해 메시지가 전달되지 않을 수 있습니다"), this);
+    auto* notice = new QLabel(DialogText(IDD, kMobileNotice), this);
     notice->setObjectName(QStringLiteral("static1089"));
     notice->setWordWrap(true);
 
@@ -451,9 +460,9 @@ CSendByPhoneDlg::CSendByPhoneDlg(CVoiceMessageDlg* sheet, ICallPoster& poster)
     grid->addWidget(m_boxNumbers->Widget(), 0, 2);
     grid->addWidget(m_btnRecord, 1, 0);
     grid->addWidget(m_editFile, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(Label("제목"), this), 2, 0);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_SUBJECT)), this), 2, 0);
     grid->addWidget(m_editSubject, 2, 1, 1, 2);
-    grid->addWidget(new QLabel(Label("내용"), this), 3, 0);
+    grid->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_TEXT)), this), 3, 0);
     grid->addWidget(m_editText, 3, 1, 1, 2);
     grid->addWidget(m_btnSetTime, 4, 0);
     grid->addWidget(m_editSendTime, 4, 1, 1, 2);
@@ -554,16 +563,16 @@ bool CSendByPhoneDlg::StoreRows(LONG sendFlag)
 CVoiceMessageDlg::CVoiceMessageDlg(QWidget* parent, ICallPoster& poster) : QDialog(parent), m_poster(poster)
 {
     setObjectName(QStringLiteral("VoiceMessageDlg"));
-    setWindowTitle(Label("Velmora Desk - 보이스메일"));
+    setWindowTitle(DialogText(IDD, 0));
     setModal(true);
     m_tab = new QTabBar(this);
     m_tab->setObjectName(QStringLiteral("tab%1").arg(IDC_TAB));
     m_frame = new QWidget(this);
     m_frame->setObjectName(QStringLiteral("frame%1").arg(IDC_PAGE_FRAME));
-    m_btnSend = Button("보내기", IDC_SEND, this);
-    m_btnSave = Button("저장", 1, this);
+    m_btnSend = Button(DialogText(IDD, IDC_SEND), IDC_SEND, this);
+    m_btnSave = Button(DialogText(IDD, 1), 1, this);
     m_btnSave->setDefault(true);
-    m_btnCancel = Button("취소", 2, this);
+    m_btnCancel = Button(DialogText(IDD, 2), 2, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tab);

@@ -11,6 +11,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 namespace {
 QHBoxLayout* rowLayout(QWidget* w)
 {
@@ -42,9 +46,9 @@ CDateRangeDlg::CDateRangeDlg(QWidget* parent) : CCondPanel(parent, 134)
     m_pFrom = datePicker(this, 1016);
     m_pTo = datePicker(this, 1017);
     l->addWidget(m_pFrom);
-    l->addWidget(new QLabel(QStringLiteral("부터"), this));
+    l->addWidget(new QLabel(DialogText(134, LabelId(1016)), this));
     l->addWidget(m_pTo);
-    l->addWidget(new QLabel(QStringLiteral("까지"), this));
+    l->addWidget(new QLabel(DialogText(134, LabelId(1017)), this));
     UpdateData(FALSE);
 }
 
@@ -136,8 +140,8 @@ CImportanceDlg::CImportanceDlg(QWidget* parent) : CCondPanel(parent, 143)
 {
     m_pCombo = new QComboBox(this);
     m_pCombo->setObjectName(QStringLiteral("1027"));
-    m_pCombo->addItems({QStringLiteral("매우높음(5)"), QStringLiteral("높음(4)"), QStringLiteral("보통(3)"),
-                        QStringLiteral("낮음(2)"), QStringLiteral("매우낮음(1)")});
+    for (unsigned n = 0; n < 5; ++n)
+        m_pCombo->addItem(DialogText(143, ItemId(1027, n)));
     rowLayout(this)->addWidget(m_pCombo);
     m_pCombo->setCurrentIndex(-1);
     m_nSel = -1;

@@ -3,6 +3,7 @@
 // combo. Each keeps its values in members that UpdateData() exchanges with its controls; the
 // views read the members. Controls carry their dialog ids as object names.
 #include "platform/WinTypes.h"
+#include "platform/strings/StringTable.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -11,6 +12,9 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QRadioButton;
+
+// The note or hint that a panel shows below or beside its boxes.
+constexpr unsigned kPanelNote = 2001;
 
 class CCondPanel : public QWidget {
     Q_OBJECT
@@ -58,20 +62,21 @@ public:
 class CHourRangeDlg : public CNumberRangeDlg {
     Q_OBJECT
 public:
-    explicit CHourRangeDlg(QWidget* parent) : CNumberRangeDlg(parent, 137, 1018, "시 부터", 1020, "시 까지") {}
+    explicit CHourRangeDlg(QWidget* parent) : CNumberRangeDlg(parent, 137, 1018, vl::strings::DialogText(137, vl::strings::LabelId(1018)), 1020, vl::strings::DialogText(137, vl::strings::LabelId(1020))) {}
 };
 
 class CSecondsRangeDlg : public CNumberRangeDlg {
     Q_OBJECT
 public:
-    explicit CSecondsRangeDlg(QWidget* parent) : CNumberRangeDlg(parent, 221, 1021, "초 부터", 1022, "초 까지") {}
+    explicit CSecondsRangeDlg(QWidget* parent) : CNumberRangeDlg(parent, 221, 1021, vl::strings::DialogText(221, vl::strings::LabelId(1021)), 1022, vl::strings::DialogText(221, vl::strings::LabelId(1022))) {}
 };
 
 class CSizeRangeDlg : public CNumberRangeDlg {
     Q_OBJECT
 public:
     explicit CSizeRangeDlg(QWidget* parent)
-        : CNumberRangeDlg(parent, 141, 1026, "Byte 부터", 1027, "Byte 까지", "( 1K = 1024 Byte)") {}
+        : CNumberRangeDlg(parent, 141, 1026, vl::strings::DialogText(141, vl::strings::LabelId(1026)), 1027, vl::strings::DialogText(141, vl::strings::LabelId(1027)),
+                          vl::strings::DialogText(141, kPanelNote)) {}
 };
 
 class CComboCondDlg : public CCondPanel {
@@ -106,7 +111,7 @@ class CPhoneCondDlg : public CTextCondDlg {
     Q_OBJECT
 public:
     explicit CPhoneCondDlg(QWidget* parent)
-        : CTextCondDlg(parent, 220, 1023, "예) 02-1234-5678 (전체번호), 02-123 (일부번호)") {}
+        : CTextCondDlg(parent, 220, 1023, vl::strings::DialogText(220, kPanelNote)) {}
     QString& m_strNumber = m_strText;
 };
 
@@ -114,7 +119,7 @@ class CEmailAddrDlg : public CTextCondDlg {
     Q_OBJECT
 public:
     explicit CEmailAddrDlg(QWidget* parent)
-        : CTextCondDlg(parent, 393, 1001, "예) someone@example.com (전체주소), someone (일부주소)") {}
+        : CTextCondDlg(parent, 393, 1001, vl::strings::DialogText(393, kPanelNote)) {}
     QString& m_strAddress = m_strText;
 };
 
@@ -139,13 +144,14 @@ class CSendStatusDlg : public CRadioCondDlg {
     Q_OBJECT
 public:
     explicit CSendStatusDlg(QWidget* parent)
-        : CRadioCondDlg(parent, 395, {{1297, "대기(예약)"}, {1300, "대기(예약안됨)"}, {1298, "완료"}, {1299, "에러"}}) {}
+        : CRadioCondDlg(parent, 395, {{1297, vl::strings::DialogText(395, 1297)}, {1300, vl::strings::DialogText(395, 1300)}, {1298, vl::strings::DialogText(395, 1298)},
+                                      {1299, vl::strings::DialogText(395, 1299)}}) {}
     int& m_nStatus = m_nIndex;
 };
 
 class CMsgKindDlg : public CRadioCondDlg {
     Q_OBJECT
 public:
-    explicit CMsgKindDlg(QWidget* parent) : CRadioCondDlg(parent, 396, {{1298, "음성메세지"}, {1299, "연락전화번호"}}) {}
+    explicit CMsgKindDlg(QWidget* parent) : CRadioCondDlg(parent, 396, {{1298, vl::strings::DialogText(396, 1298)}, {1299, vl::strings::DialogText(396, 1299)}}) {}
     int& m_nKind = m_nIndex;   // 0 voice message, 1 contact number
 };

@@ -1,5 +1,6 @@
 #include "search/DetailBar.h"
 
+#include "platform/strings/StringTable.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -7,7 +8,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 namespace {
+
+constexpr unsigned kTotalsGroup = 2001;   // dialog 135's frame of the search totals
 QLineEdit* field(QWidget* parent, int id, bool rightAligned = false)
 {
     auto* e = new QLineEdit(parent);
@@ -44,33 +51,33 @@ CDetailBar::CDetailBar(QWidget* parent) : CDialogBarEx(parent)
     m_pTime = field(this, IDC_TIME, true);
     m_pSize = field(this, IDC_SIZE, true);
 
-    auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
-    g->addWidget(label("고  객  명"), 0, 0);
+    auto label = [this](int id) { return new QLabel(DialogText(IDD, LabelId(id)), this); };
+    g->addWidget(label(IDC_NAME), 0, 0);
     g->addWidget(m_pName, 0, 1);
-    g->addWidget(label("대표전화"), 0, 2);
+    g->addWidget(label(IDC_PHONE), 0, 2);
     g->addWidget(m_pPhone, 0, 3);
-    g->addWidget(label("집  전  화"), 0, 4);
+    g->addWidget(label(IDC_HOME), 0, 4);
     g->addWidget(m_pHomePhone, 0, 5);
-    g->addWidget(label("이동전화"), 1, 0);
+    g->addWidget(label(IDC_MOBILE), 1, 0);
     g->addWidget(m_pMobile, 1, 1);
-    g->addWidget(label("FAX"), 1, 2);
+    g->addWidget(label(IDC_FAX), 1, 2);
     g->addWidget(m_pFax, 1, 3);
-    g->addWidget(label("E-MAIL"), 1, 4);
+    g->addWidget(label(IDC_EMAIL), 1, 4);
     g->addWidget(m_pEmail, 1, 5);
-    g->addWidget(label("주        소"), 2, 0);
+    g->addWidget(label(IDC_ADDRESS), 2, 0);
     g->addWidget(m_pAddress, 2, 1, 1, 3);
-    g->addWidget(label("파 일 명"), 2, 4);
+    g->addWidget(label(IDC_FILE), 2, 4);
     g->addWidget(m_pFileName, 2, 5);
-    g->addWidget(label("통화내용"), 0, 6);
+    g->addWidget(label(IDC_NOTES), 0, 6);
     g->addWidget(m_pNotes, 0, 7, 3, 1);
 
-    auto* totals = new QGroupBox(QStringLiteral("검색 결과"), this);
+    auto* totals = new QGroupBox(DialogText(IDD, kTotalsGroup), this);
     auto* t = new QGridLayout(totals);
-    t->addWidget(new QLabel(QStringLiteral("건수"), totals), 0, 0);
+    t->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_COUNT)), totals), 0, 0);
     t->addWidget(m_pCount, 0, 1);
-    t->addWidget(new QLabel(QStringLiteral("시간"), totals), 1, 0);
+    t->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_TIME)), totals), 1, 0);
     t->addWidget(m_pTime, 1, 1);
-    t->addWidget(new QLabel(QStringLiteral("크기"), totals), 2, 0);
+    t->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_SIZE)), totals), 2, 0);
     t->addWidget(m_pSize, 2, 1);
     g->addWidget(totals, 0, 8, 3, 1);
 

@@ -131,32 +131,36 @@ QString CMainFrame::DiskPaneText() const
         .arg(m_nDiskFree / 1048576);
 }
 
+namespace {
+constexpr unsigned kFrameMenu = 128, kContextMenu = 137;
+constexpr unsigned kSystemTitle = 201, kHelpTitle = 202;   // menu 128's sub-menu titles
+} // namespace
+
 void CMainFrame::BuildMenusAndToolBar()
 {
+    // Texts from menu 128 (the frame's menu) and, for the context menu, menu 137.
     struct Item {
         UINT id;
-        const char* menuText;
-        const char* contextText;
+        bool inMenu, inContext;
     };
-    const Item items[] = {{kSearch, "검색(&F)", nullptr},           {kSave, "저장(&S)", "저장"},
-                          {kDelete, "삭제(&D)", "삭제"},            {kDetails, "자세히보기(&T)", "자세히보기..."},
-                          {kPlay, "재생(&P)...", "재생..."},        {kMail, "메일보내기(&E)...", "메일보내기..."},
-                          {kMailClient, nullptr, "Outlook 으로 메일보내기..."},
-                          {kDial, "자동전화걸기(&A)...", "전화걸기..."}, {kClose, "닫기(&C)", "닫기"},
-                          {kHelp, "도움말 항목(&H)", nullptr},      {kAbout, "Velmora 정보(&A)...", nullptr}};
+    const Item items[] = {{kSearch, true, false}, {kSave, true, true},    {kDelete, true, true},
+                          {kDetails, true, true}, {kPlay, true, true},    {kMail, true, true},
+                          {kMailClient, false, true}, {kDial, true, true}, {kClose, true, true},
+                          {kHelp, true, false},   {kAbout, true, false}};
     for (const Item& it : items) {
-        auto* a = new QAction(QString::fromUtf8(it.menuText ? it.menuText : it.contextText), this);
+        const QString contextText = it.inContext ? vl::strings::MenuText(kContextMenu, it.id) : QString();
+        auto* a = new QAction(it.inMenu ? vl::strings::MenuText(kFrameMenu, it.id) : contextText, this);
         a->setObjectName(QString::number(it.id));
         const QStringList prompt = vl::strings::LoadString(it.id).split(QLatin1Char('\n'));
         a->setStatusTip(prompt.value(0));
         a->setToolTip(prompt.value(1, prompt.value(0)));
-        a->setData(QString::fromUtf8(it.contextText ? it.contextText : ""));
+        a->setData(contextText);
         const UINT id = it.id;
         connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
         m_actions[id] = a;
     }
 
-    QMenu* system = menuBar()->addMenu(QStringLiteral("시스템(&S)"));
+    QMenu* system = menuBar()->addMenu(vl::strings::MenuText(kFrameMenu, kSystemTitle));
     system->addAction(m_actions[kSearch]);
     system->addAction(m_actions[kSave]);
     system->addAction(m_actions[kDelete]);
@@ -165,7 +169,7 @@ void CMainFrame::BuildMenusAndToolBar()
         system->addAction(m_actions[id]);
     system->addSeparator();
     system->addAction(m_actions[kClose]);
-    QMenu* help = menuBar()->addMenu(QStringLiteral("도움말(&H)"));
+    QMenu* help = menuBar()->addMenu(vl::strings::MenuText(kFrameMenu, kHelpTitle));
     help->addAction(m_actions[kHelp]);
     help->addSeparator();
     help->addAction(m_actions[kAbout]);

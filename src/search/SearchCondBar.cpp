@@ -17,6 +17,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+using vl::strings::DialogText;
+using vl::strings::ItemId;
+using vl::strings::LabelId;
+
 namespace {
 QComboBox* dropList(QWidget* parent, int id, const QStringList& items)
 {
@@ -52,15 +56,17 @@ CSearchCondBar::CSearchCondBar(QWidget* parent) : CDialogBarEx(parent)
 
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(4, 2, 4, 2);
-    l->addWidget(new QLabel(QStringLiteral("검색분류"), this));
-    m_cbCategory = dropList(this, IDC_CATEGORY, {QStringLiteral("통화녹음"), QStringLiteral("보이스메일"), QStringLiteral("음성사서함")});
-    m_cbRecord = dropList(this, IDC_RECORD,
-                          {QStringLiteral("통화날짜"), QStringLiteral("고객명"), QStringLiteral("녹음시간대"),
-                           QStringLiteral("녹음시간"), QStringLiteral("중요도"), QStringLiteral("전화번호"),
-                           QStringLiteral("그룹"), QStringLiteral("파일크기")});
-    m_cbQueue = dropList(this, IDC_QUEUE, {QStringLiteral("예약시간"), QStringLiteral("E-Mail 주소"),
-                                           QStringLiteral("제목"), QStringLiteral("전송상태")});
-    m_cbVoice = dropList(this, IDC_VOICE, {QStringLiteral("도착시간"), QStringLiteral("메세지종류")});
+    l->addWidget(new QLabel(DialogText(IDD, LabelId(IDC_CATEGORY)), this));
+    auto entries = [](unsigned id, unsigned count) {
+        QStringList texts;
+        for (unsigned n = 0; n < count; ++n)
+            texts << DialogText(IDD, ItemId(id, n));
+        return texts;
+    };
+    m_cbCategory = dropList(this, IDC_CATEGORY, entries(IDC_CATEGORY, 3));
+    m_cbRecord = dropList(this, IDC_RECORD, entries(IDC_RECORD, 8));
+    m_cbQueue = dropList(this, IDC_QUEUE, entries(IDC_QUEUE, 4));
+    m_cbVoice = dropList(this, IDC_VOICE, entries(IDC_VOICE, 2));
     l->addWidget(m_cbCategory);
     l->addWidget(m_cbRecord);
     l->addWidget(m_cbQueue);
@@ -76,7 +82,7 @@ CSearchCondBar::CSearchCondBar(QWidget* parent) : CDialogBarEx(parent)
     l->addWidget(m_pPanelHost);
     l->addStretch(1);
 
-    m_chkPeriod = new QCheckBox(QStringLiteral("기간별검색 포함"), this);
+    m_chkPeriod = new QCheckBox(DialogText(IDD, IDC_PERIOD), this);
     m_chkPeriod->setObjectName(QString::number(IDC_PERIOD));
     m_dpFrom = picker(this, IDC_FROM);
     m_dpTo = picker(this, IDC_TO);

@@ -9,11 +9,25 @@
 #include "mainwnd/CallInfoPage.h"
 #include "platform/strings/QtTranslation.h"
 #include "platform/strings/StringTable.h"
+#include "addrbook/AddressEditDlg.h"
+#include "addrbook/RecipientsDlg.h"
+#include "mainwnd/CustomerInfoDlg.h"
+#include "mainwnd/PlayerDlg.h"
+#include "mainwnd/PrefixDlg.h"
+#include "mainwnd/RecorderDlg.h"
+#include "mainwnd/TransferDlg.h"
+#include "messaging/SendMailDlg.h"
+#include "messaging/VoiceMessageDlg.h"
+#include "search/CondPanels.h"
+#include "search/MainFrame.h"
+#include "search/SearchCondBar.h"
 #include "settings/PasswordDlg.h"
 #include "settings/SettingsSheet.h"
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -48,14 +62,16 @@ protected:
     {
         return window + (GetParam() == 9 ? QStringLiteral("-en") : QStringLiteral("-pt"));
     }
-    // The window's texts are in the language and whole.
-    void Check(QWidget* window, const QString& name)
+    // The window's texts are in the language and (unless `fit` is false) whole.
+    void Check(QWidget* window, const QString& name, bool fit = true)
     {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(window->isVisible());
         QCoreApplication::processEvents();
         EXPECT_TRUE(HangulTexts(window).isEmpty()) << qPrintable(HangulTexts(window).join("\n"));
-        EXPECT_TRUE(UnfitTexts(window).isEmpty()) << qPrintable(UnfitTexts(window).join("\n"));
+        if (fit) {
+            EXPECT_TRUE(UnfitTexts(window).isEmpty()) << qPrintable(UnfitTexts(window).join("\n"));
+        }
         SaveScreenshot(window, Name(name));
     }
     void Check(QMenu* menu, const QString& name)
@@ -132,6 +148,128 @@ TEST_P(LanguageWindowsTest, CallRecordingStatusAndAbout)
     window->m_statusDlg.AddEvent(61628, 61642, {"0315550101"});
     ASSERT_TRUE(PumpUntil([&] { return window->m_statusDlg.GetWindow()->findChild<QTreeWidget*>()->topLevelItemCount() > 0; }, 5000));
     Check(window->m_statusDlg.GetWindow(), "status");
+}
+
+// WHEN the dial window, the transfer and prefix windows, the recorder and the player open from
+// the main window THEN they speak the language.
+TEST_P(LanguageWindowsTest, DialTransferPrefixRecorderAndPlayer)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window->OnCommandRange(main_cmd::kDialWindow);
+    Check(&window->m_dialWnd, "dial");
+
+    bool transfer = false;
+    WhenShown<CTransferDlg>([&](CTransferDlg* dlg) {
+        transfer = true;
+        Check(dlg, "transfer");
+        dlg->done(QDialog::Rejected);
+    });
+    window->OnCommandRange(main_cmd::kTransfer);
+    EXPECT_TRUE(transfer);
+
+    CPrefixDlg prefix(window.get());
+    prefix.show();
+    Check(&prefix, "prefix");
+
+    window->OnCommandRange(main_cmd::kRecorder);
+    ASSERT_TRUE(PumpUntil([&] { return window->m_recorder.isVisible(); }, 5000));
+    Check(&window->m_recorder, "recorder");
+    window->m_recorder.hide();
+
+    CPlayerDlg player(window.get());
+    player.show();
+    Check(&player, "player");
+}
+
+// WHEN a caller's pop-up, the voice-message sheet (both pages), its send-time dialog, the
+// send-mail dialog and the recipient picker are shown THEN they speak the language.
+TEST_P(LanguageWindowsTest, PopupAndMessageWindows)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* popup = new CCustomerInfoDlg(window.get(), 0);
+    popup->show();
+    Check(popup, "customer-popup");
+    popup->deleteLater();
+
+    int pages = 0;
+    WhenShown<CVoiceMessageDlg>([&](CVoiceMessageDlg* sheet) {
+        for (int i = 0; i < sheet->findChild<QTabBar*>()->count(); ++i) {
+            sheet->findChild<QTabBar*>()->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            Check(sheet, QStringLiteral("voice-message-%1").arg(i));
+            ++pages;
+        }
+        sheet->reject();
+    });
+    window->OnCommandRange(main_cmd::kVoiceMessages);
+    EXPECT_EQ(pages, 2);
+
+    CSetTimeDlg setTime(window.get());
+    setTime.show();
+    Check(&setTime, "send-time");
+    CSendMailDlg mail(window.get());
+    mail.show();
+    Check(&mail, "send-mail");
+    CRecipientsDlg recipients(window.get());
+    recipients.show();
+    Check(&recipients, "recipients");
+}
+
+// WHEN the address book opens from the main window, and its record editor for a new entry THEN
+// the book and every page of the editor speak the language.
+TEST_P(LanguageWindowsTest, AddressBookAndRecordEditor)
+{
+    exec("INSERT INTO Customer (CustomerID, Name, Phone, Email) VALUES (20, 'Maria Souza', '0315550101', 'maria@example.com')");
+    exec("INSERT INTO \"Group\" (GroupID, Name) VALUES (3, 'Suppliers')");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window->OnCommandRange(main_cmd::kAddressBook);
+    CAddressBookDlg& book = window->m_addressBook;
+    ASSERT_TRUE(PumpUntil([&] { return book.isVisible(); }, 5000));
+    Check(&book, "address-book", false);   // its columns are sized to their texts on opening
+
+    int pages = 0;
+    WhenShown<CAddressEditDlg>([&](CAddressEditDlg* editor) {
+        auto* tabs = editor->findChild<QTabBar*>();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            Check(editor, QStringLiteral("address-editor-%1").arg(i));
+            ++pages;
+        }
+        static_cast<QDialog*>(editor)->done(QDialog::Rejected);
+    });
+    book.m_pNew->click();
+    EXPECT_GT(pages, 0);
+}
+
+// WHEN the information search opens from the main window THEN its frame, menus, tool bar, bars
+// and each category with each criterion panel speak the language.
+TEST_P(LanguageWindowsTest, SearchWindowWithEveryCategoryAndPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window->OnCommandRange(main_cmd::kSearch);
+    CMainFrame* frame = theApp.m_pSearchFrame.load();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return frame->isVisible(); }, 5000));
+    Check(frame, "search", false);   // sized to its bars on opening
+    CSearchCondBar* bar = frame->m_pSearchBar;
+    for (int category = 0; category < bar->m_cbCategory->count(); ++category) {
+        bar->m_cbCategory->setCurrentIndex(category);
+        QCoreApplication::processEvents();
+        Check(frame, QStringLiteral("search-%1").arg(category), false);
+    }
+    bar->m_cbCategory->setCurrentIndex(0);
+    const QList<CCondPanel*> panels = bar->Panels();
+    for (CCondPanel* panel : panels)
+        panel->hide();
+    for (CCondPanel* panel : panels) {
+        panel->show();
+        QCoreApplication::processEvents();
+        Check(frame, QStringLiteral("search-panel-") + panel->objectName(), false);
+        panel->hide();
+    }
+    frame->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageWindowsTest, ::testing::Values(9, 22),
