@@ -5,6 +5,10 @@
 
 using namespace vl::wave;
 
+namespace {
+constexpr unsigned IDS_WRONG_OUTPUT_DEVICE = 63003;   // the volume of a device that is not there
+} // namespace
+
 CWaveOutWnd::CWaveOutWnd() = default;
 
 CWaveOutWnd::~CWaveOutWnd()
@@ -233,7 +237,7 @@ BOOL CWaveOutWnd::SetVolume(DWORD volume, UINT deviceId)
     const DWORD level = volume >= 65535 ? 65535 : volume + 1;
     const MMRESULT r = waveOutSetVolume(deviceId, level | (level << 16));
     if (r != MMSYSERR_NOERROR) {
-        ShowMessageBox(QStringLiteral("출력장치를 잘못 선택하셨습니다."), MB_OK);
+        ShowMessageById(IDS_WRONG_OUTPUT_DEVICE, MB_OK);
         return FALSE;
     }
     return TRUE;

@@ -1,14 +1,20 @@
 #include "mainwnd/PurgeProgressDlg.h"
 
+#include "platform/strings/StringTable.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+
+namespace {
+constexpr unsigned kDeletingText = 2001;   // dialog 444's text while rows are deleted, %1 the date
+} // namespace
 
 CPurgeProgressDlg::CPurgeProgressDlg(QWidget* parent)
     : QDialog(parent), m_bar(new QProgressBar(this)), m_text(new QLabel(this))
 {
     setObjectName(QStringLiteral("PurgeProgressDlg"));
-    setWindowTitle(QString::fromUtf8("데이터 자동 정리"));
+    setWindowTitle(vl::strings::DialogText(IDD, 0));
     setModal(false);
     m_bar->setObjectName(QString::number(IDC_PROGRESS));
     m_text->setObjectName(QString::number(IDC_TEXT));
@@ -22,7 +28,7 @@ void CPurgeProgressDlg::Start(int rowCount, const QString& cutoffDate)
 {
     m_bar->setRange(0, rowCount);
     m_bar->setValue(0);
-    m_text->setText(QString::fromUtf8("%1 이전의 데이타를 삭제 중입니다......").arg(cutoffDate));
+    m_text->setText(vl::strings::DialogText(IDD, kDeletingText).arg(cutoffDate));
     adjustSize();
     show();
     raise();
