@@ -65,14 +65,7 @@ protected:
     // The window's texts are in the language and (unless `fit` is false) whole.
     void Check(QWidget* window, const QString& name, bool fit = true)
     {
-        SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(window->isVisible());
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(HangulTexts(window).isEmpty()) << qPrintable(HangulTexts(window).join("\n"));
-        if (fit) {
-            EXPECT_TRUE(UnfitTexts(window).isEmpty()) << qPrintable(UnfitTexts(window).join("\n"));
-        }
-        SaveScreenshot(window, Name(name));
+        velmora::test::ExpectTranslated(window, Name(name), fit);
     }
     void Check(QMenu* menu, const QString& name)
     {

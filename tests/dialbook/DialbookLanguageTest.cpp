@@ -14,7 +14,6 @@
 
 using velmora::test::HangulTexts;
 using velmora::test::SaveScreenshot;
-using velmora::test::UnfitTexts;
 
 namespace {
 
@@ -34,14 +33,7 @@ protected:
     // The window's texts are in the language and (unless `fit` is false) whole.
     void Check(QWidget* window, const QString& name, bool fit = true)
     {
-        SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(window->isVisible());
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(HangulTexts(window).isEmpty()) << qPrintable(HangulTexts(window).join("\n"));
-        if (fit) {
-            EXPECT_TRUE(UnfitTexts(window).isEmpty()) << qPrintable(UnfitTexts(window).join("\n"));
-        }
-        SaveScreenshot(window, name + (GetParam() == 9 ? "-en" : "-pt"));
+        velmora::test::ExpectTranslated(window, name + (GetParam() == 9 ? "-en" : "-pt"), fit);
     }
 };
 

@@ -1,9 +1,12 @@
 #include "ShownTexts.h"
 
+#include "TextFit.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +16,8 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeView>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -136,5 +141,19 @@ QStringList Hangul(const QStringList& texts)
 
 QStringList HangulTexts(const QWidget* window) { return Hangul(ShownTexts(window)); }
 QStringList HangulTexts(const QMenu* menu) { return Hangul(MenuTexts(menu)); }
+
+void ExpectTranslated(QWidget* window, const QString& name, bool fit)
+{
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_TRUE(window->isVisible());
+    QCoreApplication::processEvents();
+    const QStringList korean = HangulTexts(window);
+    EXPECT_TRUE(korean.isEmpty()) << qPrintable(korean.join(u'\n'));
+    if (fit) {
+        const QStringList unfit = UnfitTexts(window);
+        EXPECT_TRUE(unfit.isEmpty()) << qPrintable(unfit.join(u'\n'));
+    }
+    SaveScreenshot(window, name);
+}
 
 } // namespace velmora::test

@@ -20,4 +20,8 @@ bool HasHangul(const QString& text);
 QStringList HangulTexts(const QWidget* window);
 QStringList HangulTexts(const QMenu* menu);
 
+// The checks of a shown window in a language other than Korean: no Hangul in its texts and
+// (unless `fit` is false) every text whole; then its picture as `name` (see SaveScreenshot).
+void ExpectTranslated(QWidget* window, const QString& name, bool fit = true);
+
 } // namespace velmora::test
