@@ -2,7 +2,8 @@
 # Installs the database of a Velmora Desk home: <home>/Database/Velmora.db from src/data/schema.sql
 # when it is missing (with the reserved customer 1 and the SystemInfo row), and the user data
 # source VelmoraID (SQLite3 ODBC driver, WAL journal, busy timeout) when none of that name exists.
-# Safe to run again. The user's odbc.ini is $ODBCINI when set, else where unixODBC looks for it.
+# A database of an older schema (its user_version below the one schema.sql sets) is brought up to
+# the current one in one transaction, keeping every row. Safe to run again. The user's odbc.ini is $ODBCINI when set, else where unixODBC looks for it.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -16,6 +17,93 @@ schema="$(dirname "$0")/schema.sql"
 [ -f "$schema" ] || schema="$here/src/data/schema.sql"
 db="$home/Database/Velmora.db"
 
+# The schema's version, as schema.sql records it in user_version.
+schema_version() {
+  sed -n 's/^PRAGMA user_version = \([0-9][0-9]*\);.*/\1/p' "$schema" | head -n1
+}
+
+# Brings the database up to schema.sql when it is older: tables the schema has and the database
+# lacks are made; a table whose columns differ is made anew from the schema and every row copied
+# in key (rowid) order, a new integer key taking each row's rowid; views, triggers and indexes are
+# made from the schema; the day summaries are counted again from the calls. One transaction, so
+# a failure leaves the database as it was. A column the schema no longer has stops the upgrade.
+upgrade_database() (
+  local want have ref sql
+  want=$(schema_version)
+  have=$(sqlite3 -readonly "$db" 'PRAGMA user_version;')
+  if [ -z "$want" ] || [ "$have" -ge "$want" ]; then
+    return 0
+  fi
+  ref="$db.schema.$$" sql="$db.upgrade.$$"
+  rm -f "$ref" "$sql"
+  trap 'rm -f "$ref" "$sql"' EXIT
+  sqlite3 -bail "$ref" <"$schema" >/dev/null
+
+  q() { sqlite3 -bail -batch -noheader -list "$@"; }
+  quote() { printf '"%s"' "${1//\"/\"\"}"; }
+  columns() { q "$1" "SELECT name FROM pragma_table_info('${2//\'/\'\'}') ORDER BY cid;"; }
+  {
+    echo ".bail on"
+    echo ".timeout 10000"
+    echo "BEGIN IMMEDIATE;"
+    # Views and triggers first, so that no table is held by them while it is made anew.
+    q "$db" "SELECT 'DROP ' || upper(type) || ' IF EXISTS \"' || replace(name, '\"', '\"\"') || '\";'
+             FROM sqlite_master WHERE type IN ('trigger', 'view');"
+    local table old new column key list
+    while IFS= read -r table; do
+      old=$(columns "$db" "$table")
+      new=$(columns "$ref" "$table")
+      if [ -z "$old" ]; then
+        q "$ref" "SELECT sql || ';' FROM sqlite_master WHERE type = 'table' AND name = '${table//\'/\'\'}';"
+        continue
+      fi
+      [ "$old" = "$new" ] && continue
+      list="" key=""
+      while IFS= read -r column; do
+        if ! grep -qixF -- "$column" <<<"$new"; then
+          echo "install-db: the schema has no column $column of $table; the database is left as it is" >&2
+          return 1
+        fi
+        list+="${list:+, }$(quote "$column")"
+      done <<<"$old"
+      # A key the old table did not have takes the rowid each row already had.
+      key=$(q "$ref" "SELECT name FROM pragma_table_info('${table//\'/\'\'}') WHERE pk = 1 AND upper(type) = 'INTEGER'
+                      AND (SELECT count(*) FROM pragma_table_info('${table//\'/\'\'}') WHERE pk > 0) = 1;")
+      if [ -n "$key" ] && grep -qixF -- "$key" <<<"$old"; then key=""; fi
+      local t saved
+      t=$(quote "$table") saved=$(quote "${table}_before_upgrade")
+      echo "ALTER TABLE $t RENAME TO $saved;"
+      q "$ref" "SELECT sql || ';' FROM sqlite_master WHERE type = 'table' AND name = '${table//\'/\'\'}';"
+      if [ -n "$key" ]; then
+        echo "INSERT INTO $t ($list, $(quote "$key")) SELECT $list, rowid FROM $saved ORDER BY rowid;"
+      else
+        echo "INSERT INTO $t ($list) SELECT $list FROM $saved ORDER BY rowid;"
+      fi
+      echo "DROP TABLE $saved;"
+    done < <(q "$ref" "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid;")
+    q "$ref" "SELECT replace(replace(sql, 'CREATE INDEX ', 'CREATE INDEX IF NOT EXISTS '),
+                     'CREATE UNIQUE INDEX ', 'CREATE UNIQUE INDEX IF NOT EXISTS ') || ';'
+              FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid;"
+    q "$ref" "SELECT sql || ';' FROM sqlite_master WHERE type IN ('trigger', 'view') ORDER BY rowid;"
+    # The day summaries are what the triggers would have made of every call.
+    local calls
+    for calls in CallerLog Dialbook; do
+      cat <<SQL
+DELETE FROM ${calls}Days;
+INSERT INTO ${calls}Days (StartDay, EndDay, Calls, Seconds)
+SELECT coalesce(date(StartDateTime), ''), coalesce(date(EndDateTime), ''), count(*), coalesce(sum(Duration), 0)
+FROM $calls GROUP BY 1, 2;
+SQL
+    done
+    echo "PRAGMA user_version = $want;"
+    echo "COMMIT;"
+  } >"$sql"
+  if ! sqlite3 -bail "$db" <"$sql" >/dev/null; then
+    echo "install-db: the database $db could not be upgraded to schema $want; it is left as it was" >&2
+    return 1
+  fi
+)
+
 mkdir -p "$home/Database"
 if [ ! -s "$db" ]; then
   tmp="$db.new.$$"
@@ -27,6 +115,8 @@ if [ ! -s "$db" ]; then
     echo "INSERT INTO SystemInfo (ID, dwWaveSequence, dwGroupID) VALUES (1, 1, 0);"
   } | sqlite3 -bail "$tmp" >/dev/null
   mv "$tmp" "$db"
+else
+  upgrade_database
 fi
 
 # The driver: the registered SQLite3 driver's library, else the library where Debian puts it.

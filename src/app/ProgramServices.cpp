@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "data/RecordingAdoption.h"
 #include "data/RecordingNames.h"
+#include "data/SchemaCheck.h"
 #include "device/DeviceMessages.h"
 #include "app/ProgramLocale.h"
 #include "app/ProgramMainWnd.h"
@@ -27,6 +28,12 @@ std::optional<DWORD> ProgramServices::ReadWaveSequence(CVelmoraApp&)
 
 void ProgramServices::AutoRemoveOldData(CVelmoraApp& app) { app.AutoRemoveOldData(); }
 void ProgramServices::AdoptRecordings(CVelmoraApp& app) { AdoptOrphanRecordings(app); }
+void ProgramServices::CheckDatabase(CVelmoraApp& app)
+{
+    // The program goes on: its own writes fit an older database, which the upgrade keeps.
+    velmora::schema::ReportOlderDatabase(QStringLiteral("Velmora Desk"), app.m_strAppPath);
+}
+
 void ProgramServices::LoadElementTable(CVelmoraApp& app) { app.LoadElementTable(); }
 void ProgramServices::FreeElementTable(CVelmoraApp& app) { app.FreeElementTable(); }
 

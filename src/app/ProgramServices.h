@@ -18,6 +18,7 @@ public:
     bool HasDatabase() const override { return true; }
     void AutoRemoveOldData(CVelmoraApp& app) override;
     void AdoptRecordings(CVelmoraApp& app) override;
+    void CheckDatabase(CVelmoraApp& app) override;
     void LoadElementTable(CVelmoraApp& app) override;
     void FreeElementTable(CVelmoraApp& app) override;
 

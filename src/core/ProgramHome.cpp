@@ -97,12 +97,13 @@ bool PrepareUserHome(const QString& home, const QString& dataFolder, QString* er
         }
     }
 
-    if (QFileInfo(home + QStringLiteral("/Database/Velmora.db")).size() > 0)
-        return true;
+    // The script makes a missing database and upgrades one of an older release (and otherwise
+    // changes nothing), so every start runs it: an update of the program reaches every home.
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(QStringLiteral("bash"), {dataFolder + QStringLiteral("/install-db.sh"), home});
-    const bool finished = install.waitForFinished(60000);
+    // An upgrade copies every call of the history: minutes for an office's years of data.
+    const bool finished = install.waitForFinished(600000);
     if (!finished || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0) {
         if (!finished)
             install.kill();

@@ -16,8 +16,9 @@ QString UserHomeFolder();
 
 // Makes the per-user `home` ready: its own folders, a link to each read-only file and folder of
 // `dataFolder` that the home lacks, the greetings copied (a user may record new ones), and the
-// database with its data source made by the installation script when the database is missing.
-// Cheap when all is there, so it runs at every start.
+// database with its data source made by the installation script when the database is missing
+// (and upgraded by it when the database is of an older release). Cheap when all is there, so it
+// runs at every start.
 bool PrepareUserHome(const QString& home, const QString& dataFolder, QString* error);
 
 // A program of the project, by the name the string tables give: in the home (a build tree), else in

@@ -23,6 +23,8 @@ public:
     virtual bool HasDatabase() const { return false; }
 
     virtual bool InitSockets() { return true; }
+    // Tells the user when the database is of an older release than this program.
+    virtual void CheckDatabase(CVelmoraApp&) {}
     virtual void AutoRemoveOldData(CVelmoraApp&) {}
     // Rows for the recordings that have none (a recording the program did not finish).
     virtual void AdoptRecordings(CVelmoraApp&) {}

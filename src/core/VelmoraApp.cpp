@@ -204,6 +204,7 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
     QDir().mkdir(m_strTodayWavePath);
 
     // 10. Old recordings.
+    services.CheckDatabase(*this);
     if (m_fAutoRemove)
         services.AutoRemoveOldData(*this);
     services.AdoptRecordings(*this);

@@ -1,7 +1,9 @@
 -- Velmora Desk database (SQLite 3 behind the ODBC data source VelmoraID).
--- Created once by scripts/install-db.sh; the programs never create or alter tables.
+-- Created and upgraded by scripts/install-db.sh; the programs never create or alter tables.
 -- Columns stand in the order the record sets bind them. Texts compare without regard to case.
 PRAGMA journal_mode = WAL;
+-- Raised with every change below: install-db.sh upgrades a database of a lower version.
+PRAGMA user_version = 1;
 
 CREATE TABLE Customer (
     CustomerID   INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -6,6 +6,7 @@
 #include "dialbook/DialbookIds.h"
 #include "dialbook/DialbookSets.h"
 #include "dialbook/LogBars.h"
+#include "data/SchemaCheck.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/strings/StringTable.h"
 
@@ -210,6 +211,12 @@ int CMainFrame::OnCreate()
             m_pLogDataSet.reset();
             return -1;
         }
+    }
+    // A database of an older release: how to upgrade it, rather than lists that cannot be read.
+    if (!velmora::schema::ReportOlderDatabase(QStringLiteral("Dialbook"), m_app.m_strAppPath)) {
+        m_pCallerLogSet.reset();
+        m_pLogDataSet.reset();
+        return -1;
     }
 
     m_pViews = new QStackedWidget(this);

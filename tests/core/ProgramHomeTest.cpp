@@ -1,3 +1,4 @@
+#include "../data/OldDatabase.h"
 #include "TestHome.h"
 #include "core/ProgramHome.h"
 #include "core/VelmoraApp.h"
@@ -137,6 +138,25 @@ TEST(ProgramHome, FirstStartMakesTheUsersHome)
     ASSERT_TRUE(velmora::PrepareUserHome(home, tree.data, &error)) << error.toStdString();
     EXPECT_EQ(readFile(home + "/GreetingWave/Greeting_1.wav"), "mine");
     EXPECT_EQ(QFileInfo(home + "/Database/Velmora.db").lastModified(), made);
+}
+
+// WHEN the program of a newer release starts on a home whose database an older release made THEN
+// the installation script upgrades it in place: the calls are kept and the version recorded.
+TEST(ProgramHome, StartUpgradesAnOlderDatabase)
+{
+    TestHome test;
+    InstalledTree tree;
+    const QString home = test.path("user/velmora-desk");
+    ASSERT_NO_FATAL_FAILURE(datatest::MakeOldDatabase(home));
+    const QString db = home + "/Database/Velmora.db";
+    const QString calls = datatest::Sqlite(db, "SELECT rowid, * FROM CallerLog ORDER BY rowid;");
+
+    QString error;
+    ASSERT_TRUE(velmora::PrepareUserHome(home, tree.data, &error)) << error.toStdString();
+    EXPECT_EQ(datatest::Sqlite(db, "PRAGMA user_version;").trimmed(), "1");
+    EXPECT_EQ(datatest::Sqlite(db, "SELECT CallerLogID, StartDateTime, EndDateTime, Duration, CustomerID, CallerID, "
+                                   "CallerName, CallKind, CallMoney, CallFlag FROM CallerLog ORDER BY CallerLogID;"),
+              calls);
 }
 
 // WHEN the database cannot be made THEN the home is refused with the script's reason.

@@ -1,4 +1,5 @@
 #include "CallListFixture.h"
+#include "../data/OldDatabase.h"
 #include "dialbook/DialRequest.h"
 #include "platform/ipc/Ipc.h"
 
@@ -406,4 +407,31 @@ TEST_F(CallListTest, DialRequestReachesTheMainProgramsWindow)
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(field(received[1].second, 4, 30), padded("0325551234", 30));
     EXPECT_EQ(field(received[1].second, 34, 50), padded("Lee", 50));
+}
+
+// WHEN the viewer finds a database of an older release THEN it says so, naming the installation
+// script, and opens no frame; WHEN the script has upgraded it THEN the viewer lists the calls the
+// old database held, with their totals.
+TEST_F(CallListTest, OlderDatabaseIsNamedAndListedOnceUpgraded)
+{
+    ASSERT_NO_FATAL_FAILURE(datatest::MakeOldDatabase(home->home()));
+    EXPECT_EQ(startViewer(), nullptr);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("install-db.sh " + home->home())) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("CallerLogID")) << messages[0].toStdString();
+    viewer.reset();
+    messages.clear();
+
+    ASSERT_NO_FATAL_FAILURE(datatest::InstallDatabase(home->home()));
+    const QDateTime from(QDate(2026, 1, 2), QTime(0, 0));
+    CCallListView* view = showCalls(1, from, from.addDays(2));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetItemCount(), 4);
+    EXPECT_EQ(rowTexts(view, 0), QStringList({"통화못함", "", "0109999", "2026-01-03", "12 : 30 : 00", "12 : 40 : 00",
+                                              "0:10:00", "0"}));
+    EXPECT_EQ(rowTexts(view, 3), QStringList({"통화", "김철수", "02-123-4567", "2026-01-02", "10 : 00 : 00",
+                                              "10 : 01 : 00", "0:01:00", "2"}));
+    EXPECT_EQ(countText(), "4");
+    EXPECT_EQ(totalText(), "    0:13:00");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
