@@ -133,7 +133,7 @@ class Run:
 
     # A new call waits a moment after the last one ended, as a caller would.
     def answered_call(self, number):
-        time.sleep(1)
+        time.sleep(0.4)
         ends = self.count(self.END)
         self.say(f"ring 1 on=100 off=100 cid=fsk number={number}")
         time.sleep(0.3)
@@ -143,7 +143,7 @@ class Run:
         return self.wait(lambda: self.count(self.END) > ends, 30)
 
     def machine_call(self, number):
-        time.sleep(1)
+        time.sleep(0.4)
         ends = self.count(self.END)
         menus = self.count("Voice_01.wav")
         self.say(f"ring 2 on=60 off=60 cid=fsk number={number}")

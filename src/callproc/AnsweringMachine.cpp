@@ -516,20 +516,25 @@ void CCallThread::DeleteVoiceMail(int mode)
         set.LogError(QStringLiteral("CCallThread::DeleteVoiceMail"));
         return;
     }
+    // The changes go through the deferred writer: the caller goes on listening while a locked
+    // database keeps them.
     if (!set.IsEOF()) {
         if (mode == 100) {
-            set.Edit();
-            set.m_NotifiedTel = 3;
-            set.m_NotifiedEmail = 3;
-            if (!set.Update())
-                set.LogError(QStringLiteral("CCallThread::DeleteVoiceMail"));
+            DeferWrite({QStringLiteral("CCallThread::DeleteVoiceMail"),
+                        QStringLiteral("UPDATE VmsInfo SET NotifiedTel = 3, NotifiedEmail = 3 WHERE CallInfoID = %1").arg(id),
+                        {},
+                        {}});
         } else if (mode == 101) {
-            // Only a plain file name of the voice-mail folder is removed.
+            // Only a plain file name of the voice-mail folder is removed, once its row is gone.
             const QString name = GetPathFileName(set.m_WaveFile);
-            if (!name.isEmpty() && name == set.m_WaveFile)
-                QFile::remove(theApp.GetVoiceMailPath() + u'/' + name);
-            if (!set.Delete())
-                set.LogError(QStringLiteral("CCallThread::DeleteVoiceMail"));
+            const QString file = !name.isEmpty() && name == set.m_WaveFile ? theApp.GetVoiceMailPath() + u'/' + name : QString();
+            DeferWrite({QStringLiteral("CCallThread::DeleteVoiceMail"),
+                        QStringLiteral("DELETE FROM VmsInfo WHERE CallInfoID = %1").arg(id),
+                        {},
+                        [file] {
+                            if (!file.isEmpty())
+                                QFile::remove(file);
+                        }});
         }
     }
     set.Close();
