@@ -340,6 +340,22 @@ TEST_F(AutomatedWholeCallTest, UnansweredCallLeavesVoiceMail)
     EXPECT_TRUE(letters.contains("?p")) << letters.toStdString();
 }
 
+// WHEN the caller hangs up during the message THEN the row holds the recording's final size:
+// what the device still held when the line went is in the file before its size is taken.
+TEST_F(AutomatedWholeCallTest, MessageCutShortHasItsFinalSize)
+{
+    phone->command("ring 2 on=200 off=300");
+    ASSERT_TRUE(waitPrompt("Voice_01.wav"));
+    phone->command("digits 1");
+    ASSERT_TRUE(waitStep(1003));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    phone->command("report y");
+    ASSERT_TRUE(waitIdle());
+    const auto stored = rows("SELECT WaveFile, WaveFileSize FROM VmsInfo");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][1].toLongLong(), QFileInfo(home->path("VoiceMail/" + stored[0][0].toString())).size());
+}
+
 // WHEN the database is locked by another program, or refuses every write, while a caller leaves a
 // message THEN the message is recorded from the beep on all the same (its number from the
 // folder, logged), the caller hangs up onto a free line at once, and the rows (the message with
