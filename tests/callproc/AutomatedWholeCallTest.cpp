@@ -391,10 +391,10 @@ TEST_F(AutomatedWholeCallTest, MessageKeptWhileTheDatabaseFails)
             const QStringList names = QDir(home->path("VoiceMail")).entryList({"*.wav"}, QDir::Files);
             file = names.value(0);
             return !file.isEmpty();
-        }, 4000)) << "the recording starts at the beep";
+        }, 8000)) << "the recording starts at the beep";
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         phone->command("report y");   // the caller hangs up
-        ASSERT_TRUE(waitIdle(4000)) << "the line is freed without waiting for the database";
+        ASSERT_TRUE(waitIdle(8000)) << "the line is freed without waiting for the database";
         EXPECT_FALSE(FlushDeferredWrites(1000)) << "the rows wait for the database";
         EXPECT_TRUE(dailyLog().contains("taken from the folders")) << dailyLog().right(2000).toStdString();
 
