@@ -38,9 +38,8 @@ function(velmora_test target)
     set(ARG_TIMEOUT 120)
   endif()
   set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  if(ARG_LABELS)
-    list(APPEND props LABELS "${ARG_LABELS}")
-  endif()
+  # Each case carries its executable's name as a label, so a run can pick whole folders (-L).
+  list(APPEND props LABELS "${target};${ARG_LABELS}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
