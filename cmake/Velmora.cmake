@@ -37,6 +37,10 @@ function(velmora_test target)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  if(VELMORA_SANITIZE)
+    # Sanitized code runs several times slower; the real-time calls need the room.
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 5")
+  endif()
   set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   # Each case carries its executable's name as a label, so a run can pick whole folders (-L).
   list(APPEND props LABELS "${target};${ARG_LABELS}")
