@@ -14,6 +14,7 @@
 #include "mainwnd/CustomerInfoDlg.h"
 #include "mainwnd/PlayerDlg.h"
 #include "mainwnd/PrefixDlg.h"
+#include "mainwnd/PurgeProgressDlg.h"
 #include "mainwnd/RecorderDlg.h"
 #include "mainwnd/TransferDlg.h"
 #include "messaging/SendMailDlg.h"
@@ -121,7 +122,8 @@ TEST_P(LanguageWindowsTest, SettingsSheetAndEveryPage)
     EXPECT_EQ(askedPassword, GetParam() == 22);
 }
 
-// WHEN the call-recording, status and About windows are shown THEN they speak the language.
+// WHEN the call-recording, status, About and clean-up windows are shown THEN they speak the
+// language.
 TEST_P(LanguageWindowsTest, CallRecordingStatusAndAbout)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -134,6 +136,10 @@ TEST_P(LanguageWindowsTest, CallRecordingStatusAndAbout)
     CAboutDlg about(window.get());
     about.show();
     Check(&about, "about");
+
+    CPurgeProgressDlg purge(window.get());
+    purge.Start(10, QStringLiteral("2026-10-01"));
+    Check(&purge, "clean-up");
 
     if (!window->m_statusDlg.IsWindow()) {
         ASSERT_TRUE(window->m_statusDlg.Create(window.get()));
