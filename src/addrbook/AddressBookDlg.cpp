@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStyle>
+#include <algorithm>
 #include <mutex>
 
 using vl::strings::DialogText;
@@ -135,10 +136,13 @@ void CAddressBookDlg::PlaceControls()
 {
     // The window's layout at its created size; the list alone follows resizing.
     resize(640, 420);
-    findChild<QLabel*>(QStringLiteral("findLabel"))->setGeometry(8, 10, 90, 22);
-    m_pFind->setGeometry(100, 10, 150, 22);
-    m_pPrefix->setGeometry(260, 10, 70, 22);
-    m_pNumber->setGeometry(335, 10, 190, 22);
+    // A label longer than its place in some languages takes its room from the number box.
+    auto* findLabel = findChild<QLabel*>(QStringLiteral("findLabel"));
+    const int grow = std::clamp(findLabel->sizeHint().width() - 90, 0, 100);
+    findLabel->setGeometry(8, 10, 90 + grow, 22);
+    m_pFind->setGeometry(100 + grow, 10, 150, 22);
+    m_pPrefix->setGeometry(260 + grow, 10, 70, 22);
+    m_pNumber->setGeometry(335 + grow, 10, 190 - grow, 22);
     m_pDial->setGeometry(530, 10, 100, 24);
     findChild<CHeaderStatic*>(QStringLiteral("1335"))->setGeometry(8, 40, 624, 4);
     int x = 8;

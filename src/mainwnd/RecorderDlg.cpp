@@ -189,12 +189,12 @@ void CRecorderDlg::BuildControls()
 
     m_btnOk = new QPushButton(DialogText(IDD, 1), body);
     m_btnOk->setObjectName(QStringLiteral("button1"));
-    m_btnOk->setGeometry(150, 192, 72, 24);
+    m_btnOk->setGeometry(142, 192, 80, 24);
     m_btnOk->setDefault(true);   // Enter is OK
     connect(m_btnOk, &QPushButton::clicked, this, [this] { accept(); });
     m_btnCancel = new QPushButton(DialogText(IDD, 2), body);
     m_btnCancel->setObjectName(QStringLiteral("button2"));
-    m_btnCancel->setGeometry(230, 192, 72, 24);
+    m_btnCancel->setGeometry(226, 192, 80, 24);
     m_btnCancel->setAutoDefault(false);
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { reject(); });
 }

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 
+#include <algorithm>
+
 const QEvent::Type CViewMessageEvent::kType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 CSearchView::CSearchView(QWidget* parent) : QTreeWidget(parent)
@@ -76,8 +78,8 @@ void CSearchView::AddColumns(const QList<std::tuple<QString, int, Qt::Alignment>
         headerItem()->setTextAlignment(i, std::get<2>(columns[i]));
         if (width == 0)
             setColumnHidden(i, true);   // holds values the detail bar and the operations read
-        else
-            setColumnWidth(i, width);
+        else   // never narrower than its heading, which is longer in some languages
+            setColumnWidth(i, std::max(width, header()->sectionSizeHint(i)));
     }
 }
 
