@@ -180,6 +180,16 @@ void CAddressBookDlg::MakeColumns()
     }
 }
 
+void CAddressBookDlg::FitColumns()
+{
+    // Never narrower than set, and no column wider than 300 pixels: a very long text is cut.
+    const QAbstractItemView* view = m_pList;
+    for (int column : {kName, kEmail, kHomePhone, kPhone, kMobile}) {
+        const int needed = std::max(view->sizeHintForColumn(column), m_pList->header()->sectionSizeHint(column));
+        m_pList->setColumnWidth(column, std::clamp(needed, m_pList->columnWidth(column), std::max(300, m_pList->columnWidth(column))));
+    }
+}
+
 BOOL CAddressBookDlg::OnInitDialog()
 {
     m_bWindow = true;
@@ -189,6 +199,7 @@ BOOL CAddressBookDlg::OnInitDialog()
     m_pList->setSortingEnabled(true);
     m_pList->sortByColumn(kName, Qt::AscendingOrder);
     FillList();
+    FitColumns();
 
     m_pPrefix->clear();
     m_pPrefix->addItem(QString());

@@ -99,6 +99,8 @@ protected:
 
 private:
     void MakeColumns();
+    // Widens the shown columns to their texts.
+    void FitColumns();
     void PlaceControls();
     void ListCustomerRow(const CAddrListSet& set);
     QTreeWidgetItem* MarkedRow() const;

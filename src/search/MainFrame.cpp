@@ -99,7 +99,7 @@ BOOL CMainFrame::Create()
     BuildMenusAndToolBar();
 
     m_pDiskPane = new QLabel(DiskPaneText(), this);
-    m_pDiskPane->setMinimumWidth(int(DiskPaneText().size()) * 6);
+    m_pDiskPane->setMinimumWidth(m_pDiskPane->fontMetrics().horizontalAdvance(DiskPaneText()) + 8);
     statusBar()->setObjectName(QStringLiteral("59393"));
     statusBar()->addPermanentWidget(m_pDiskPane);
 
@@ -126,9 +126,7 @@ BOOL CMainFrame::Create()
 
 QString CMainFrame::DiskPaneText() const
 {
-    return QStringLiteral(" Total Disk Capacity : %1M (Total Free Space : %2M )")
-        .arg(m_nDiskCapacity / 1048576)
-        .arg(m_nDiskFree / 1048576);
+    return vl::strings::LoadString(search_ids::kDiskPane).arg(m_nDiskCapacity / 1048576).arg(m_nDiskFree / 1048576);
 }
 
 namespace {
@@ -318,7 +316,10 @@ void CMainFrame::SetDocumentTitle(const QString& title)
 void CMainFrame::PlaceAndShow()
 {
     QRect r = geometry();
-    r = QRect(std::max(0, r.left()), std::max(0, r.top()), std::max(500, r.width()), std::max(400, r.height()));
+    // Never smaller than the bars need to show their texts whole.
+    const QSize needed = sizeHint().expandedTo(QSize(500, 400));
+    r = QRect(std::max(0, r.left()), std::max(0, r.top()), std::max(needed.width(), r.width()),
+              std::max(needed.height(), r.height()));
     setGeometry(r);
     show();
 }

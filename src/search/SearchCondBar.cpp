@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -137,10 +138,15 @@ int CSearchCondBar::OnInitBar()
     m_pTitlePanel = new CTitleCondDlg(m_pPanelHost);
     m_pSendStatusPanel = new CSendStatusDlg(m_pPanelHost);
     m_pMsgKindPanel = new CMsgKindDlg(m_pPanelHost);
+    // The panels' place is as wide as the widest of them: each shows whole, and the controls
+    // after it stay where they are when the criterion changes.
+    int widest = 0;
     for (CCondPanel* p : Panels()) {
         m_pPanelHost->layout()->addWidget(p);
+        widest = std::max(widest, p->sizeHint().width());
         p->hide();
     }
+    m_pPanelHost->setMinimumWidth(widest);
 
     {
         const QSignalBlocker b1(m_cbRecord), b2(m_cbQueue), b3(m_cbVoice);

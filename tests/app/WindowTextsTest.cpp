@@ -5,6 +5,8 @@
 #include "TextFit.h"
 #include "app/ProgramLocale.h"
 #include "platform/strings/QtTranslation.h"
+#include "search/MainFrame.h"
+#include "search/SearchCondBar.h"
 #include "settings/SettingsSheet.h"
 
 #include <QComboBox>
@@ -95,6 +97,51 @@ TEST_F(WindowTextsTest, SettingsSheetShowsEveryPageWhole)
     EXPECT_EQ(alarmDate->text(), QLocale(QLocale::Korean, QLocale::SouthKorea).toString(alarmDate->date(), QLocale::ShortFormat));
     EXPECT_EQ(sheet.Buttons()->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("취소"));
     sheet.reject();
+}
+
+// WHEN the information search opens at its default size THEN every category's criteria and panels,
+// the detail bar and the disk-space text (in the program's language) show whole.
+TEST_F(WindowTextsTest, SearchWindowShowsItsTextsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window->OnCommandRange(main_cmd::kSearch);
+    CMainFrame* frame = theApp.m_pSearchFrame.load();
+    ASSERT_NE(frame, nullptr);
+    settle(frame);
+    EXPECT_TRUE(frame->DiskPaneText().contains(QStringLiteral("디스크"))) << qPrintable(frame->DiskPaneText());
+    CSearchCondBar* bar = frame->m_pSearchBar;
+    QComboBox* criteria[] = {bar->m_cbRecord, bar->m_cbQueue, bar->m_cbVoice};
+    for (int category = 0; category < 3; ++category) {
+        bar->m_cbCategory->setCurrentIndex(category);
+        QComboBox* criterion = criteria[category];
+        for (int i = 0; i < criterion->count(); ++i) {
+            SCOPED_TRACE(criterion->itemText(i).toStdString());
+            criterion->setCurrentIndex(i);
+            settle(frame);
+            SaveScreenshot(frame, QStringLiteral("search-%1-%2").arg(category).arg(i));
+            const QStringList unfit = UnfitTexts(frame);
+            EXPECT_TRUE(unfit.isEmpty()) << qPrintable(unfit.join('\n'));
+        }
+    }
+}
+
+// WHEN the address book opens at its default size on customers with long names THEN the names,
+// numbers, captions and buttons show whole.
+TEST_F(WindowTextsTest, AddressBookShowsItsTextsWhole)
+{
+    exec("INSERT INTO Customer (CustomerID, Name, Email, Phone, HomePhone, Mobile) VALUES "
+         "(40, '남궁민수', 'namgung@example.com', '02-1234-5678', '031-987-6543', '010-1234-5678'),"
+         "(41, '(주)벨모라 전자 영업본부', 'sales@velmora.example.com', '0212345678', '', ''),"
+         "(42, '김철수', '', '', '', '010-5555-0101')");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window->OnCommandRange(main_cmd::kAddressBook);
+    CAddressBookDlg& book = window->m_addressBook;
+    ASSERT_TRUE(book.IsWindowOpen());
+    book.m_pFind->setText(QStringLiteral("남궁"));   // a customer's numbers in the number box
+    settle(&book);
+    SaveScreenshot(&book, QStringLiteral("address-book"));
+    const QStringList unfit = UnfitTexts(&book);
+    EXPECT_TRUE(unfit.isEmpty()) << qPrintable(unfit.join('\n'));
 }
 
 } // namespace

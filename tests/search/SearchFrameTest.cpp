@@ -186,5 +186,5 @@ TEST_F(SearchTest, DiskPaneShowsCapacityAndFreeSpaceInMegabytes)
     ASSERT_TRUE(open());
     frame()->m_nDiskCapacity = 6ull * 1024 * 1024 * 1024 + 5;   // above 4 GB
     frame()->m_nDiskFree = 1536ull * 1024 * 1024;
-    EXPECT_EQ(frame()->DiskPaneText(), " Total Disk Capacity : 6144M (Total Free Space : 1536M )");
+    EXPECT_EQ(frame()->DiskPaneText(), QStringLiteral(" 전체 디스크 용량 : 6144M (사용 가능한 공간 : 1536M )"));
 }
