@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <algorithm>
 
 using namespace dialbook;
 
@@ -190,6 +191,10 @@ void CMainFrame::CreateBars()
     m_pTotalsHolder->setMovable(false);
     m_pTotalsHolder->addWidget(m_wndTotalsBar);
     addToolBar(Qt::BottomToolBarArea, m_pTotalsHolder);
+
+    // Without a saved size the frame opens wide enough for the period's pickers to show whole.
+    if (m_app.GetProfileInt(kSection, "nDialbookXSize", -1) < 0)
+        resize(std::max(width(), m_pSearchHolder->sizeHint().width()), height());
 }
 
 int CMainFrame::OnCreate()

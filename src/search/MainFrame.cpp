@@ -316,8 +316,9 @@ void CMainFrame::SetDocumentTitle(const QString& title)
 void CMainFrame::PlaceAndShow()
 {
     QRect r = geometry();
-    // Never smaller than the bars need to show their texts whole.
-    const QSize needed = sizeHint().expandedTo(QSize(500, 400));
+    // Without a saved size, as large as the bars need to show their texts whole.
+    const bool saved = vl::Profile::user().HasValue(kUi, QStringLiteral("nSearchXSize"));
+    const QSize needed = saved ? QSize(500, 400) : sizeHint().expandedTo(QSize(500, 400));
     r = QRect(std::max(0, r.left()), std::max(0, r.top()), std::max(needed.width(), r.width()),
               std::max(needed.height(), r.height()));
     setGeometry(r);

@@ -68,6 +68,11 @@ CSearchCondBar::CSearchCondBar(QWidget* parent) : CDialogBarEx(parent)
     m_cbRecord = dropList(this, IDC_RECORD, entries(IDC_RECORD, 8));
     m_cbQueue = dropList(this, IDC_QUEUE, entries(IDC_QUEUE, 4));
     m_cbVoice = dropList(this, IDC_VOICE, entries(IDC_VOICE, 2));
+    // One width for the three criterion boxes: the bar keeps its width from category to category.
+    const int criterionWidth = std::max({m_cbRecord->sizeHint().width(), m_cbQueue->sizeHint().width(),
+                                         m_cbVoice->sizeHint().width()});
+    for (QComboBox* criterion : {m_cbRecord, m_cbQueue, m_cbVoice})
+        criterion->setMinimumWidth(criterionWidth);
     l->addWidget(m_cbCategory);
     l->addWidget(m_cbRecord);
     l->addWidget(m_cbQueue);

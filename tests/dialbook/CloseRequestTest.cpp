@@ -92,5 +92,5 @@ TEST_F(DialbookTest, ViewerProgramEndsWhenTheMainProgramEnds)
     EXPECT_EQ(viewerProgram.exitCode(), 0);
     EXPECT_EQ(vl::ipc::FindWindow(kKoreanOutgoing), 0u);
     vl::Profile::resetUser();
-    EXPECT_EQ(vl::Profile::user().GetProfileInt("Dialbook/UI", "nDialbookXSize", -1), 400);
+    EXPECT_GE(vl::Profile::user().GetProfileInt("Dialbook/UI", "nDialbookXSize", -1), 400);   // its size was saved
 }

@@ -67,13 +67,16 @@ TEST_F(DialbookTest, MainProgramWindowFromTheCommandLineOrByTitle)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
-// WHEN the viewer has no keys of its own THEN the frame stands at 100,100 with 400 x 300; WHEN it
-// ends THEN its place and size go to HKCU\...\Velmora Desk\Dialbook\UI and are used next time.
+// WHEN the viewer has no keys of its own THEN the frame stands at 100,100, 300 high and at least
+// 400 wide, as wide as its search bar needs; WHEN it ends THEN its place and size go to
+// HKCU\...\Velmora Desk\Dialbook\UI and are used next time.
 TEST_F(DialbookTest, FramePlaceAndSizeKeptInTheViewersOwnKeys)
 {
     CMainFrame* frame = startViewer();
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->geometry(), QRect(100, 100, 400, 300));
+    EXPECT_EQ(frame->geometry().topLeft(), QPoint(100, 100));
+    EXPECT_EQ(frame->height(), 300);
+    EXPECT_GE(frame->width(), 400);
 
     frame->setGeometry(150, 120, 640, 480);
     viewer->ExitInstance();

@@ -157,8 +157,8 @@ TEST_F(SearchTest, PlacementIsKeptUnlessFarBelowTheScreens)
     ASSERT_TRUE(open());
     EXPECT_EQ(frame()->x(), 0);
     EXPECT_EQ(frame()->y(), 0);
-    EXPECT_EQ(frame()->width(), 500);
-    EXPECT_EQ(frame()->height(), 400);
+    // Without a saved size: as large as the bars need, at least 500 x 400.
+    EXPECT_EQ(frame()->size(), frame()->sizeHint().expandedTo(QSize(500, 400)));
     frame()->setGeometry(30, 40, 640, 480);
     frame()->OnCommand(kClose);
     ASSERT_TRUE(velmora::test::PumpUntil([] { return theApp.m_pSearchFrame.load() == nullptr; }, 5000));

@@ -1,6 +1,7 @@
 #include "TextFit.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,6 +65,7 @@ public:
             return;
         if (InsideItemView(w))
             return;
+        CutByParent(w);
         if (auto* label = qobject_cast<const QLabel*>(w))
             Label(label);
         else if (auto* box = qobject_cast<const QCheckBox*>(w))
@@ -98,6 +100,31 @@ private:
                 if (w->parentWidget() == view->viewport() || view->viewport()->isAncestorOf(w))
                     return true;
         return false;
+    }
+
+    // A shown widget must lie inside its parent (the contents of scroll areas aside): a part
+    // outside is not drawn, and widgets squeezed past their room overlap.
+    void CutByParent(const QWidget* w)
+    {
+        const QWidget* parent = w->parentWidget();
+        if (w->isWindow() || !parent || w->width() <= 0 || w->height() <= 0 ||
+            qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()))
+            return;
+        if (!parent->rect().contains(w->geometry()))
+            m_unfit << QStringLiteral("%1 at (%2,%3 %4x%5) is cut by its parent %6 (%7x%8)")
+                           .arg(Describe(w))
+                           .arg(w->x())
+                           .arg(w->y())
+                           .arg(w->width())
+                           .arg(w->height())
+                           .arg(Describe(parent))
+                           .arg(parent->width())
+                           .arg(parent->height());
+        if (w->width() < w->minimumSizeHint().width() && w->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored)
+            m_unfit << QStringLiteral("%1 is %2 wide, below its least width %3")
+                           .arg(Describe(w))
+                           .arg(w->width())
+                           .arg(w->minimumSizeHint().width());
     }
 
     void Report(const QWidget* w, const QString& what, const QString& text, int need, int room)
