@@ -120,7 +120,10 @@ private:
                            .arg(Describe(parent))
                            .arg(parent->width())
                            .arg(parent->height());
-        if (w->width() < w->minimumSizeHint().width() && w->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored)
+        // A box of laid-out controls squeezed below its least width overlaps them (a control's
+        // own least width may be a style's taste: its texts are measured instead).
+        if (w->layout() && w->width() < w->minimumSizeHint().width() &&
+            w->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored)
             m_unfit << QStringLiteral("%1 is %2 wide, below its least width %3")
                            .arg(Describe(w))
                            .arg(w->width())

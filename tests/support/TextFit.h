@@ -12,9 +12,9 @@ namespace velmora::test {
 // One line per text that does not fit in a shown widget of `window` (the window included):
 // labels, buttons, check and radio boxes, group-box titles, every entry of a combo box, the
 // shown text of spin and date boxes, tab captions (the tabs must fit without scroll arrows),
-// header sections and the cells of item views; and every shown widget must lie inside its parent,
-// at least as wide as its least size. Hidden widgets and zero-width columns are passed over.
-// Empty when everything fits.
+// header sections and the cells of item views; every shown widget must lie inside its parent, and
+// a box of laid-out controls be at least as wide as its least size. Hidden widgets and zero-width
+// columns are passed over. Empty when everything fits.
 QStringList UnfitTexts(const QWidget* window);
 
 // Saves a picture of the shown window, taken from the screen when the platform has one (Xvfb),
