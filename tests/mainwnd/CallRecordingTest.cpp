@@ -393,8 +393,10 @@ TEST_F(CallRecordingTest, CallerWithoutNumberEscapeAndPartialMarks)
 // too, and nothing in the pack is read as a printf format.
 TEST_F(CallRecordingTest, PackTimeTextsAreNeverFormats)
 {
-    velmora::test::writeFile(home->path("RcHostile.lang"),
-                             "[strings]\n61270\t%s%s%s%s %n%n%s\n61271\t%n/%n/%s %d\n");
+    QString pack = QString::fromUtf8(velmora::test::readFile(VELMORA_SOURCE_DIR "/resources/strings/RcEng.lang"));
+    pack.replace(QRegularExpression("\n61270\t[^\n]*"), "\n61270\t%s%s%s%s %n%n%s");
+    pack.replace(QRegularExpression("\n61271\t[^\n]*"), "\n61271\t%n/%n/%s %d");
+    velmora::test::writeFile(home->path("RcHostile.lang"), pack.toUtf8());
     ASSERT_TRUE(vl::strings::LoadLanguagePack(home->home(), "RcHostile"));
     theApp.m_nLanguage = 9;
     theApp.m_nRecSec = 0;

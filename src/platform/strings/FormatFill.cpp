@@ -1,8 +1,6 @@
 #include "platform/strings/FormatFill.h"
 #include "platform/strings/StringTable.h"
 
-#include <QMutex>
-#include <QSet>
 
 namespace vl::strings {
 
@@ -124,16 +122,9 @@ QString FormatString(unsigned id, std::initializer_list<FormatArg> args, const Q
     QString out;
     if (FillFormat(LoadString(id), args, &out))
         return out;
-    static QMutex lock;
-    static QSet<unsigned> reported;
-    {
-        QMutexLocker guard(&lock);
-        if (!reported.contains(id)) {
-            reported.insert(id);
-            qWarning("string %u of the language pack does not fit its %d values; the built-in text is used", id,
-                     int(args.size()));
-        }
-    }
+    ReportPackFault(QStringLiteral("format of string %1").arg(id),
+                    QStringLiteral("language pack %1: string %2 does not take its %3 values; the built-in form is used")
+                        .arg(LoadedPackName(), QString::number(id), QString::number(args.size())));
     FillFormat(fallback.isEmpty() ? LoadBuiltinString(id) : fallback, args, &out);
     return out;
 }

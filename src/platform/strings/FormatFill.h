@@ -36,8 +36,8 @@ private:
 bool FillFormat(const QString& format, std::initializer_list<FormatArg> args, QString* out);
 
 // The string `id` filled with `args`. A language pack's text that does not fit the values is
-// reported once on the warning channel and `fallback` (when empty, the built-in text) is filled
-// in its place.
+// reported once, as the pack's missing texts are, and `fallback` (when empty, the built-in text)
+// is filled in its place.
 QString FormatString(unsigned id, std::initializer_list<FormatArg> args, const QString& fallback = {});
 
 // Fills the time placeholders %Y (four digits), %y %m %d %H %M %S (two digits) and %% of a text;

@@ -203,6 +203,23 @@ QString MenuText(unsigned menu, unsigned item)
                   QStringLiteral("menu %1 item %2").arg(menu).arg(item));
 }
 
+void ReportPackFault(const QString& what, const QString& line)
+{
+    State& s = state();
+    std::function<void(const QString&)> sink;
+    {
+        QWriteLocker lock(&s.lock);
+        if (s.reported.contains(what))
+            return;
+        s.reported.insert(what);
+        sink = s.missingLog;
+    }
+    if (sink)
+        sink(line);
+    else
+        qWarning("%s", qPrintable(line));
+}
+
 QString LoadBuiltinString(unsigned id)
 {
     State& s = state();

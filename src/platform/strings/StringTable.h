@@ -48,6 +48,9 @@ void SelectBuiltinTable(Table table);
 // Where the line about an id missing from the loaded pack goes (once per id); the programs
 // point it at their daily log. Without a sink the line is a warning on stderr.
 void SetMissingTextLog(std::function<void(const QString&)> sink);
+// Another fault of the loaded pack's text `what` (as "format of string 61270"), told the same way
+// and as seldom: once per text while that pack is loaded.
+void ReportPackFault(const QString& what, const QString& line);
 
 // The built-in texts, and a pack file parsed without loading it (tests, tools).
 const Texts& BuiltinTexts(Table table);

@@ -52,10 +52,16 @@ TEST(FormatFill, PackTextThatDoesNotFitFallsBack)
     velmora::test::TestHome home;
     velmora::test::writeFile(home.path("RcOdd.lang"), "[strings]\n62073\t%s%n seconds\n61270\t%d-%d\n61283\t%d h %02d m %02d s\n");
     ASSERT_TRUE(strings::LoadLanguagePack(home.home(), "RcOdd"));
+    QStringList told;
+    strings::SetMissingTextLog([&told](const QString& line) { told << line; });
     EXPECT_EQ(strings::FormatString(62073, {99}), QString::fromUtf8("99초"));
+    EXPECT_EQ(strings::FormatString(62073, {98}), QString::fromUtf8("98초"));
+    EXPECT_EQ(told, QStringList{"language pack RcOdd: string 62073 does not take its 1 values; the built-in form is used"});
     EXPECT_EQ(strings::FormatString(61270, {12, 18, 2026, 10, 15, 30}, QStringLiteral("%02d/%02d/%4d %02d:%02d:%02d")),
               "12/18/2026 10:15:30");
     EXPECT_EQ(strings::FormatString(61283, {1, 2, 3}), "1 h 02 m 03 s");
+    EXPECT_EQ(told.size(), 2);
+    strings::SetMissingTextLog({});
     strings::UnloadLanguagePack();
 }
 
