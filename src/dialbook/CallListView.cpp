@@ -67,8 +67,8 @@ void CCallListView::InsertColumns()
     for (int i = 0; i < columns.size(); ++i) {
         if (columns[i].width == 0)
             setColumnHidden(i, true);
-        else
-            setColumnWidth(i, columns[i].width);
+        else   // never narrower than its heading, which is longer in some languages
+            setColumnWidth(i, std::max(columns[i].width, header()->sectionSizeHint(i)));
     }
 }
 

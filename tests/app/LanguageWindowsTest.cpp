@@ -224,7 +224,7 @@ TEST_P(LanguageWindowsTest, AddressBookAndRecordEditor)
     window->OnCommandRange(main_cmd::kAddressBook);
     CAddressBookDlg& book = window->m_addressBook;
     ASSERT_TRUE(PumpUntil([&] { return book.isVisible(); }, 5000));
-    Check(&book, "address-book", false);   // its columns are sized to their texts on opening
+    Check(&book, "address-book");
 
     int pages = 0;
     WhenShown<CAddressEditDlg>([&](CAddressEditDlg* editor) {
@@ -250,12 +250,12 @@ TEST_P(LanguageWindowsTest, SearchWindowWithEveryCategoryAndPanel)
     CMainFrame* frame = theApp.m_pSearchFrame.load();
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return frame->isVisible(); }, 5000));
-    Check(frame, "search", false);   // sized to its bars on opening
+    Check(frame, "search");
     CSearchCondBar* bar = frame->m_pSearchBar;
     for (int category = 0; category < bar->m_cbCategory->count(); ++category) {
         bar->m_cbCategory->setCurrentIndex(category);
         QCoreApplication::processEvents();
-        Check(frame, QStringLiteral("search-%1").arg(category), false);
+        Check(frame, QStringLiteral("search-%1").arg(category));
     }
     bar->m_cbCategory->setCurrentIndex(0);
     const QList<CCondPanel*> panels = bar->Panels();
@@ -264,7 +264,7 @@ TEST_P(LanguageWindowsTest, SearchWindowWithEveryCategoryAndPanel)
     for (CCondPanel* panel : panels) {
         panel->show();
         QCoreApplication::processEvents();
-        Check(frame, QStringLiteral("search-panel-") + panel->objectName(), false);
+        Check(frame, QStringLiteral("search-panel-") + panel->objectName());
         panel->hide();
     }
     frame->close();

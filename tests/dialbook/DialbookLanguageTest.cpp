@@ -50,8 +50,7 @@ TEST_P(DialbookLanguageTest, FrameListsAndMenus)
         CCallListView* view = showCalls(direction, day.addDays(-1), day.addDays(1));
         ASSERT_NE(view, nullptr);
         ASSERT_GT(view->model()->rowCount(), 0);
-        // The frame is sized to its bars on opening.
-        Check(frame, direction == 0 ? "viewer-outgoing" : "viewer-incoming", false);
+        Check(frame, direction == 0 ? "viewer-outgoing" : "viewer-incoming");
         QMenu* popup = frame->GetPopupMenu();
         EXPECT_TRUE(HangulTexts(popup).isEmpty()) << qPrintable(HangulTexts(popup).join("\n"));
         viewer.reset();
