@@ -23,11 +23,12 @@ function(velmora_program target)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
-# velmora_test(<target> DEPS ...): one GoogleTest executable from every *.cpp in the calling
-# folder, each test case registered with CTest. Tests get a fresh home, profile and runtime dir
-# from the shared test main.
+# velmora_test(<target> DEPS ... [ON_POSTGRES]): one GoogleTest executable from every *.cpp in the
+# calling folder, each test case registered with CTest. Tests get a fresh home, profile and runtime
+# dir from the shared test main. ON_POSTGRES registers the cases a second time, named "pg:<case>",
+# with the data source on the tests' own PostgreSQL server (the fixture pg_server starts it).
 function(velmora_test target)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "ON_POSTGRES" "TIMEOUT" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE velmora_test_support ${ARG_DEPS})
@@ -45,6 +46,14 @@ function(velmora_test target)
   # Each case carries its executable's name as a label, so a run can pick whole folders (-L).
   list(APPEND props LABELS "${target};${ARG_LABELS}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  if(ARG_ON_POSTGRES)
+    set(props TIMEOUT ${ARG_TIMEOUT} FIXTURES_REQUIRED pg_server ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        ENVIRONMENT_MODIFICATION "VELMORA_TEST_PG=set:${VELMORA_PG_STATE}")
+    if(ARG_LABELS)
+      list(APPEND props LABELS "${ARG_LABELS}")
+    endif()
+    gtest_discover_tests(${target} TEST_PREFIX "pg:" DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  endif()
 endfunction()
 
 # Adds every sub-folder of <dir> that has a CMakeLists.txt.

@@ -1,20 +1,153 @@
 #!/usr/bin/env bash
-# Installs the database of a Velmora Desk home: <home>/Database/Velmora.db from src/data/schema.sql
-# when it is missing (with the reserved customer 1 and the SystemInfo row), and the user data
-# source VelmoraID (SQLite3 ODBC driver, WAL journal, busy timeout) when none of that name exists.
-# A database of an older schema (its user_version below the one schema.sql sets) is brought up to
-# the current one in one transaction, keeping every row. Safe to run again. The user's odbc.ini is $ODBCINI when set, else where unixODBC looks for it.
+# Installs the database of a Velmora Desk home and registers the user data source VelmoraID.
+#
+#   install-db.sh <home>
+#     The desk's own database: <home>/Database/Velmora.db from schema.sql when it is missing (with
+#     the reserved customer 1 and the SystemInfo row), and VelmoraID on the SQLite3 ODBC driver
+#     (WAL journal, busy timeout) when no data source of that name exists. A database of an older
+#     schema (its user_version below the one schema.sql sets) is brought up to the current one in
+#     one transaction, keeping every row.
+#
+#   install-db.sh --host <host> [--port <port>] --database <name> [--user <user>] <home>
+#     An office's database on a PostgreSQL server, shared by several desks: the schema of
+#     schema-pg.sql in that (existing) database when it has none yet, and VelmoraID on the
+#     PostgreSQL ODBC driver in place of the user's own entry of that name. The user is the log-in
+#     the programs use, Velmora.ini [Install] "Database UID" (default Admin); the password is that
+#     file's "Database PWD" (default KZWP) and reaches the server through a private password file
+#     only, never a command line, and is not written into the data source.
+#
+# Safe to run again. The user's odbc.ini is $ODBCINI when set, else where unixODBC looks for it.
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 <home>" >&2
+usage() {
+  echo "usage: $0 [--host <host> [--port <port>] --database <name> [--user <user>]] <home>" >&2
   exit 2
+}
+
+pg_host="" pg_port=5432 pg_database="" pg_user=""
+while [ $# -gt 1 ]; do
+  case "$1" in
+    --host) pg_host=$2 ;;
+    --port) pg_port=$2 ;;
+    --database) pg_database=$2 ;;
+    --user) pg_user=$2 ;;
+    *) usage ;;
+  esac
+  shift 2 || usage
+done
+[ $# -eq 1 ] || usage
+if [ -n "$pg_host$pg_database$pg_user" ] && { [ -z "$pg_host" ] || [ -z "$pg_database" ]; }; then
+  usage
 fi
+case "$pg_port" in '' | *[!0-9]*) usage ;; esac
+
 home=$(realpath -m "$1")
 here=$(cd "$(dirname "$0")/.." && pwd)
-# Installed, the schema lies beside this script; in the source tree, in src/data.
-schema="$(dirname "$0")/schema.sql"
-[ -f "$schema" ] || schema="$here/src/data/schema.sql"
+# Installed, the schemas lie beside this script; in the source tree, in src/data.
+schema_file() {
+  if [ -f "$(dirname "$0")/$1" ]; then echo "$(dirname "$0")/$1"; else echo "$here/src/data/$1"; fi
+}
+
+# The user's odbc.ini, where unixODBC reads the user's data sources (the account's home, not $HOME).
+user_ini=$(odbcinst -j 2>/dev/null | sed -n 's/^USER DATA SOURCES\.*: //p' | head -n1)
+ini=${ODBCINI:-${user_ini:-$HOME/.odbc.ini}}
+
+# The library of a registered ODBC driver, else the named library of the Debian package.
+driver_library() {
+  local name=$1 package=$2 library=$3 driver
+  driver=$(odbcinst -q -d -n "$name" 2>/dev/null | sed -n 's/^Driver=//p' | head -n1 || true)
+  if [ -n "$driver" ] && [ "${driver#/}" = "$driver" ]; then
+    driver="/usr/lib/x86_64-linux-gnu/odbc/$driver"
+  fi
+  if [ -z "$driver" ] || [ ! -e "$driver" ]; then
+    driver=$(dpkg -L "$package" 2>/dev/null | grep "/$library\$" | head -n1 || true)
+  fi
+  echo "$driver"
+}
+
+# A value of Velmora.ini's [Install] section (sections and keys without regard to case, the
+# value as it stands after "="), else the default.
+install_setting() {
+  local key=$1 default=$2 value
+  value=$(awk -v want="$key" '
+    /^[[:space:]]*\[/ { s = tolower($0); gsub(/^[[:space:]]*\[[[:space:]]*|[[:space:]]*\][[:space:]]*\r?$/, "", s); inst = (s == "install"); next }
+    inst { i = index($0, "="); if (i == 0) next
+           k = substr($0, 1, i - 1); gsub(/^[[:space:]]+|[[:space:]]+$/, "", k)
+           if (tolower(k) == tolower(want)) { v = substr($0, i + 1); sub(/\r$/, "", v); gsub(/^[[:space:]]+|[[:space:]]+$/, "", v); print "=" v; exit } }
+  ' "$home/Velmora.ini" 2>/dev/null || true)
+  if [ -n "$value" ]; then echo "${value#=}"; else echo "$default"; fi
+}
+
+if [ -n "$pg_host" ]; then
+  uid=$(install_setting "Database UID" Admin)
+  if [ -n "$pg_user" ] && [ "$pg_user" != "$uid" ]; then
+    echo "install-db: the programs log in as \"$uid\" (Velmora.ini [Install] Database UID); give that user or change the setting" >&2
+    exit 1
+  fi
+  pwd_value=$(install_setting "Database PWD" KZWP)
+  case "$pwd_value" in
+    vlp1:*)
+      echo "install-db: the database password in Velmora.ini is stored protected; write it there in the clear to install" >&2
+      exit 1
+      ;;
+  esac
+  if ! command -v psql >/dev/null; then
+    echo "install-db: psql (postgresql-client) is not installed" >&2
+    exit 1
+  fi
+  driver=$(driver_library "PostgreSQL Unicode" odbc-postgresql psqlodbcw.so)
+  if [ -z "$driver" ]; then
+    echo "install-db: the PostgreSQL ODBC driver (odbc-postgresql) is not installed" >&2
+    exit 1
+  fi
+
+  # The password in a password file of this run only, readable by this user alone.
+  passfile=$(umask 077 && mktemp)
+  trap 'rm -f "$passfile"' EXIT
+  escaped=$(printf '%s' "$pwd_value" | sed -e 's/\\/\\\\/g' -e 's/:/\\:/g')
+  printf '*:*:*:*:%s\n' "$escaped" >"$passfile"
+  unset PGPASSWORD PGSERVICE
+  export PGPASSFILE=$passfile PGHOST=$pg_host PGPORT=$pg_port PGDATABASE=$pg_database PGUSER=$uid
+  export PGCONNECT_TIMEOUT=${PGCONNECT_TIMEOUT:-15}
+  psql_run() { psql -X -q -w -v ON_ERROR_STOP=1 "$@"; }
+
+  present=$(psql_run -At -c "SELECT to_regclass('systeminfo') IS NOT NULL") || {
+    echo "install-db: cannot reach the database $pg_database on $pg_host:$pg_port as $uid" >&2
+    exit 1
+  }
+  if [ "$present" != "t" ]; then
+    psql_run -1 -f "$(schema_file schema-pg.sql)" >/dev/null
+  fi
+
+  # The user's own VelmoraID gives way to the server's.
+  if [ -f "$ini" ]; then
+    awk '
+      /^[[:space:]]*\[/ { skip = (tolower($0) ~ /^[[:space:]]*\[velmoraid\][[:space:]]*\r?$/) }
+      !skip
+    ' "$ini" >"$ini.new.$$"
+    mv "$ini.new.$$" "$ini"
+  fi
+  mkdir -p "$(dirname "$ini")"
+  {
+    [ -s "$ini" ] && echo
+    echo "[VelmoraID]"
+    echo "Description=Velmora Desk (office database)"
+    echo "Driver=$driver"
+    echo "Servername=$pg_host"
+    echo "Port=$pg_port"
+    echo "Database=$pg_database"
+    echo "Username=$uid"
+    echo "MaxVarcharSize=4096"
+    echo "UnknownsAsLongVarchar=0"
+    echo "TextAsLongVarchar=0"
+    echo "UseDeclareFetch=0"
+    echo "CommLog=0"
+    echo "Debug=0"
+  } >>"$ini"
+  exit 0
+fi
+
+schema=$(schema_file schema.sql)
 db="$home/Database/Velmora.db"
 
 # The schema's version, as schema.sql records it in user_version.
@@ -119,23 +252,13 @@ else
   upgrade_database
 fi
 
-# The driver: the registered SQLite3 driver's library, else the library where Debian puts it.
-driver=$(odbcinst -q -d -n SQLite3 2>/dev/null | sed -n 's/^Driver=//p' | head -n1 || true)
-if [ -n "$driver" ] && [ "${driver#/}" = "$driver" ]; then
-  driver="/usr/lib/x86_64-linux-gnu/odbc/$driver"
-fi
-if [ -z "$driver" ] || [ ! -e "$driver" ]; then
-  driver=$(dpkg -L libsqliteodbc 2>/dev/null | grep '/libsqlite3odbc\.so$' | head -n1 || true)
-fi
+driver=$(driver_library SQLite3 libsqliteodbc libsqlite3odbc.so)
 if [ -z "$driver" ]; then
   echo "install-db: the SQLite3 ODBC driver (libsqliteodbc) is not installed" >&2
   exit 1
 fi
 
 # A data source of that name, the user's or the system's (an office server), is left as it is.
-# unixODBC reads the user's data sources where `odbcinst -j` says (the account's home, not $HOME).
-user_ini=$(odbcinst -j 2>/dev/null | sed -n 's/^USER DATA SOURCES\.*: //p' | head -n1)
-ini=${ODBCINI:-${user_ini:-$HOME/.odbc.ini}}
 if [ -f "$ini" ] && grep -qiE '^[[:space:]]*\[VelmoraID\][[:space:]]*$' "$ini"; then
   exit 0
 fi

@@ -76,8 +76,9 @@ TEST_F(DataTest, IncomingCallsGoToCallerLog)
         {'p', 1100, 1, 0},
         {'p', 1100, 0, 1},   // rang, never answered
     };
-    for (const auto& c : cases) {
-        setCall(0, "0101234", 7);
+    for (int i = 0; i < 4; ++i) {
+        const auto& c = cases[i];
+        setCall(0, QStringLiteral("010123%1").arg(i), 7);
         g_env.m_line.m_chStatusP = c.statusP;
         g_env.m_line.nLineState = c.lineState;
         g_env.m_line.bAnswered = c.answered;
@@ -85,14 +86,14 @@ TEST_F(DataTest, IncomingCallsGoToCallerLog)
         expectCleared();
     }
     const auto r = rows("SELECT CallFlag, Duration, CallKind, CallMoney, CallerID, CallerName, StartDateTime, Name "
-                        "FROM QryCallerIDInfo ORDER BY rowid");
+                        "FROM QryCallerIDInfo ORDER BY CallerID");
     ASSERT_EQ(r.size(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(r[i][0].toInt(), cases[i].flag) << i;
         EXPECT_EQ(r[i][1].toInt(), 7);
         EXPECT_EQ(r[i][2].toString(), "0");
         EXPECT_EQ(r[i][3].toInt(), 0);
-        EXPECT_EQ(r[i][4].toString(), "0101234");
+        EXPECT_EQ(r[i][4].toString(), QStringLiteral("010123%1").arg(i));
         EXPECT_EQ(r[i][5].toString(), "이름");
         EXPECT_EQ(r[i][6].toDateTime(), kStart);
         EXPECT_TRUE(r[i][7].isNull());   // no customer: the customer's columns are empty
@@ -104,9 +105,7 @@ TEST_F(DataTest, IncomingCallsGoToCallerLog)
 // database is back.
 TEST_F(DataTest, CallHistoryKeptUntilTheDatabaseAnswers)
 {
-    // The data source names a database that is gone (the driver may not create one).
-    for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(home->path("Database/Velmora.db") + suffix);
+    datatest::RemoveDatabase(home->home());
     setCall(3, "02-1", 1);
     WriteCallHistory(TRUE);
     expectCleared();

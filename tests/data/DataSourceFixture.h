@@ -5,19 +5,92 @@
 #include "platform/db/Database.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariantList>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace datatest {
 
+// The tests' own PostgreSQL server (scripts/pg-test-server.sh) when VELMORA_TEST_PG names its state
+// file: the data-layer and viewer tests run once on each engine.
+struct TestServer {
+    QString host;       // the socket's folder
+    QString port;
+    QString passFile;   // the log-in Admin's password
+};
+
+inline const std::optional<TestServer>& PostgresServer()
+{
+    static const std::optional<TestServer> server = []() -> std::optional<TestServer> {
+        const QString state = QString::fromLocal8Bit(qgetenv("VELMORA_TEST_PG"));
+        if (state.isEmpty())
+            return std::nullopt;
+        QFile file(state);
+        if (!file.open(QIODevice::ReadOnly))
+            return TestServer{};   // the server did not start: every test fails on connecting
+        TestServer s;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QString l = QString::fromLocal8Bit(line.trimmed());
+            const QString value = l.section('=', 1);
+            if (l.startsWith("PGTEST_HOST="))
+                s.host = value;
+            else if (l.startsWith("PGTEST_PORT="))
+                s.port = value;
+            else if (l.startsWith("PGTEST_PASSFILE="))
+                s.passFile = value;
+        }
+        return s;
+    }();
+    return server;
+}
+
+inline bool OnPostgres() { return PostgresServer().has_value(); }
+
+// Runs SQL with psql as the log-in Admin on `database` of the test server; its output when it
+// succeeded.
+inline std::optional<QString> ServerSql(const QString& sql, const QString& database = "postgres")
+{
+    const TestServer& s = *PostgresServer();
+    QProcess psql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGPASSFILE", s.passFile);
+    psql.setProcessEnvironment(env);
+    psql.start("psql", {"-X", "-q", "-w", "-At", "-v", "ON_ERROR_STOP=1", "-h", s.host, "-p", s.port, "-U", "Admin",
+                        "-d", database, "-c", sql});
+    if (!psql.waitForFinished(60000) || psql.exitCode() != 0) {
+        ADD_FAILURE() << sql.toStdString() << ": " << psql.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    return QString::fromUtf8(psql.readAllStandardOutput()).trimmed();
+}
+
+// The database of the running test on the server (one per test, dropped at its end).
+inline QString& ServerDatabase()
+{
+    static QString name;
+    return name;
+}
+
+inline void DropServerDatabase()
+{
+    if (ServerDatabase().isEmpty())
+        return;
+    ServerSql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(ServerDatabase()));
+    ServerDatabase().clear();
+}
+
 // ODBCINI and ODBCSYSINI in `folder` while the object lives, so no test reads or writes the
-// account's data sources; the previous values come back after.
+// account's data sources; the previous values come back after. A test's server database goes
+// with it.
 class OwnDataSource {
 public:
     explicit OwnDataSource(const QString& folder)
@@ -31,6 +104,7 @@ public:
     {
         // No row of this test lands in the next test's database.
         StopDeferredWrites(2000);
+        DropServerDatabase();
         qputenv("ODBCINI", m_ini);
         qputenv("ODBCSYSINI", m_sysIni);
     }
@@ -41,13 +115,43 @@ private:
     QByteArray m_ini, m_sysIni;
 };
 
-// The installation script's database in `home`, with the data source VelmoraID naming it.
+// The arguments of install-db.sh that name the test's server database.
+inline QStringList ServerArguments()
+{
+    const TestServer& s = *PostgresServer();
+    return {"--host", s.host, "--port", s.port, "--database", ServerDatabase(), "--user", "Admin"};
+}
+
+// The installation script's database for `home`, with the data source VelmoraID naming it: the
+// SQLite file in the home, or on the server a fresh copy of the template that the script's server
+// form made (the script run again here finds the schema and registers the data source).
 inline void InstallDatabase(const QString& home)
 {
+    QStringList arguments{QStringLiteral(VELMORA_SOURCE_DIR "/scripts/install-db.sh")};
+    if (OnPostgres()) {
+        static int serial = 0;
+        DropServerDatabase();
+        ServerDatabase() = QStringLiteral("velmora_t%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        ASSERT_TRUE(ServerSql(QStringLiteral("CREATE DATABASE %1 TEMPLATE velmora_template").arg(ServerDatabase())));
+        arguments << ServerArguments();
+    }
+    arguments << home;
     QProcess install;
-    install.start("bash", {QStringLiteral(VELMORA_SOURCE_DIR "/scripts/install-db.sh"), home});
+    install.start("bash", arguments);
     ASSERT_TRUE(install.waitForFinished(30000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+}
+
+// The data source then names a database that is gone: the SQLite file of `home` (the driver may
+// not create one) or the test's server database.
+inline void RemoveDatabase(const QString& home)
+{
+    if (OnPostgres()) {
+        ASSERT_TRUE(ServerSql(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(ServerDatabase())));
+        return;
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(home + "/Database/Velmora.db" + suffix);
 }
 
 // Runs a query on a connection of the caller's own and returns its rows, once the rows the program

@@ -211,6 +211,7 @@ TEST_F(CallListTest, DeletionWithoutTheDatabaseShowsTheError)
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->GetItemCount(), 1);
     selectRows(view, {0});
+    exec("DROP VIEW QryDialbook");   // PostgreSQL drops no table that a view still reads
     exec("DROP TABLE Dialbook");
     frame->OnCommand(ID_LOG_DELETE);
     ASSERT_EQ(boxes.size(), 2u);
