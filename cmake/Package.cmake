@@ -17,5 +17,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, libqt6sql6-odbc, libqt6sql6-sqlite, unixodbc, odbcinst, libsqliteodbc, sqlite3, fonts-noto-cjk, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "odbc-postgresql, fonts-liberation, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "odbc-postgresql, postgresql-client, fonts-liberation, qt6-translations-l10n")
 include(CPack)

@@ -40,6 +40,7 @@ fi
 bin="$root/usr/bin"
 apps="$root/usr/share/applications"
 for f in "$bin/velmora-desk" "$bin/dialbook" "$root/usr/share/velmora-desk/Skin/Skin.ini" \
+         "$root/usr/share/velmora-desk/schema.sql" "$root/usr/share/velmora-desk/schema-pg.sql" \
          "$apps/net.drav.velmoradesk.desktop" "$apps/net.drav.dialbook.desktop" \
          "$root/usr/share/icons/hicolor/48x48/apps/velmora-desk.png" \
          "$root/usr/share/icons/hicolor/scalable/apps/velmora-desk.svg"; do

@@ -8,7 +8,7 @@ set -euo pipefail
 RUN_PACKAGES=(
   libqt6widgets6 libqt6network6 libqt6printsupport6 libqt6sql6 qt6-qpa-plugins
   libqt6sql6-odbc libqt6sql6-sqlite
-  unixodbc odbcinst libsqliteodbc odbc-postgresql sqlite3
+  unixodbc odbcinst libsqliteodbc odbc-postgresql postgresql-client sqlite3
   libasound2 libavcodec59 libavutil57
   libcurl4 libsodium23 libqt6keychain1 xdg-utils
   fonts-noto-cjk fonts-liberation qt6-translations-l10n
@@ -30,6 +30,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream lua5.4
   gnome-keyring dbus-daemon libglib2.0-bin
+  postgresql
 )
 
 packages=("${RUN_PACKAGES[@]}")

@@ -49,6 +49,17 @@ bool CDataSet::UpdateOrCancel(const QString& what)
     return false;
 }
 
+QString EscapeLike(const QString& text)
+{
+    QString out;
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += ch;
+    }
+    return out;
+}
+
 bool ExecuteDirectSQL(const QString& what, const QString& sql, const QVariantList& params)
 {
     QString error;

@@ -29,6 +29,10 @@ protected:
 // A database failure of `what` with its message, to the daily log.
 void LogDatabaseError(const QString& what, const QString& message);
 
+// The text with the wild cards of LIKE and the escape character itself escaped, for a pattern
+// used with ESCAPE '\'.
+QString EscapeLike(const QString& text);
+
 // Runs one statement on a connection of its own (opened for it and closed after); failures are
 // logged and give false.
 bool ExecuteDirectSQL(const QString& what, const QString& sql, const QVariantList& params = {});

@@ -56,6 +56,26 @@ bool isInside(const QString& path, const QStringList& folders)
     return false;
 }
 
+// The folders as configured and as the file system has them, each with a trailing "/": the
+// forms in which a recording's path may have been stored.
+QStringList folderPrefixes(const QStringList& folders)
+{
+    QStringList out;
+    for (const QString& f : folders) {
+        if (f.isEmpty() || !QDir::isAbsolutePath(f))
+            continue;
+        for (QString p : {QDir::cleanPath(f), canonicalFolder(f)}) {
+            if (p.isEmpty())
+                continue;
+            if (!p.endsWith(QLatin1Char('/')))
+                p += QLatin1Char('/');
+            if (!out.contains(p))
+                out << p;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool IsPathInsideFolders(const QString& path, const QStringList& folders) { return isInside(path, folders); }
@@ -303,17 +323,38 @@ void CVelmoraApp::AutoRemoveOldData()
     const QDateTime cutoff = vl::currentClock().localNow().addSecs(-qint64(m_nAutoDeleteMonth.load()) * kSecondsPerMonth);
     const QString cutoffDate = cutoff.toString(QStringLiteral("yyyyMMdd"));
 
+    // Desks of an office may share the database: only the rows whose recording this desk holds
+    // are removed, those whose file lies in this desk's folders and is there. The rows of other
+    // desks (elsewhere, or in folders named like ours but without the file here) stay.
+    const QStringList folders{m_strWavePath.get(), m_strVoiceMailPath.get()};
+    QStringList terms;
+    QVariantList params{cutoffDate};
+    for (const QString& prefix : folderPrefixes(folders)) {
+        terms << QStringLiteral("WaveFile LIKE ? ESCAPE '\\'");
+        params << EscapeLike(prefix) + QLatin1Char('%');
+    }
+    if (terms.isEmpty())
+        return;
     CCallInfoSet set;
-    set.m_strFilter = QStringLiteral("StartDate < ?");
-    set.m_params = {cutoffDate};
+    set.m_strFilter = QStringLiteral("StartDate < ? AND (%1)").arg(terms.join(QLatin1String(" OR ")));
+    set.m_params = params;
     if (!set.Open()) {
         set.LogError(QStringLiteral("AutoRemoveOldData"));
         return;
     }
-    if (set.IsEOF())
+    QList<LONG> held;
+    for (; !set.IsEOF(); set.MoveNext()) {
+        const QString file = set.m_WaveFile;
+        if (!isInside(file, folders)) {
+            WriteLog(m_strAppPath, QStringLiteral("AutoRemoveOldData: recording %1 is outside the recording folders, left alone: %2")
+                                       .arg(set.m_CallInfoID)
+                                       .arg(file));
+        } else if (QFileInfo(file).isFile() || QFileInfo(file + QStringLiteral(".bak")).isFile()) {
+            held << set.m_CallInfoID;
+        }
+    }
+    if (held.isEmpty())
         return;
-    set.MoveFirst();
-    const int count = int(set.GetRecordCount());
 
     std::unique_ptr<IPurgeProgress> progress;
     {
@@ -322,28 +363,19 @@ void CVelmoraApp::AutoRemoveOldData()
             progress = g_purgeFactory();
     }
     if (progress)
-        progress->Start(count, cutoffDate);
+        progress->Start(int(held.size()), cutoffDate);
 
-    // Only files in the recordings and voice-mail folders are deleted; a row that points
-    // anywhere else is logged and left as it is.
-    const QStringList folders{m_strWavePath.get(), m_strVoiceMailPath.get()};
     int position = 0;
-    for (; !set.IsEOF(); set.MoveNext()) {
+    for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
+        if (!held.contains(set.m_CallInfoID))
+            continue;
         ++position;
         if (progress)
             progress->SetPos(position);
         const QString file = set.m_WaveFile;
-        if (!file.isEmpty()) {
-            if (!isInside(file, folders)) {
-                WriteLog(m_strAppPath, QStringLiteral("AutoRemoveOldData: recording %1 is outside the recording folders, left alone: %2")
-                                           .arg(set.m_CallInfoID)
-                                           .arg(file));
-                continue;
-            }
-            QFile::remove(file);
-            if (QFileInfo::exists(file + QStringLiteral(".bak")))
-                QFile::remove(file + QStringLiteral(".bak"));
-        }
+        QFile::remove(file);
+        if (QFileInfo::exists(file + QStringLiteral(".bak")))
+            QFile::remove(file + QStringLiteral(".bak"));
         if (!set.Delete())
             set.LogError(QStringLiteral("AutoRemoveOldData"));
     }

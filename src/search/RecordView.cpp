@@ -122,16 +122,7 @@ BOOL CVelmoraView::Search()
     return TRUE;
 }
 
-QString CVelmoraView::EscapeLike(const QString& text)
-{
-    QString out;
-    for (QChar ch : text) {
-        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += ch;
-    }
-    return out;
-}
+QString CVelmoraView::EscapeLike(const QString& text) { return ::EscapeLike(text); }
 
 SearchCondition CVelmoraView::BuildCondition(int criterion)
 {

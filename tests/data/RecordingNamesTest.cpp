@@ -129,6 +129,9 @@ struct Progress : IPurgeProgress {
 };
 } // namespace
 
+// WHEN the start-up clean-up runs THEN it removes the old rows whose recording this desk holds,
+// with their files; rows of other desks sharing the database (files elsewhere, or named in
+// folders like ours but not here) stay, and so do rows that only point into our folders.
 TEST_F(DataTest, OldRecordingsCleanUp)
 {
     vl::ManualClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
@@ -149,9 +152,9 @@ TEST_F(DataTest, OldRecordingsCleanUp)
     } rowsIn[] = {
         {"20261017", day + "00000001.wav"},                        // 1: deleted with its .bak
         {"20261001", home->path("VoiceMail/00000002.wav")},         // 2: deleted
-        {"20260901", day + "00000003.wav"},                        // 3: file gone, row deleted
-        {"20260801", outside},                                    // 4: outside, left alone
-        {"20260701", day + "../../Elsewhere/keep.wav"},            // 5: outside, left alone
+        {"20260901", day + "00000003.wav"},                        // 3: not here, another desk's
+        {"20260801", outside},                                    // 4: another desk's folder
+        {"20260701", day + "../../Elsewhere/keep.wav"},            // 5: outside, logged
         {"20261018", day + "00000005.wav"},                        // 6: not old enough
     };
     for (const auto& r : rowsIn)
@@ -168,17 +171,17 @@ TEST_F(DataTest, OldRecordingsCleanUp)
     theApp.AutoRemoveOldData();
     SetPurgeProgressFactory({});
 
-    EXPECT_EQ(count, 5);
+    EXPECT_EQ(count, 2);
     EXPECT_EQ(date, "20261018");
-    EXPECT_EQ(positions, (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(positions, (QList<int>{1, 2}));
     QList<int> left;
     for (const auto& r : rows("SELECT CallInfoID FROM CallInfo ORDER BY CallInfoID"))
         left << r[0].toInt();
-    EXPECT_EQ(left, (QList<int>{4, 5, 6}));
+    EXPECT_EQ(left, (QList<int>{3, 4, 5, 6}));
     EXPECT_FALSE(QFile::exists(day + "00000001.wav"));
     EXPECT_FALSE(QFile::exists(day + "00000001.wav.bak"));
     EXPECT_FALSE(QFile::exists(home->path("VoiceMail/00000002.wav")));
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(QFile::exists(day + "00000005.wav"));
-    EXPECT_EQ(todaysLog().count("outside the recording folders"), 2);
+    EXPECT_EQ(todaysLog().count("outside the recording folders"), 1);
 }
