@@ -74,7 +74,8 @@ QDateTime parseDateTime(QStringView t)
 
 const QString kPeriod = QStringLiteral(" WHERE StartDateTime >= ? AND EndDateTime <= ?");
 
-QString text(const QString& column) { return QStringLiteral("coalesce(%1, '') COLLATE NOCASE").arg(column); }
+// Without regard to case on both engines (COLLATE NOCASE is SQLite's alone).
+QString text(const QString& column) { return QStringLiteral("lower(coalesce(%1, ''))").arg(column); }
 
 // The value a column is ordered by: what its text shows, typed where the text would sort wrong
 // (durations and ids as numbers). Empty when the column shows one text on every row.

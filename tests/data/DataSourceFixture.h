@@ -73,19 +73,15 @@ inline std::optional<QString> ServerSql(const QString& sql, const QString& datab
     return QString::fromUtf8(psql.readAllStandardOutput()).trimmed();
 }
 
-// The database of the running test on the server (one per test, dropped at its end).
-inline QString& ServerDatabase()
-{
-    static QString name;
-    return name;
-}
+// The database of the running test on the server: made for each test and dropped at its end,
+// under one name per test process, so that the data source reads the same in every test (the
+// driver manager keeps what it read of the data-source files).
+inline QString ServerDatabase() { return QStringLiteral("velmora_t%1").arg(QCoreApplication::applicationPid()); }
 
 inline void DropServerDatabase()
 {
-    if (ServerDatabase().isEmpty())
-        return;
-    ServerSql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(ServerDatabase()));
-    ServerDatabase().clear();
+    if (OnPostgres())
+        ServerSql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(ServerDatabase()));
 }
 
 // ODBCINI and ODBCSYSINI in `folder` while the object lives, so no test reads or writes the
@@ -124,15 +120,17 @@ inline QStringList ServerArguments()
 
 // The installation script's database for `home`, with the data source VelmoraID naming it: the
 // SQLite file in the home, or on the server a fresh copy of the template that the script's server
-// form made (the script run again here finds the schema and registers the data source).
+// form made (the script run again here finds the schema and registers the data source). Run again
+// in a test, the database there stays.
 inline void InstallDatabase(const QString& home)
 {
     QStringList arguments{QStringLiteral(VELMORA_SOURCE_DIR "/scripts/install-db.sh")};
     if (OnPostgres()) {
-        static int serial = 0;
-        DropServerDatabase();
-        ServerDatabase() = QStringLiteral("velmora_t%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
-        ASSERT_TRUE(ServerSql(QStringLiteral("CREATE DATABASE %1 TEMPLATE velmora_template").arg(ServerDatabase())));
+        const auto exists = ServerSql(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(ServerDatabase()));
+        ASSERT_TRUE(exists);
+        if (*exists == "0") {
+            ASSERT_TRUE(ServerSql(QStringLiteral("CREATE DATABASE %1 TEMPLATE velmora_template").arg(ServerDatabase())));
+        }
         arguments << ServerArguments();
     }
     arguments << home;

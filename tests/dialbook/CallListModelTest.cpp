@@ -283,11 +283,13 @@ TEST_F(PagedListTest, DeleteFindsTheStoredRowAndReportsOneItCouldNotDelete)
 // aggregate of the calls gives, and the totals of any period agree with the calls listed.
 TEST_F(PagedListTest, DaySummaryFollowsEveryWrite)
 {
-    auto expectSummaryExact = [this](const char* table) {
+    // A date-time's day as the summary keeps it, in each engine's words.
+    const QString day = datatest::OnPostgres() ? "to_char(%1, 'YYYY-MM-DD')" : "date(%1)";
+    auto expectSummaryExact = [this, &day](const char* table) {
         const auto summary = rows(QStringLiteral("SELECT StartDay, EndDay, Calls, Seconds FROM %1Days ORDER BY 1, 2").arg(table));
-        const auto aggregate = rows(QStringLiteral("SELECT coalesce(date(StartDateTime), ''), coalesce(date(EndDateTime), ''), "
+        const auto aggregate = rows(QStringLiteral("SELECT coalesce(%2, ''), coalesce(%3, ''), "
                                                    "count(*), sum(coalesce(Duration, 0)) FROM %1 GROUP BY 1, 2 ORDER BY 1, 2")
-                                        .arg(table));
+                                        .arg(table, day.arg("StartDateTime"), day.arg("EndDateTime")));
         EXPECT_EQ(summary, aggregate) << table;
     };
     for (const char* table : {"CallerLog", "Dialbook"}) {

@@ -12,6 +12,7 @@
 #include "core/VelmoraApp.h"
 #include "data/CallHistory.h"
 #include "data/CallInfoSet.h"
+#include "data/DeferredWrites.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -57,13 +58,12 @@ int calls(int count, const QString& tag, const QString& date)
         call.tmEnd = start.addSecs(i % 60);
         g_env.m_line.bAnswered = 1;
         WriteCallHistory(i % 2 == 0 ? TRUE : FALSE);
-        if (!g_env.m_strError.get().isEmpty()) {
-            std::fprintf(stderr, "history: %s\n", qPrintable(g_env.m_strError.get()));
-            return 1;
-        }
         std::printf("%s\n", qPrintable(name));
     }
-    return 0;
+    // The history rows are written by the database's own thread: all of them before the end.
+    const bool written = FlushDeferredWrites(120000);
+    StopDeferredWrites(1000);
+    return written ? 0 : 1;
 }
 
 } // namespace
