@@ -106,7 +106,7 @@ fi
 superuser_sql() { as_server "$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h "$folder" -p "$port" -U "$serveruser" -d postgres; }
 # The password goes to the server through standard input, never on a command line.
 superuser_sql <<'EOF'
-CREATE ROLE "Admin" LOGIN CREATEDB PASSWORD 'KZWP';
+CREATE ROLE "Admin" LOGIN CREATEDB CREATEROLE PASSWORD 'KZWP';
 CREATE DATABASE velmora_template OWNER "Admin";
 EOF
 

@@ -166,10 +166,12 @@ TEST_F(WiringTest, StartUpLinksTheCleanUpWindowAndTheFolderPicker)
     QDir().mkpath(wave);
     theApp.m_strWavePath = wave;
     theApp.m_nAutoDeleteMonth = 1;
-    for (int id : {1, 2, 3})
+    for (int id : {1, 2, 3}) {
+        velmora::test::writeFile(wave + QStringLiteral("/%1.wav").arg(id), "RIFF");   // this desk's recordings
         exec("INSERT INTO CallInfo (CallInfoID, CustomerID, StartDate, StartTime, WaveFile) VALUES (?, 1, '20000101', "
              "'100000', ?)",
              {id, wave + QStringLiteral("/%1.wav").arg(id)});
+    }
 
     struct ShownWindow : QObject {
         QString title, text;

@@ -1,8 +1,11 @@
 #include "DataFixture.h"
 #include "data/CustomerSet.h"
+#include "data/DataSet.h"
 #include "data/GroupSet.h"
+#include "platform/profile/Profile.h"
 
 #include <QProcess>
+#include <tuple>
 
 namespace {
 
@@ -71,4 +74,56 @@ TEST_F(DataTest, TextsCompareWithoutCase)
     CAddrListSet list;
     EXPECT_TRUE(list.FilterByGroup(QStringLiteral("sales 영업")));
     EXPECT_EQ(list.m_CustomerID, id);
+}
+
+// WHEN a desk is installed on the server under a log-in of the installation's setting THEN the
+// script and the programs use the setting's password (":" and "\" included), the data source does
+// not hold it, and a wrong or protected password, or another user than the programs', is refused.
+TEST_F(DataTest, ServerInstallationTakesTheLogInFromTheSetting)
+{
+    if (!datatest::OnPostgres())
+        GTEST_SKIP() << "the server form of the installation: runs on PostgreSQL only";
+    const QString user = QStringLiteral("velmora_desk_%1").arg(QCoreApplication::applicationPid());
+    const QString password = QStringLiteral("pa:ss\\w'rd");
+    ASSERT_TRUE(datatest::ServerSql(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN PASSWORD 'pa:ss\\w''rd'").arg(user)));
+    ASSERT_TRUE(datatest::ServerSql(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1; "
+                                                   "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1")
+                                        .arg(user),
+                                    datatest::ServerDatabase()));
+    const QString ini = g_env.IniPath();
+    auto install = [&](const QString& pwd, const QString& asUser) {
+        vl::WritePrivateProfileString("Install", "Database UID", user, ini);
+        vl::WritePrivateProfileString("Install", "Database PWD", pwd, ini);
+        QFile::remove(odbcIni);
+        QProcess p;
+        QStringList args = QStringList{VELMORA_SOURCE_DIR "/scripts/install-db.sh"} + datatest::ServerArguments();
+        args[args.indexOf("--user") + 1] = asUser;
+        p.start("bash", args << home->home());
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+    };
+
+    auto [code, error] = install(password, user);
+    ASSERT_EQ(code, 0) << error.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(velmora::test::readFile(odbcIni)).contains("pa:ss"));
+    EXPECT_EQ(GetDefaultConnect().uid, user);
+    {
+        CCustomerSet customers;
+        EXPECT_GT(customers.AddCustomer("desk two", "", "02-1"), 1) << customers.GetLastError().toStdString();
+    }
+
+    std::tie(code, error) = install("wrong", user);
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(error.contains("cannot reach")) << error.toStdString();
+    EXPECT_FALSE(error.contains("wrong"));
+    std::tie(code, error) = install("vlp1:AAAA", user);
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(error.contains("stored protected")) << error.toStdString();
+    std::tie(code, error) = install(password, "Admin");
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(error.contains("Database UID")) << error.toStdString();
+
+    // The log-in goes with the test (its connections first, with the database).
+    datatest::DropServerDatabase();
+    datatest::ServerSql(QStringLiteral("DROP ROLE %1").arg(user));
 }
