@@ -47,6 +47,13 @@ QString schemaOf(const QString& db)
 
 class SchemaUpgradeTest : public DataTest {
 protected:
+    void SetUp() override
+    {
+        DataTest::SetUp();
+        if (datatest::OnPostgres())
+            GTEST_SKIP() << "upgrades a desk's own SQLite file; the server's database comes from schema-pg.sql "
+                            "and has no older release";
+    }
     QString db() const { return home->path("Database/Velmora.db"); }
     QString checkDatabase()
     {

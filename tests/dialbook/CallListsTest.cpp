@@ -415,6 +415,8 @@ TEST_F(CallListTest, DialRequestReachesTheMainProgramsWindow)
 // old database held, with their totals.
 TEST_F(CallListTest, OlderDatabaseIsNamedAndListedOnceUpgraded)
 {
+    if (datatest::OnPostgres())
+        GTEST_SKIP() << "an older release's database is a desk's own SQLite file; the server's has no older release";
     ASSERT_NO_FATAL_FAILURE(datatest::MakeOldDatabase(home->home()));
     EXPECT_EQ(startViewer(), nullptr);
     ASSERT_EQ(messages.size(), 1);
