@@ -9,9 +9,8 @@
 
 namespace {
 
-// Every table and view of schema.sql with its columns in order, "name.column" in lower case, as
-// SQLite itself reads the file.
-QStringList sqliteColumns()
+// What SQLite itself makes of schema.sql: the rows of `query` over its catalogue, one text each.
+QStringList sqliteSchema(const QByteArray& query)
 {
     QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/src/data/schema.sql"));
     EXPECT_TRUE(schema.open(QIODevice::ReadOnly));
@@ -19,8 +18,7 @@ QStringList sqliteColumns()
     sqlite.start("sqlite3", {":memory:"});
     EXPECT_TRUE(sqlite.waitForStarted());
     sqlite.write(".output /dev/null\n" + schema.readAll() + "\n.output stdout\n");
-    sqlite.write("SELECT lower(m.name || '.' || p.name) FROM sqlite_master m, pragma_table_info(m.name) p "
-                 "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite%' ORDER BY lower(m.name), p.cid;\n");
+    sqlite.write(query + "\n");
     sqlite.closeWriteChannel();
     EXPECT_TRUE(sqlite.waitForFinished(30000));
     EXPECT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
@@ -31,7 +29,7 @@ QStringList sqliteColumns()
 
 // WHEN the server's database is made from schema-pg.sql THEN it has the tables and views of
 // schema.sql with the same columns in the same order, so the record sets that bind by position
-// read the same on both.
+// read the same on both, and the same indexes and triggers by name.
 TEST_F(DataTest, BothSchemaFormsHaveTheSameColumns)
 {
     if (!datatest::OnPostgres())
@@ -40,10 +38,25 @@ TEST_F(DataTest, BothSchemaFormsHaveTheSameColumns)
     for (const QVariantList& r : rows("SELECT lower(table_name || '.' || column_name) FROM information_schema.columns "
                                       "WHERE table_schema = 'public' ORDER BY lower(table_name), ordinal_position"))
         server << r[0].toString();
-    const QStringList sqlite = sqliteColumns();
+    const QStringList sqlite = sqliteSchema("SELECT lower(m.name || '.' || p.name) FROM sqlite_master m, pragma_table_info(m.name) p "
+                                            "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite%' ORDER BY lower(m.name), p.cid;");
     ASSERT_GT(sqlite.size(), 150);
     for (qsizetype i = 0; i < std::max(server.size(), sqlite.size()); ++i)
         ASSERT_EQ(server.value(i).toStdString(), sqlite.value(i).toStdString()) << "column " << i;
+
+    auto names = [this](const char* sql) {
+        QStringList out;
+        for (const QVariantList& r : rows(sql))
+            out << r[0].toString();
+        return out.join(' ').toStdString();
+    };
+    EXPECT_EQ(names("SELECT lower(indexname) FROM pg_indexes WHERE schemaname = 'public' AND indexname NOT LIKE '%_pkey' "
+                    "ORDER BY 1"),
+              sqliteSchema("SELECT lower(name) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY 1;")
+                  .join(' ')
+                  .toStdString());
+    EXPECT_EQ(names("SELECT lower(tgname) FROM pg_trigger WHERE NOT tgisinternal ORDER BY 1"),
+              sqliteSchema("SELECT lower(name) FROM sqlite_master WHERE type = 'trigger' ORDER BY 1;").join(' ').toStdString());
 }
 
 // WHEN texts differ only in case THEN they compare equal on both engines, also as bound
