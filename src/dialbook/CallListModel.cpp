@@ -1,6 +1,7 @@
 #include "dialbook/CallListModel.h"
 
 #include "data/DataSet.h"
+#include "platform/db/BulkReader.h"
 #include "platform/strings/FormatFill.h"
 
 #include <QCollator>
@@ -9,13 +10,10 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <algorithm>
+#include <charconv>
+#include <limits>
 
 namespace dialbook {
-
-namespace {
-// Rows read at a time by an export.
-constexpr int kExportBlock = 1000;
-} // namespace
 
 // ---------------------------------------------------------------- the query
 
@@ -52,25 +50,47 @@ QString packedColumns(const CallQuery& q, bool postgres)
            QStringLiteral(" FROM ") + view(q);
 }
 
-constexpr char16_t kUnitSeparator = 0x1F;
+constexpr char kSeparator = 0x1F;
 
-// A stored date-time text, "YYYY-MM-DD HH:MM:SS" with fractions or a 'T' as may be, as the
-// wall-clock date and time it says (kept in UTC so that nothing converts them).
-QDateTime parseDateTime(QStringView t)
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A whole number as QString::toLongLong reads one: an optional sign and digits, else 0.
+qint64 toNumber(std::string_view t)
 {
-    auto number = [&t](int from, int length) {
+    qint64 v = 0;
+    const char* first = t.data() + (!t.empty() && t[0] == '+' ? 1 : 0);
+    const char* last = t.data() + t.size();
+    const auto [end, error] = std::from_chars(first, last, v);
+    return error == std::errc() && end == last && first != last ? v : 0;
+}
+
+int toInt(std::string_view t)
+{
+    const qint64 v = toNumber(t);
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : 0;
+}
+
+// A stored date-time text, "YYYY-MM-DD HH:MM:SS" with fractions or a 'T' as may be.
+DateTimeFields parseDateTime(std::string_view t)
+{
+    auto number = [&t](size_t from, size_t length) {
         int v = 0;
-        for (int i = from; i < from + length; ++i) {
-            if (i >= t.size() || !t[i].isDigit())
+        for (size_t i = from; i < from + length; ++i) {
+            if (i >= t.size() || !isDigit(t[i]))
                 return -1;
-            v = v * 10 + t[i].digitValue();
+            v = v * 10 + (t[i] - '0');
         }
         return v;
     };
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    const QTime time(number(11, 2), number(14, 2), number(17, 2));
-    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+    const int y = number(0, 4), mo = number(5, 2), d = number(8, 2), h = number(11, 2), mi = number(14, 2),
+              s = number(17, 2);
+    if (!QDate::isValid(y, mo, d) || !QTime::isValid(h, mi, s))
+        return {};
+    return {y, mo, d, h, mi, s, true};
 }
+
+std::string_view bytes(const QByteArray& a) { return std::string_view(a.constData(), size_t(a.size())); }
+QString fromUtf8(std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); }
 
 const QString kPeriod = QStringLiteral(" WHERE StartDateTime >= ? AND EndDateTime <= ?");
 
@@ -168,27 +188,166 @@ QVariantList PeriodParams(const CallQuery& query) { return {query.from, query.to
 
 CallRow ReadRow(const QSqlQuery& q, const CallQuery& query)
 {
-    const QString packed = q.value(0).toString();
-    const QList<QStringView> v = QStringView(packed).split(kUnitSeparator);
+    const QByteArray packed = q.value(0).toString().toUtf8();
+    PackedRow p;
     CallRow row;
-    if (v.size() < 8)
+    if (!ParsePacked(bytes(packed), &p))
         return row;
-    row.key = v[0].toLongLong();
-    row.start = parseDateTime(v[1]);
-    row.end = parseDateTime(v[2]);
-    row.duration = v[3].toInt();
-    row.customerId = v[4].toInt();
-    row.number = v[5].toString();
-    // A separator in a name would only make it longer: it is the text between the fixed columns.
-    QStringList name;
-    for (qsizetype i = 6; i + 1 < v.size(); ++i)
-        name << v[i].toString();
-    row.name = name.join(QChar(kUnitSeparator));
+    row.key = p.key;
+    row.start = p.start.ToDateTime();
+    row.end = p.end.ToDateTime();
+    row.duration = p.duration;
+    row.customerId = p.customerId;
+    row.number = fromUtf8(p.number);
+    row.name = fromUtf8(p.name);
     if (query.incoming)
-        row.flag = v.last().toInt();
+        row.flag = toInt(p.last);
     else
-        row.kind = v.last().toString();
+        row.kind = fromUtf8(p.last);
     return row;
+}
+
+QDateTime DateTimeFields::ToDateTime() const
+{
+    return valid ? QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC) : QDateTime();
+}
+
+qint64 LeadingKey(std::string_view packed) { return toNumber(packed.substr(0, packed.find(kSeparator))); }
+
+bool ParsePacked(std::string_view packed, PackedRow* row)
+{
+    // The fixed columns around the name: a separator in a name only makes it longer.
+    std::string_view fields[6];
+    size_t at = 0;
+    for (std::string_view& f : fields) {
+        const size_t end = packed.find(kSeparator, at);
+        if (end == std::string_view::npos)
+            return false;
+        f = packed.substr(at, end - at);
+        at = end + 1;
+    }
+    const size_t last = packed.rfind(kSeparator);
+    if (last < at)
+        return false;
+    row->key = toNumber(fields[0]);
+    row->start = parseDateTime(fields[1]);
+    row->end = parseDateTime(fields[2]);
+    row->duration = toInt(fields[3]);
+    row->customerId = toInt(fields[4]);
+    row->number = fields[5];
+    row->name = packed.substr(at, last - at);
+    row->last = packed.substr(last + 1);
+    return true;
+}
+
+void AppendCsvField(QByteArray& out, std::string_view text)
+{
+    // A caller's name comes from the line: a leading '=', '@', '+' or '-' would make a
+    // spreadsheet run it as a formula. Numbers such as "+82 2 555" or "-" stay as they are.
+    bool formula = false;
+    if (!text.empty()) {
+        const char first = text[0];
+        formula = first == '=' || first == '@' || first == '\t' || first == '\r';
+        if (first == '+' || first == '-') {
+            for (size_t i = 1; i < text.size() && !formula; ++i) {
+                if (uchar(text[i]) >= 0x80) {
+                    // Beyond ASCII a digit is any that the character tables call one.
+                    for (QChar c : fromUtf8(text.substr(i)))
+                        formula = formula || (!c.isDigit() && c != u' ' && c != u'-' && c != u'(' && c != u')');
+                    break;
+                }
+                const char c = text[i];
+                formula = !isDigit(c) && c != ' ' && c != '-' && c != '(' && c != ')';
+            }
+        }
+    }
+    const bool quoted = text.find_first_of(",\"\n\r") != std::string_view::npos;
+    if (quoted)
+        out += '"';
+    if (formula)
+        out += '\'';
+    if (!quoted) {
+        out.append(text.data(), qsizetype(text.size()));
+        return;
+    }
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+ExportLines::ExportLines(const CallQuery& query) : m_bIncoming(query.incoming), m_durationFormat(query.durationFormat)
+{
+    for (auto [format, text] : {std::pair{&m_date, &query.dateFormat}, std::pair{&m_time, &query.timeFormat}}) {
+        format->text = *text;
+        // The fields its placeholders use; one it does not know counts as using both.
+        for (qsizetype i = 0; i + 1 < text->size(); ++i) {
+            if (text->at(i) != u'%')
+                continue;
+            const char16_t k = text->at(++i).unicode();
+            const bool date = k == u'Y' || k == u'y' || k == u'm' || k == u'd';
+            const bool time = k == u'H' || k == u'M' || k == u'S';
+            format->date = format->date || date || (!time && k != u'%');
+            format->time = format->time || time || (!date && k != u'%');
+        }
+    }
+    for (const QString& result : query.results) {
+        QByteArray field;
+        AppendCsvField(field, bytes(result.toUtf8()));
+        m_results << field;
+    }
+}
+
+void ExportLines::AppendDateTime(QByteArray& out, Format& format, const DateTimeFields& value, bool blanks)
+{
+    const qint64 key = !value.valid ? -1
+                                    : (format.date ? value.year * 10000LL + value.month * 100 + value.day : 0) * 100000 +
+                                          (format.time ? value.hour * 3600 + value.minute * 60 + value.second : 0);
+    auto it = format.done.constFind(key);
+    if (it == format.done.constEnd()) {
+        QString text = FormatDateTime(value.ToDateTime(), format.text);
+        if (!blanks)
+            text.remove(u' ');
+        QByteArray field;
+        AppendCsvField(field, bytes(text.toUtf8()));
+        if (format.done.size() > 100000)
+            format.done.clear();
+        it = format.done.insert(key, field);
+    }
+    out += *it;
+}
+
+void ExportLines::Append(QByteArray& out, const PackedRow& row)
+{
+    AppendCsvField(out, row.name);
+    out += ',';
+    m_field.resize(0);
+    m_field.append(row.number.data(), qsizetype(row.number.size()));
+    AppendCsvField(out, bytes(m_field.replace(',', ' ')));
+    out += ',';
+    AppendDateTime(out, m_date, row.start, true);
+    out += ',';
+    AppendDateTime(out, m_time, row.start, false);
+    out += ',';
+    AppendDateTime(out, m_time, row.end, false);
+    out += ',';
+    auto duration = m_durations.constFind(row.duration);
+    if (duration == m_durations.constEnd()) {
+        QByteArray field;
+        AppendCsvField(field, bytes(FormatDuration(row.duration, m_durationFormat).remove(u' ').toUtf8()));
+        if (m_durations.size() > 100000)
+            m_durations.clear();
+        duration = m_durations.insert(row.duration, field);
+    }
+    out += *duration;
+    out += ',';
+    if (!m_bIncoming)
+        AppendCsvField(out, row.last);
+    else if (const int flag = toInt(row.last); flag >= 0 && flag < m_results.size())
+        out += m_results[flag];
+    out += '\n';
 }
 
 void MakeTexts(CallRow& row, const CallQuery& query)
@@ -263,6 +422,7 @@ QString FormatDuration(long seconds, const QString& format)
 class CCallListModel::Worker : public QObject {
 public:
     vl::db::Database db;
+    vl::db::BulkReader reader{1};   // an export's rows, one packed text each
     bool postgres = false;
     std::atomic<int> generation{0};
     std::atomic<bool> cancel{false};
@@ -294,7 +454,13 @@ CCallListModel::~CCallListModel()
     m_pWorker->generation = -1;
     m_pWorker->cancel = true;
     Worker* worker = m_pWorker;
-    QMetaObject::invokeMethod(worker, [worker] { worker->db.Close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker,
+        [worker] {
+            worker->reader.Close();
+            worker->db.Close();
+        },
+        Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
     delete m_pWorker;
@@ -609,7 +775,7 @@ void CCallListModel::RemoveRows(const std::vector<int>& rows)
     }
 }
 
-bool CCallListModel::Export(const std::function<bool(const CallRow&)>& writeLine,
+bool CCallListModel::Export(const std::function<bool(const QByteArray&)>& write,
                             const std::function<bool(long done)>& progress, QString* error)
 {
     if (!WaitUntilLoaded()) {
@@ -640,37 +806,71 @@ bool CCallListModel::Export(const std::function<bool(const CallRow&)>& writeLine
     Post([=](Worker& w) {
         QString why;
         bool ok = w.Open(info, &why);
-        // Blocks of keys in the list's order: each block's rows are read by key and written in
-        // that order, so memory stays small whatever the period holds.
-        for (qsizetype first = 0; ok && first < keys.size(); first += kExportBlock) {
+        if (ok && !w.reader.Open(info)) {
+            why = w.reader.LastError();
+            ok = false;
+        }
+        // One forward-only read of the list's query: its rows come in the list's order. Only the
+        // listed calls are written: normally each row is the next listed one; after a call was
+        // written or deleted since the search, the listed keys are looked up.
+        if (ok && !w.reader.Execute(calls::SelectSql(query, w.postgres), calls::PeriodParams(query))) {
+            why = w.reader.LastError();
+            ok = false;
+        }
+        calls::ExportLines lines(query);
+        QByteArray out;
+        QSet<qint64> listed;
+        qsizetype next = 0;
+        long done = 0;
+        int rows = 0;
+        while (ok && (rows = w.reader.Fetch()) > 0) {
             if (w.cancel) {
                 ok = false;
                 break;
             }
-            const QList<qint64> block = keys.mid(first, kExportBlock);
-            QHash<qint64, CallRow> found;
-            found.reserve(block.size());
-            if (!w.db.Select(calls::RowsByKeySql(query, block, w.postgres), {}, [&](const QSqlQuery& q) {
-                    CallRow r = calls::ReadRow(q, query);
-                    found.insert(r.key, r);
-                    return true;
-                })) {
-                why = w.db.LastError();
-                ok = false;
-                break;
-            }
-            for (qint64 key : block) {
-                auto it = found.find(key);
-                if (it == found.end())
-                    continue;   // deleted since the search
-                calls::MakeTexts(*it, query);
-                if (!writeLine(*it)) {
-                    ok = false;
-                    break;
+            for (int r = 0; r < rows && ok; ++r) {
+                std::string_view packed = w.reader.Text(r, 0);
+                QByteArray whole;
+                if (w.reader.Truncated(r, 0)) {
+                    // Longer than the buffer: the row again, whole, by its key.
+                    const qint64 key = calls::LeadingKey(packed);
+                    ok = w.db.Select(calls::RowsByKeySql(query, {key}, w.postgres), {}, [&](const QSqlQuery& q) {
+                        whole = q.value(0).toString().toUtf8();
+                        return false;
+                    });
+                    if (!ok) {
+                        why = w.db.LastError();
+                        break;
+                    }
+                    packed = std::string_view(whole.constData(), size_t(whole.size()));
                 }
+                calls::PackedRow row;
+                if (!calls::ParsePacked(packed, &row))
+                    continue;
+                if (listed.isEmpty() && next < keys.size() && keys[next] == row.key) {
+                    ++next;
+                } else {
+                    if (listed.isEmpty())
+                        listed = QSet<qint64>(keys.begin(), keys.end());
+                    if (!listed.contains(row.key))
+                        continue;
+                }
+                lines.Append(out, row);
+                ++done;
             }
-            report(long(std::min<qsizetype>(first + kExportBlock, keys.size())));
+            if (ok && out.size() >= (1 << 18)) {
+                ok = write(out);
+                out.clear();
+            }
+            report(done);
         }
+        if (rows < 0) {
+            why = w.reader.LastError();
+            ok = false;
+        }
+        if (ok && !out.isEmpty())
+            ok = write(out);
+        w.reader.Finish();
         QMetaObject::invokeMethod(
             self, [outcome, waiting, ok, why] {
                 outcome->done = true;

@@ -7,11 +7,13 @@
 #include <QIcon>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class QSqlQuery;
 
@@ -60,6 +62,53 @@ QString RowsByKeySql(const CallQuery& query, const QList<qint64>& keys, bool pos
 // The period's two bound values.
 QVariantList PeriodParams(const CallQuery& query);
 CallRow ReadRow(const QSqlQuery& q, const CallQuery& query);
+
+// A stored date-time as the wall-clock fields its text says; not valid when the text is none.
+struct DateTimeFields {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    bool valid = false;
+    QDateTime ToDateTime() const;   // in UTC, so that nothing converts it; null when not valid
+};
+// A row as its packed text (UTF-8) brings it; the texts point into the packed text.
+struct PackedRow {
+    qint64 key = 0;
+    DateTimeFields start, end;
+    int duration = 0, customerId = 0;
+    std::string_view number, name, last;   // last: CallFlag or CallUser
+};
+// False when the text is not a packed row.
+bool ParsePacked(std::string_view packed, PackedRow* row);
+// The key at the head of a packed text, also of one cut short.
+qint64 LeadingKey(std::string_view packed);
+
+// One field of a comma-separated line (UTF-8): a leading formula character neutralised, quoted
+// when it holds a comma, a quote or a line break.
+void AppendCsvField(QByteArray& out, std::string_view text);
+
+// The lines an export writes for the rows of `query`, as the list shows the rows: name, number
+// (commas as blanks), date, start and end time and duration (without blanks), then the call
+// result (incoming) or why the call was made (outgoing). The formatted texts are kept by the
+// values they depend on, since a long export meets the same days, times and durations often.
+class ExportLines {
+public:
+    explicit ExportLines(const CallQuery& query);
+    void Append(QByteArray& out, const PackedRow& row);
+
+private:
+    struct Format {
+        QString text;
+        bool date = false, time = false;   // whether its fields are used
+        QHash<qint64, QByteArray> done;    // the CSV field by the fields used
+    };
+    void AppendDateTime(QByteArray& out, Format& format, const DateTimeFields& value, bool blanks);
+
+    bool m_bIncoming;
+    Format m_date, m_time;
+    QString m_durationFormat;
+    QHash<int, QByteArray> m_durations;
+    QList<QByteArray> m_results;
+    QByteArray m_field;
+};
 // Fills `row.texts` as the list shows them.
 void MakeTexts(CallRow& row, const CallQuery& query);
 
@@ -127,10 +176,11 @@ public:
     // Row of a key, -1 when not listed.
     int RowOfKey(qint64 key) const;
 
-    // Writes the listed calls as comma-separated text through `writeLine`, in blocks read off
-    // the UI thread; `progress` hears of the rows done. Runs the events meanwhile; false with
-    // the reason when the database or `writeLine` failed, or `cancelled` said so.
-    bool Export(const std::function<bool(const CallRow&)>& writeLine, const std::function<bool(long done)>& progress,
+    // Writes the listed calls as the lines of ExportLines through `write`, a block of lines at a
+    // time, streamed off the UI thread by one forward-only read of the list's query; `progress`
+    // hears of the rows done. Runs the events meanwhile; false with the reason when the database
+    // or `write` failed, or `progress` cancelled.
+    bool Export(const std::function<bool(const QByteArray& lines)>& write, const std::function<bool(long done)>& progress,
                 QString* error);
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -225,26 +225,10 @@ long CCallListView::ParseDuration(const QString& text)
 
 QString CCallListView::CsvField(const QString& text)
 {
-    QString field = text;
-    // A caller's name comes from the line: a leading '=', '@', '+' or '-' would make a
-    // spreadsheet run it as a formula. Numbers such as "+82 2 555" or "-" stay as they are.
-    if (!field.isEmpty()) {
-        const QChar first = field[0];
-        bool formula = first == u'=' || first == u'@' || first == u'\t' || first == u'\r';
-        if (first == u'+' || first == u'-') {
-            for (QChar c : QStringView(field).mid(1)) {
-                if (!c.isDigit() && c != u' ' && c != u'-' && c != u'(' && c != u')') {
-                    formula = true;
-                    break;
-                }
-            }
-        }
-        if (formula)
-            field.prepend(u'\'');
-    }
-    if (field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r'))
-        field = u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
-    return field;
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray field;
+    dialbook::calls::AppendCsvField(field, std::string_view(utf8.constData(), size_t(utf8.size())));
+    return QString::fromUtf8(field);
 }
 
 QString CCallListView::GetItemText(int row, int column) const
@@ -348,17 +332,8 @@ void CCallListView::Export(const QString& path)
     // With the byte-order mark spreadsheets take the file for UTF-8 and show Korean names.
     const QByteArray header = QByteArrayLiteral("\xEF\xBB\xBF") + ExportHeader().toUtf8() + '\n';
     bool written = file.write(header) == header.size();
-    const int last = ExportLastColumn();
-    auto writeLine = [&file, &written, last](const dialbook::CallRow& row) {
-        QStringList fields;
-        fields << row.texts.value(1) << QString(row.texts.value(2)).replace(u',', u' ') << row.texts.value(3);
-        for (int column : {4, 5, 6})
-            fields << QString(row.texts.value(column)).remove(u' ');
-        fields << row.texts.value(last);
-        for (QString& f : fields)
-            f = CsvField(f);
-        const QByteArray line = fields.join(u',').toUtf8() + '\n';
-        written = file.write(line) == line.size();
+    auto write = [&file, &written](const QByteArray& lines) {
+        written = file.write(lines) == lines.size();
         return written;
     };
 
@@ -367,7 +342,7 @@ void CCallListView::Export(const QString& path)
     progress.setMinimumDuration(500);
     bool cancelled = false;
     QString error;
-    const bool ok = written && m_model.Export(writeLine,
+    const bool ok = written && m_model.Export(write,
                                               [&](long done) {
                                                   progress.setValue(int(std::min<long>(done, progress.maximum())));
                                                   cancelled = progress.wasCanceled();

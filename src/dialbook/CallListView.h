@@ -124,9 +124,8 @@ protected:
     // The statement that deletes one listed call, run on `db`; `rowsAffected` gets how many rows
     // it removed.
     virtual bool DeleteRow(vl::db::Database& db, const dialbook::CallRow& row, int* rowsAffected) = 0;
-    // The export's first line and the list column that ends each exported line.
+    // The export's first line.
     virtual QString ExportHeader() const = 0;
-    virtual int ExportLastColumn() const = 0;
 
     void InsertColumns();
     void SortPasses(const std::vector<std::pair<int, bool>>& passes) override;

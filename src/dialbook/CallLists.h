@@ -15,7 +15,6 @@ protected:
     bool Incoming() const override;
     bool DeleteRow(vl::db::Database& db, const dialbook::CallRow& row, int* rowsAffected) override;
     QString ExportHeader() const override;
-    int ExportLastColumn() const override { return 0; }
 };
 
 // The outgoing calls of table Dialbook (saved query QryDialbook); each row carries its
@@ -33,5 +32,4 @@ protected:
     bool Incoming() const override;
     bool DeleteRow(vl::db::Database& db, const dialbook::CallRow& row, int* rowsAffected) override;
     QString ExportHeader() const override;
-    int ExportLastColumn() const override { return 7; }
 };

@@ -290,6 +290,8 @@ TEST_F(CallListTest, ExportWritesTheListAsCommaSeparatedText)
         {"=HYPERLINK(\"http://x\")", "0103", "\"'=HYPERLINK(\"\"http://x\"\")\"", "0103"},
         {"-2+3", "+82 2 555 0101", "'-2+3", "+82 2 555 0101"},
         {"", "0104", "", "0104"},
+        // Longer than a row of the export's read buffer: read again whole.
+        {QString(3000, 'n'), "0105", QString(3000, 'n'), "0105"},
     };
     const int n = int(std::size(cases));
     for (int i = 0; i < n; ++i) {
