@@ -293,4 +293,8 @@ Seize SeizeLetters(const QString& protocol, int lineState);
 // dropped too: the end mark is the program's, never the caller's. `callNumber` gets the kept
 // characters with single commas (the number the call record keeps).
 QString DialText(const QString& number, QString* callNumber = nullptr);
+// Why a number cannot be dialled: nothing to dial in it, or a dial text longer than the
+// telephone's dial frame holds on that protocol (it would be cut and lose its end mark); empty
+// when it can.
+QString DialRefusal(const QString& number, const QString& protocol);
 } // namespace linecmd

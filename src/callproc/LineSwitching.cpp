@@ -34,15 +34,6 @@ bool IsReportedLetter(char c)
     return false;
 }
 
-// A dialable character: the number holds something to dial.
-bool HasDialable(const QString& number)
-{
-    for (QChar c : number)
-        if ((c >= u'0' && c <= u'9') || c == u'*' || c == u'#')
-            return true;
-    return false;
-}
-
 } // namespace
 
 // ---- pure rules
@@ -120,6 +111,19 @@ QString DialText(const QString& number, QString* callNumber)
     if (callNumber)
         *callNumber = kept;
     return dial + u'$';
+}
+
+QString DialRefusal(const QString& number, const QString& protocol)
+{
+    QString kept;
+    const QString dial = DialText(number, &kept);
+    if (kept.remove(u',').isEmpty())
+        return QStringLiteral("no number to dial");
+    // The frame: kind, count, the prefix from protocol 3.0 on, then the text.
+    const int room = int(CUsbDevice::kDataFrameSize) - 2 - (ProtocolAtLeast(protocol, "3.0") ? 1 : 0);
+    if (dial.size() > room)
+        return QStringLiteral("the dial text has %1 characters, the telephone takes %2").arg(dial.size()).arg(room);
+    return {};
 }
 
 } // namespace linecmd
@@ -221,10 +225,11 @@ void CCallThread::HookFlash()
 BOOL CCallThread::SeizeLineAndDial(WPARAM hintOwner)
 {
     LineState& line = g_env.m_line;
-    // Nothing to dial: the line is not held for it. A request made while the user holds the line
-    // leaves the user's call alone.
-    if (!HasDialable(line.strDialNumber.get())) {
-        WriteLog(g_env.m_strAppPath, QStringLiteral("DIAL - no number to dial (line state %1), call ended").arg(line.nLineState));
+    // Nothing to dial, or more than the telephone can dial: the line is not held for it. A
+    // request made while the user holds the line leaves the user's call alone.
+    const QString refusal = linecmd::DialRefusal(line.strDialNumber.get(), g_env.m_strProtocolVer.get());
+    if (!refusal.isEmpty()) {
+        WriteLog(g_env.m_strAppPath, QStringLiteral("DIAL - %1 (line state %2), call ended").arg(refusal).arg(line.nLineState));
         if (line.nLineState == LINE_DIAL_INUSE)
             line.nLineState = LINE_IDLE;
         else

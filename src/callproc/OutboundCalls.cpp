@@ -67,9 +67,9 @@ void CCallThread::OutboundDial(int mode, WPARAM hintOwner)
     m_strOutboundNumber = mode == LINE_TRANSFER ? line.strTransferNumber.get() : line.strDialNumber.get();
     QString callNumber;
     const QString dial = linecmd::DialText(m_strOutboundNumber, &callNumber);
-    if (QString(callNumber).remove(u',').isEmpty()) {
-        // Nothing to dial: the line is not held for it.
-        WriteLog(g_env.m_strAppPath, QStringLiteral("OUTBOUND DIAL - no number to dial, call ended"));
+    if (const QString refusal = linecmd::DialRefusal(m_strOutboundNumber, g_env.m_strProtocolVer.get()); !refusal.isEmpty()) {
+        // Nothing the telephone can dial: the line is not held for it.
+        WriteLog(g_env.m_strAppPath, QStringLiteral("OUTBOUND DIAL - %1, call ended").arg(refusal));
         EndCallProcessing();
         return;
     }

@@ -12,6 +12,7 @@
 #include "platform/msg/MessageThread.h"
 #include "platform/profile/Profile.h"
 
+#include <QDate>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -257,4 +258,34 @@ TEST_F(WholeCallTest, VerifiedLettersWaitForTheirOwnQueryAnswer)
     EXPECT_EQ(phone.takeFrames(), "mk?");
     EXPECT_EQ(g_env.m_line.m_chStatusM.load(), 'm');
     EXPECT_EQ(g_env.m_line.m_chStatusK.load(), 'k');
+}
+
+// WHEN numbers are dialled whose dial text just fits the telephone's dial frame (124 digits and
+// the end mark) and one digit longer THEN the first is dialled whole, with its end mark; the
+// second is refused with a log line before the line is seized, and the line is idle.
+TEST_F(WholeCallTest, DialTextLongerThanTheFrameIsRefused)
+{
+    PhoneProcess phone(socket, "VLMR0804", played);
+    open(phone, "VLMR0804");
+    const QString fits(124, QLatin1Char('7'));
+    g_env.m_line.strDialNumber = fits;
+    g_env.m_line.nLineState = LINE_DIAL;
+    post(TM_CALL_DIAL);
+    settle();
+    EXPECT_TRUE(phone.takeFrames().endsWith("[D:O" + fits + "$]"));
+    post(TM_CALL_END);
+    settle();
+    phone.takeFrames();
+
+    g_env.m_line.strDialNumber = fits + "7";
+    g_env.m_line.nLineState = LINE_DIAL;
+    post(TM_CALL_DIAL);
+    settle();
+    const QString frames = phone.takeFrames();
+    EXPECT_FALSE(frames.contains("[D:")) << frames.toStdString();
+    EXPECT_FALSE(frames.contains("T")) << "the line is not seized: " << frames.toStdString();
+    EXPECT_EQ(g_env.m_line.nLineState.load(), LINE_IDLE);
+    const QString log = QString::fromUtf8(velmora::test::readFile(
+        home->path("Log/VLD_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log")));
+    EXPECT_TRUE(log.contains("DIAL - the dial text has 126 characters, the telephone takes 125")) << log.toStdString();
 }
