@@ -662,7 +662,17 @@ void CBackMainWnd::ProcessSwitchOnOff(BOOL on)
         m_waveRecord.SetNotify(nullptr);
         m_waveRecord.StopAndWait();
 
-        const QString file = theApp.m_strTodayWavePath.get() + QStringLiteral("/") + theApp.GetWaveFileName(4);
+        const QString name = theApp.GetWaveFileName(4);
+        if (name.isEmpty()) {
+            // No recording number (the database did not give one): nothing is recorded, nothing
+            // is written anywhere, and the call itself goes on.
+            WriteLog(theApp.m_strAppPath, QStringLiteral("RECORD CALL - no recording number, the call is not recorded"));
+            ShowHint(vl::strings::LoadString(61756));
+            m_nRecordState = kStartFailed;
+            PostCommand(main_cmd::kStop);
+            return;
+        }
+        const QString file = theApp.m_strTodayWavePath.get() + QStringLiteral("/") + name;
         theApp.m_strRecordFile = file;
         if (QFile::exists(file))
             QFile::rename(file, file + QStringLiteral(".bak"));   // a failure: the recording overwrites it

@@ -304,6 +304,28 @@ TEST_F(CallRecordingTest, FailedStartThenNewStart)
     ASSERT_NO_FATAL_FAILURE(Stop());
 }
 
+// WHEN the recording number cannot be taken (the database holds no counter) as a call starts
+// recording THEN nothing is recorded or written in the day folder, the start counts as failed
+// with the stop asked for, and the failure is logged and shown once; the call itself goes on.
+TEST_F(CallRecordingTest, NoRecordingNumberRecordsNothing)
+{
+    Open();
+    exec("DELETE FROM SystemInfo");
+    const QStringList before = QDir(theApp.m_strTodayWavePath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(PumpUntil([&] { return window->stops.size() == 1; }, 5000));
+    EXPECT_EQ(window->GetRecordState(), CBackMainWnd::kStartFailed);
+    EXPECT_EQ(theApp.m_bRecording.load(), 0);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(QDir(theApp.m_strTodayWavePath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_TRUE(QFileInfo(theApp.m_strTodayWavePath).isDir());
+    EXPECT_NE(theApp.m_strRecordFile.get(), theApp.m_strTodayWavePath.get() + "/");
+    EXPECT_EQ(todaysLog().count("RECORD CALL - no recording number"), 1) << todaysLog().toStdString();
+    ASSERT_TRUE(PumpUntil([] { return g_hint.IsWindow(); }, 5000));
+    EXPECT_EQ(g_hint.GetText(), vl::strings::LoadString(61756));
+    EXPECT_FALSE(page().IsWindow()) << "no call-recording window for a call that is not recorded";
+}
+
 // WHEN the recording window is off and the telephone listens together THEN the window exists but
 // stays hidden and unshown, the stop turns the listening back to alone once, and the FTP agent
 // hears 2 at the start and the automatic-recording setting at the stop; a stop message while
