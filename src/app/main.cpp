@@ -47,7 +47,11 @@ int main(int argc, char** argv)
     // The program lives in the notification area: closing its last window does not end it.
     app.setQuitOnLastWindowClosed(false);
 
-    SetMessageBoxHandler(UiThreadMessageBoxHandler(&ShowProgramMessageBox));
+    // Start-up's boxes do not hold start-up up; once it has run, a box waits for its answer.
+    bool startingUp = true;
+    SetMessageBoxHandler(UiThreadMessageBoxHandler([&startingUp](const QString& text, UINT style) {
+        return startingUp ? ShowStartupMessageBox(text, style) : ShowProgramMessageBox(text, style);
+    }));
     InstallProgramLinks();
     InstallDebugConsoleWindow();
     InstallConsoleHotkey(&app, [] { theApp.OnConsoleHotkey(); });
@@ -81,10 +85,15 @@ int main(int argc, char** argv)
     arguments.removeFirst();
     ProgramServices services;
     const BOOL started = theApp.InitInstance(arguments, services);
+    startingUp = false;
     if (theApp.EndedEarly())
         return 0;
-    if (!started)
+    if (!started) {
+        // Why it could not start stays readable until the user closes it (or the program is ended).
+        if (!g_endRequested)
+            WaitForStartupMessageBoxes();
         return EndProgram(1);
+    }
     if (g_endRequested)
         return EndProgram(0);
     running = true;

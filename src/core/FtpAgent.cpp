@@ -83,9 +83,21 @@ int CVelmoraApp::StartFtpAgent(const QString& parameters)
     return vl::shell::ShellExecute("open", agentPath(m_strAppPath), parameters, QString(), vl::shell::SW_SHOWNORMAL);
 }
 
+bool CVelmoraApp::FtpAgentInstalled()
+{
+    const QString path = agentPath(m_strAppPath);
+    const QFileInfo info(path);
+    if (info.isFile() && info.isExecutable())
+        return true;
+    if (!m_bAgentMissingLogged.exchange(true))
+        WriteLog(m_strAppPath, QStringLiteral("FTP agent %1 is not installed; it is not started").arg(path));
+    return false;
+}
+
 void CVelmoraApp::CheckFtpAgent()
 {
-    if (m_nModel == 0 && !vl::ipc::FindWindow(kAgentTitle))
+    // An agent that is not there is not tried every minute; one installed later is started.
+    if (m_nModel == 0 && !vl::ipc::FindWindow(kAgentTitle) && FtpAgentInstalled())
         StartFtpAgent("RESTART");
 }
 

@@ -274,7 +274,9 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
     }
 
     // 21. FTP agent.
-    if (m_nModel == 0 && StartFtpAgent() <= 32)
+    // An agent that is not installed is only noted in the log: an office without the server
+    // transfer has none. One that is there and does not start is reported.
+    if (m_nModel == 0 && FtpAgentInstalled() && StartFtpAgent() <= 32)
         ShowMessageById(61452);
 
     // 22. Live audio.

@@ -85,6 +85,9 @@ public:
     static QString UpdaterMarker();
     int StartFtpAgent(const QString& parameters = {});   // the start result, > 32 on success
     void CheckFtpAgent();   // watchdog tick: restart the agent when its window is gone
+    // Whether the agent's program is there to be started; the first time in a run that it is
+    // not, one log line says so.
+    bool FtpAgentInstalled();
     bool SelfUpdateFtpAgent();
     void NotifyUpdater(WPARAM state);                 // WM_UPDATER_STATE to the agent
     void OnUpdaterNotify(WPARAM wParam, LPARAM lParam);   // WM_UPDATER_NOTIFY from the agent
@@ -147,6 +150,7 @@ private:
 
     CStartupServices* m_services = nullptr;
     bool m_bEndedEarly = false;
+    std::atomic<bool> m_bAgentMissingLogged{false};
     bool m_bStarted = false;
     int m_nSingleInstanceFd = -1;
 };

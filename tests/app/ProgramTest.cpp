@@ -181,3 +181,29 @@ TEST(Program, EndsInOrderWhileAMessageBoxIsOpen)
         phone.waitForFinished();
     }
 }
+
+// WHEN the program starts on a fresh home whose model has the FTP agent, though no agent program
+// is there, and no telephone can be opened THEN start-up runs through without waiting for a box:
+// it logs that it started, the missing agent once; and a kill request ends it in order.
+TEST(Program, FreshHomeStartsWithoutWaitingForABox)
+{
+    velmora::test::TestHome home;
+    QProcess phone;   // its sound device, with the telephone itself unplugged
+    phone.setProgram(QStringLiteral(VELMORA_BUILD_HOME "/velmora-phonesim"));
+    phone.setArguments({"-c", "unplug"});
+    phone.start();
+    ASSERT_TRUE(phone.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return phone.canReadLine() || phone.waitForReadyRead(100); }));
+    QProcess p;
+    startProgram(p);
+    ASSERT_TRUE(waitFor([&] { return todaysLog(home).contains(">> Velmora Desk started"); })) << qPrintable(todaysLog(home));
+    EXPECT_TRUE(todaysLog(home).contains("m_usb.Open failed")) << "its box is up meanwhile";
+    EXPECT_EQ(todaysLog(home).count("is not installed"), 1) << qPrintable(todaysLog(home));
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(15000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(todaysLog(home).contains(">> Velmora Desk ended")) << qPrintable(todaysLog(home));
+    phone.kill();
+    phone.waitForFinished();
+}

@@ -282,10 +282,26 @@ TEST_F(StartupTest, LanguageGivesTextsAndQtButtons)
     vl::strings::InstallQtTranslation(9);   // Qt's own English for the tests that follow
 }
 
-TEST_F(StartupTest, FtpAgentThatCannotStartIsReported)
+// WHEN the model with the FTP agent starts without the agent's program THEN no box is shown and
+// one log line says so, also after watchdog ticks; an agent that is there but cannot be started
+// is reported with 61452.
+TEST_F(StartupTest, FtpAgentMissingIsLoggedOnceAndOneThatCannotStartIsReported)
 {
     vl::Profile::user().WriteProfileInt("Run", "nModel", 0);
     vl::Profile::user().Sync();
+    {
+        FakeServices services;
+        CVelmoraApp app;
+        ASSERT_TRUE(app.InitInstance({}, services));
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        app.CheckFtpAgent();
+        app.CheckFtpAgent();
+        EXPECT_EQ(todaysLog().count("is not installed"), 1) << todaysLog().toStdString();
+        app.ExitInstance();
+    }
+    // An executable file that is no program.
+    velmora::test::writeFile(home->path(vl::strings::LoadString(61453)), QByteArray(64, '\x01'));
+    QFile::setPermissions(home->path(vl::strings::LoadString(61453)), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     FakeServices services;
     CVelmoraApp app;
     ASSERT_TRUE(app.InitInstance({}, services));
