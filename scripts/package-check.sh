@@ -73,9 +73,10 @@ desk_pid=$!
 data="$home/.local/share/velmora-desk"
 wait_for 30 test -s "$data/Database/Velmora.db" || { cat "$work/desk.log" >&2; fail "no database in the per-user home"; }
 wait_for 30 title_file "Velmora Desk." || { cat "$work/desk.log" >&2; fail "the main window did not appear"; }
+wait_for 30 grep -qs "Velmora Desk started" "$data"/Log/VLD_*.log || { cat "$data"/Log/* >&2; fail "start-up did not complete"; }
 for f in SysMent Skin RingWave; do [ -e "$data/$f" ] || fail "$f is not reachable from the per-user home"; done
 grep -qs '^\[VelmoraID\]' "$home/.odbc.ini" || fail "the data source VelmoraID was not registered"
-echo "package-check: Velmora Desk made $data and its main window"
+echo "package-check: Velmora Desk made $data and its main window, and started"
 
 # Dialbook as its launcher starts it.
 exec_line=$(sed -n 's/^Exec=//p' "$apps/net.drav.dialbook.desktop" | head -n1)
