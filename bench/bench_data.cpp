@@ -6,9 +6,11 @@
 #include "data/CallInfoSet.h"
 #include "data/CustomerSet.h"
 #include "platform/db/Database.h"
+#include "CliCompare.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -55,21 +57,28 @@ bool useDatabase(int customers, int recordings = 0)
     if (!slot.dir) {
         slot.dir = std::make_unique<QTemporaryDir>();
         const QString home = slot.dir->path();
+        vl::db::CloseIdleConnections();
         qputenv("ODBCINI", (home + "/odbc.ini").toLocal8Bit());
         QProcess install;
         install.start("bash", {QStringLiteral(VELMORA_SOURCE_DIR "/scripts/install-db.sh"), home});
         if (!install.waitForFinished(60000) || install.exitCode() != 0)
             return false;
+        vl::db::CloseIdleConnections();
+        qputenv("ODBCINI", (home + "/odbc.ini").toLocal8Bit());
         vl::db::Database db;
         if (!db.Open({"VelmoraID", "Admin", "KZWP"}) || !fill(db, customers, recordings)) {
             std::fprintf(stderr, "fill failed: %s\n", qPrintable(db.LastError()));
             return false;
         }
     }
+    // The driver manager reads the data sources of an open connection's time: release them.
+    vl::db::CloseIdleConnections();
     qputenv("ODBCINI", (slot.dir->path() + "/odbc.ini").toLocal8Bit());
     g_env.m_strAppPath = slot.dir->path();
     return true;
 }
+
+QString databaseFile() { return g_env.m_strAppPath.get() + QStringLiteral("/Database/Velmora.db"); }
 
 void BM_LookupNameByNumber(benchmark::State& state)
 {
@@ -105,7 +114,10 @@ void BM_LookupNameByNumberMiss(benchmark::State& state)
 }
 BENCHMARK(BM_LookupNameByNumberMiss)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_WriteCallHistory(benchmark::State& state)
+// One call-history row a call, written as the call-recording window does; beside it the shell
+// inserting the same rows one statement (one transaction) each. The second form opens and
+// closes a connection for every row, as the writer did before connections were kept.
+void writeCallHistory(benchmark::State& state, bool connectionEachCall)
 {
     if (!useDatabase(10000)) {
         state.SkipWithError("database");
@@ -113,6 +125,8 @@ void BM_WriteCallHistory(benchmark::State& state)
     }
     const QDateTime start(QDate(2026, 12, 17), QTime(14, 5, 9));
     bool incoming = false;
+    QElapsedTimer t;
+    t.start();
     for (auto _ : state) {
         g_env.m_call.lCustomerID = 2;
         g_env.m_call.strNumber = QStringLiteral("02-100-0000");
@@ -120,11 +134,30 @@ void BM_WriteCallHistory(benchmark::State& state)
         g_env.m_call.tmStart = start;
         g_env.m_call.tmEnd = start.addSecs(42);
         WriteCallHistory(incoming);
+        if (connectionEachCall)
+            vl::db::CloseIdleConnections();
         incoming = !incoming;
     }
-    state.SetItemsProcessed(state.iterations());
+    const double ours = double(t.nsecsElapsed()) / 1e9 / double(state.iterations());
+    constexpr int kCliRows = 500;
+    QByteArray script;
+    for (int i = 0; i < kCliRows; ++i)
+        script += (i % 2 ? "INSERT INTO CallerLog (StartDateTime, EndDateTime, Duration, CustomerID, CallerID, CallerName, "
+                           "CallKind, CallMoney, CallFlag) VALUES ('2026-12-17 14:05:09.000', '2026-12-17 14:05:51.000', "
+                           "42, 2, '02-100-0000', '고객 0', '0', 0, 1);\n"
+                         : "INSERT INTO Dialbook (CustomerID, DialedNo, StartDateTime, EndDateTime, Duration, CallMoney, "
+                           "CallUser) VALUES (2, '02-100-0000', '2026-12-17 14:05:09.000', '2026-12-17 14:05:51.000', "
+                           "42, 0, 'USER');\n");
+    const double cli = bench::SqliteCliSeconds(databaseFile(), script) / kCliRows;
+    bench::ReportBeside(state, ours, cli);
+    state.counters["rows_per_s"] = 1.0 / ours;
 }
-BENCHMARK(BM_WriteCallHistory)->Unit(benchmark::kMillisecond);
+
+void BM_WriteCallHistory(benchmark::State& state) { writeCallHistory(state, false); }
+BENCHMARK(BM_WriteCallHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriteCallHistoryConnectionEachCall(benchmark::State& state) { writeCallHistory(state, true); }
+BENCHMARK(BM_WriteCallHistoryConnectionEachCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenQryAllInfoSnapshot(benchmark::State& state)
 {

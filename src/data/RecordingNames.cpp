@@ -5,8 +5,10 @@
 #include "core/VelmoraApp.h"
 #include "data/CallInfoSet.h"
 #include "data/CustomerSet.h"
+#include "data/DataSet.h"
 #include "data/DeferredWrites.h"
 #include "data/MessageSets.h"
+#include "platform/db/Database.h"
 #include "platform/msg/Clock.h"
 #include "platform/strings/FormatFill.h"
 #include "platform/strings/StringTable.h"
@@ -15,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlQuery>
+#include <vector>
 #include <mutex>
 
 namespace {
@@ -322,6 +326,7 @@ void CVelmoraApp::AutoRemoveOldData()
 {
     const QDateTime cutoff = vl::currentClock().localNow().addSecs(-qint64(m_nAutoDeleteMonth.load()) * kSecondsPerMonth);
     const QString cutoffDate = cutoff.toString(QStringLiteral("yyyyMMdd"));
+    const QString what = QStringLiteral("AutoRemoveOldData");
 
     // Desks of an office may share the database: only the rows whose recording this desk holds
     // are removed, those whose file lies in this desk's folders and is there. The rows of other
@@ -335,26 +340,36 @@ void CVelmoraApp::AutoRemoveOldData()
     }
     if (terms.isEmpty())
         return;
-    CCallInfoSet set;
-    set.m_strFilter = QStringLiteral("StartDate < ? AND (%1)").arg(terms.join(QLatin1String(" OR ")));
-    set.m_params = params;
-    if (!set.Open()) {
-        set.LogError(QStringLiteral("AutoRemoveOldData"));
+    // Only the key and the file of each old row are read.
+    vl::db::Database db;
+    struct OldRow {
+        qint64 id;
+        QString file;
+    };
+    std::vector<OldRow> held;
+    const bool read = db.Open(::GetDefaultConnect())
+                      && db.Select(QStringLiteral("SELECT CallInfoID, WaveFile FROM CallInfo WHERE StartDate < ? AND (%1) "
+                                                  "ORDER BY CallInfoID")
+                                       .arg(terms.join(QLatin1String(" OR "))),
+                                   params, [&](const QSqlQuery& q) {
+                                       const qint64 id = q.value(0).toLongLong();
+                                       const QString file = q.value(1).toString();
+                                       if (!isInside(file, folders)) {
+                                           WriteLog(m_strAppPath, QStringLiteral("AutoRemoveOldData: recording %1 is outside the recording folders, left alone: %2")
+                                                                      .arg(id)
+                                                                      .arg(file));
+                                       } else if (QFileInfo(file).isFile() || QFileInfo(file + QStringLiteral(".bak")).isFile()) {
+                                           held.push_back({id, file});
+                                       }
+                                       return true;
+                                   });
+    if (!read) {
+        LogDatabaseError(what, db.LastError());
         return;
     }
-    QList<LONG> held;
-    for (; !set.IsEOF(); set.MoveNext()) {
-        const QString file = set.m_WaveFile;
-        if (!isInside(file, folders)) {
-            WriteLog(m_strAppPath, QStringLiteral("AutoRemoveOldData: recording %1 is outside the recording folders, left alone: %2")
-                                       .arg(set.m_CallInfoID)
-                                       .arg(file));
-        } else if (QFileInfo(file).isFile() || QFileInfo(file + QStringLiteral(".bak")).isFile()) {
-            held << set.m_CallInfoID;
-        }
-    }
-    if (held.isEmpty())
+    if (held.empty())
         return;
+    const int count = int(held.size());
 
     std::unique_ptr<IPurgeProgress> progress;
     {
@@ -363,21 +378,29 @@ void CVelmoraApp::AutoRemoveOldData()
             progress = g_purgeFactory();
     }
     if (progress)
-        progress->Start(int(held.size()), cutoffDate);
+        progress->Start(count, cutoffDate);
 
-    int position = 0;
-    for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
-        if (!held.contains(set.m_CallInfoID))
-            continue;
-        ++position;
+    // Rows go in batches, each one statement in a transaction of its own; a batch's files are
+    // removed once its rows are gone, so a failed batch leaves rows and files as they were.
+    constexpr int kBatch = 1000;
+    for (int first = 0; first < count; first += kBatch) {
+        const int end = std::min(count, first + kBatch);
+        QStringList ids;
+        for (int i = first; i < end; ++i)
+            ids << QString::number(held[size_t(i)].id);
+        const bool deleted = db.BeginTrans()
+                             && db.Execute(QStringLiteral("DELETE FROM CallInfo WHERE CallInfoID IN (%1)").arg(ids.join(QLatin1Char(','))))
+                             && db.CommitTrans();
+        if (!deleted) {
+            LogDatabaseError(what, db.LastError());
+            db.Rollback();
+        } else {
+            for (int i = first; i < end; ++i) {
+                QFile::remove(held[size_t(i)].file);
+                QFile::remove(held[size_t(i)].file + QStringLiteral(".bak"));
+            }
+        }
         if (progress)
-            progress->SetPos(position);
-        const QString file = set.m_WaveFile;
-        QFile::remove(file);
-        if (QFileInfo::exists(file + QStringLiteral(".bak")))
-            QFile::remove(file + QStringLiteral(".bak"));
-        if (!set.Delete())
-            set.LogError(QStringLiteral("AutoRemoveOldData"));
+            progress->SetPos(end);
     }
-    set.Close();
 }

@@ -82,10 +82,11 @@ BOOL CCallInfoPage::Create(CBackMainWnd* owner)
     setParent(owner, Qt::Dialog);
     BuildControls();
     m_owner = owner;
-    if (!m_rsCallInfo.Open())
+    // Both sets are opened on the one row they are needed for when it is known; until then on
+    // none, so a large table is never read while the user waits.
+    if (!OpenCallInfoRow(kNoRow))
         m_rsCallInfo.LogError(QStringLiteral("CCallInfoPage::Create"));
-    if (!m_rsCustomer.Open())
-        m_rsCustomer.LogError(QStringLiteral("CCallInfoPage::Create"));
+    m_rsCustomer.FindById(0);   // a failure is logged by the set
     return OnInitDialog();
 }
 
@@ -190,7 +191,7 @@ BOOL CCallInfoPage::OnInitDialog()
     m_comboJumin->clear();
     m_editJumin->clear();
     m_editName->setFocus();
-    m_rsCustomer.RequeryAll();
+    m_rsCustomer.FindById(0);
     const vl::Profile& profile = vl::Profile::user();
     move(profile.GetProfileInt(kSection, QStringLiteral("nCallInfoXPos"), 100),
          profile.GetProfileInt(kSection, QStringLiteral("nCallInfoYPos"), 100));
@@ -544,12 +545,20 @@ void CCallInfoPage::RenameToElementName()
     m_rsCallInfo.m_WaveFile = renamed;
 }
 
+bool CCallInfoPage::OpenCallInfoRow(const QString& filter)
+{
+    m_rsCallInfo.Close();
+    m_rsCallInfo.m_strFilter = filter;
+    m_rsCallInfo.m_params.clear();
+    m_rsCallInfo.m_strSort.clear();
+    return m_rsCallInfo.Open();
+}
+
 BOOL CCallInfoPage::StoreCallInfo(BOOL isNew)
 {
     UpdateData(FALSE);
-    m_rsCallInfo.Close();
-    m_rsCallInfo.m_strSort = QStringLiteral("CallInfoID");
-    if (!m_rsCallInfo.Open()) {
+    // The last recording stored, by anyone: the one that background compression marks.
+    if (!OpenCallInfoRow(kLastRow)) {
         m_rsCallInfo.LogError(QStringLiteral("CCallInfoPage::StoreCallInfo"));
         return TRUE;
     }
@@ -604,7 +613,8 @@ BOOL CCallInfoPage::StoreCallInfo(BOOL isNew)
             m_rsCallInfo.Close();
         }
     }
-    if (!m_rsCallInfo.IsOpen() && !m_rsCallInfo.Open())
+    // The set shows the row it added at its end; after a failure it is read again.
+    if (!m_rsCallInfo.IsOpen() && !OpenCallInfoRow(isNew ? kLastRow : StoredRowFilter()))
         m_rsCallInfo.LogError(QStringLiteral("CCallInfoPage::StoreCallInfo"));
     if (m_rsCallInfo.IsOpen() && !m_rsCallInfo.IsEOF()) {
         if (isNew) {
@@ -618,15 +628,18 @@ BOOL CCallInfoPage::StoreCallInfo(BOOL isNew)
     return TRUE;
 }
 
+QString CCallInfoPage::StoredRowFilter() const { return QStringLiteral("CallInfoID = %1").arg(m_lCallInfoID); }
+
 bool CCallInfoPage::MoveToStoredRow()
 {
     // The row this window added, even when another recording was stored after it.
     if (m_lCallInfoID == 0)
         return false;
-    for (m_rsCallInfo.MoveLast(); !m_rsCallInfo.IsBOF(); m_rsCallInfo.MovePrev())
-        if (m_rsCallInfo.m_CallInfoID == m_lCallInfoID)
-            return true;
-    return false;
+    if (m_rsCallInfo.IsOpen())
+        for (m_rsCallInfo.MoveLast(); !m_rsCallInfo.IsBOF(); m_rsCallInfo.MovePrev())
+            if (m_rsCallInfo.m_CallInfoID == m_lCallInfoID)
+                return true;
+    return OpenCallInfoRow(StoredRowFilter()) && !m_rsCallInfo.IsEOF();
 }
 
 void CCallInfoPage::RefreshFromRow()

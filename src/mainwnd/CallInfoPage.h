@@ -138,6 +138,11 @@ private:
     void RenameToElementName();
     void RefreshFromRow();
     bool MoveToStoredRow();
+    // Opens the recording set (closed first) on the rows of `filter`.
+    bool OpenCallInfoRow(const QString& filter);
+    QString StoredRowFilter() const;
+    static inline const QString kNoRow = QStringLiteral("CallInfoID = 0");
+    static inline const QString kLastRow = QStringLiteral("CallInfoID = (SELECT MAX(CallInfoID) FROM CallInfo)");
 
     CBackMainWnd* m_owner = nullptr;
 };

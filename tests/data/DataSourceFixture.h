@@ -86,12 +86,14 @@ inline void DropServerDatabase()
 
 // ODBCINI and ODBCSYSINI in `folder` while the object lives, so no test reads or writes the
 // account's data sources; the previous values come back after. A test's server database goes
-// with it.
+// with it. The thread's idle connections are closed at both changes: the driver manager would
+// read the files of an open connection's time for every new one.
 class OwnDataSource {
 public:
     explicit OwnDataSource(const QString& folder)
         : m_ini(qgetenv("ODBCINI")), m_sysIni(qgetenv("ODBCSYSINI"))
     {
+        vl::db::CloseIdleConnections();
         QDir().mkpath(folder);
         qputenv("ODBCINI", (folder + "/odbc.ini").toLocal8Bit());
         qputenv("ODBCSYSINI", folder.toLocal8Bit());
@@ -100,7 +102,9 @@ public:
     {
         // No row of this test lands in the next test's database.
         StopDeferredWrites(2000);
+        vl::db::CloseIdleConnections();
         DropServerDatabase();
+        vl::db::CloseIdleConnections();
         qputenv("ODBCINI", m_ini);
         qputenv("ODBCSYSINI", m_sysIni);
     }

@@ -3,6 +3,8 @@
 #include "data/GroupSet.h"
 #include "data/MessageSets.h"
 
+#include <thread>
+
 // The record-set base over a real table: moves, filter and sort with bound values, edits and
 // deletes through the key, nulls, requery, and a snapshot that does not see later writes.
 TEST_F(DataTest, RecordSetMovesEditsAndDeletes)
@@ -124,4 +126,49 @@ TEST_F(DataTest, InstallationRunsAgainSafely)
     EXPECT_EQ(install.exitCode(), 0);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM Customer")[0][0].toInt(), 2);
     EXPECT_EQ(QString::fromUtf8(velmora::test::readFile(odbcIni)).count("[VelmoraID]"), 1);
+}
+
+// WHEN several Databases and record sets of one thread open the data source THEN they share one
+// connection (a temporary table, which lives in its connection, is seen by all of them), another
+// thread has its own, and a transaction nests in another user's: its rollback takes back only
+// its own rows.
+TEST_F(DataTest, OneConnectionPerThreadAndNestedTransactions)
+{
+    if (datatest::OnPostgres())
+        GTEST_SKIP() << "the temporary table is named as SQLite names it";
+    vl::db::Database a;
+    ASSERT_TRUE(a.Open(GetDefaultConnect())) << a.LastError().toStdString();
+    ASSERT_TRUE(a.Execute("CREATE TEMP TABLE Mine (v INTEGER)"));
+    CMruSet mru;
+    ASSERT_TRUE(mru.ExecuteSQL("INSERT INTO temp.Mine (v) VALUES (1)")) << mru.GetLastError().toStdString();
+    {
+        vl::db::Database b;
+        ASSERT_TRUE(b.Open(GetDefaultConnect()));
+        QVariant n;
+        ASSERT_TRUE(b.QueryValue("SELECT COUNT(*) FROM temp.Mine", {}, &n));
+        EXPECT_EQ(n.toInt(), 1);
+    }
+    bool otherSees = true;
+    std::thread([&] {
+        vl::db::Database c;
+        QVariant n;
+        otherSees = c.Open(GetDefaultConnect()) && c.QueryValue("SELECT COUNT(*) FROM temp.Mine", {}, &n);
+    }).join();
+    EXPECT_FALSE(otherSees);
+
+    ASSERT_TRUE(a.BeginTrans());
+    ASSERT_TRUE(a.Execute("INSERT INTO MRUInfo (MruDialNo) VALUES ('outer')"));
+    {
+        vl::db::Database b;
+        ASSERT_TRUE(b.Open(GetDefaultConnect()));
+        ASSERT_TRUE(b.BeginTrans()) << b.LastError().toStdString();
+        ASSERT_TRUE(b.Execute("INSERT INTO MRUInfo (MruDialNo) VALUES ('inner')"));
+        ASSERT_TRUE(b.Rollback()) << b.LastError().toStdString();
+        ASSERT_TRUE(b.BeginTrans());
+        ASSERT_TRUE(b.Execute("INSERT INTO MRUInfo (MruDialNo) VALUES ('left open')"));
+    }   // closing with a level open takes it back
+    ASSERT_TRUE(a.CommitTrans()) << a.LastError().toStdString();
+    const auto r = rows("SELECT MruDialNo FROM MRUInfo");
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0][0].toString(), "outer");
 }

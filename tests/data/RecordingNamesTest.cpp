@@ -173,7 +173,7 @@ TEST_F(DataTest, OldRecordingsCleanUp)
 
     EXPECT_EQ(count, 2);
     EXPECT_EQ(date, "20261018");
-    EXPECT_EQ(positions, (QList<int>{1, 2}));
+    EXPECT_EQ(positions, (QList<int>{2}));   // one step per batch of rows
     QList<int> left;
     for (const auto& r : rows("SELECT CallInfoID FROM CallInfo ORDER BY CallInfoID"))
         left << r[0].toInt();
@@ -184,4 +184,25 @@ TEST_F(DataTest, OldRecordingsCleanUp)
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(QFile::exists(day + "00000005.wav"));
     EXPECT_EQ(todaysLog().count("outside the recording folders"), 1);
+}
+
+// WHEN the database refuses to delete the old rows THEN the failure is logged, the rows and their
+// files both stay, and nothing is reported as removed.
+TEST_F(DataTest, OldRecordingsCleanUpKeepsFilesOfRowsNotDeleted)
+{
+    if (datatest::OnPostgres())
+        GTEST_SKIP() << "the refusing trigger is written for SQLite";
+    vl::ManualClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
+    vl::ScopedClock scoped(clock);
+    theApp.m_strWavePath = home->path("Wave");
+    theApp.m_strVoiceMailPath = home->path("VoiceMail");
+    theApp.m_nAutoDeleteMonth = 2;
+    const QString file = home->path("Wave/2026_10_01/00000001.wav");
+    velmora::test::writeFile(file, "old");
+    exec("INSERT INTO CallInfo (StartDate, WaveFile) VALUES ('20261001', ?)", {file});
+    exec("CREATE TRIGGER KeepCallInfo BEFORE DELETE ON CallInfo BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    theApp.AutoRemoveOldData();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM CallInfo")[0][0].toInt(), 1);
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(todaysLog().contains("AutoRemoveOldData: ")) << todaysLog().toStdString();
 }

@@ -452,3 +452,36 @@ TEST(CallInfoPageText, NumbersAndTimes)
 }
 
 } // namespace
+
+// WHEN the window is created over tables that already hold many rows, records a call and another
+// recording is stored before OK THEN its record sets held only the rows it works on (none at
+// first, then the last and its own row), and OK updates its own row and no other.
+TEST_F(CallRecordingTest, RecordSetsReadOnlyTheirRows)
+{
+    for (int i = 0; i < 30; ++i) {
+        exec("INSERT INTO Customer (Name, Phone) VALUES (?, ?)", {QStringLiteral("고객 %1").arg(i), QStringLiteral("02%1").arg(i)});
+        exec("INSERT INTO CallInfo (CustomerID, StartDate, WaveFile, Contents) VALUES (2, '20261201', ?, 'old')",
+             {QStringLiteral("/nowhere/%1.wav").arg(i)});
+    }
+    theApp.m_nRecSec = 5;
+    Open();
+    g_env.m_line.strDialNumber = QStringLiteral("0311112222");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(page().m_rsCallInfo.GetRecordCount(), 0);
+    EXPECT_EQ(page().m_rsCustomer.GetRecordCount(), 0);
+    ASSERT_NO_FATAL_FAILURE(Grow());
+    clock.advance(7000);
+    ASSERT_NO_FATAL_FAILURE(Stop());
+    EXPECT_LE(page().m_rsCallInfo.GetRecordCount(), 2);
+    EXPECT_LE(page().m_rsCustomer.GetRecordCount(), 1);
+    const int own = rows("SELECT MAX(CallInfoID) FROM CallInfo")[0][0].toInt();
+    EXPECT_EQ(rows("SELECT WaveFile FROM CallInfo WHERE CallInfoID = ?", {own})[0][0].toString(), theApp.m_strRecordFile.get());
+
+    exec("INSERT INTO CallInfo (CustomerID, StartDate, Contents) VALUES (2, '20261218', 'later')");
+    page().m_editContent->setPlainText(QStringLiteral("내 통화"));
+    QTest::mouseClick(page().m_btnOK, Qt::LeftButton);
+    EXPECT_EQ(rows("SELECT Contents FROM CallInfo WHERE CallInfoID = ?", {own})[0][0].toString(), QStringLiteral("내 통화"));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM CallInfo WHERE Contents = 'later'")[0][0].toInt(), 1);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM CallInfo WHERE Contents = 'old'")[0][0].toInt(), 30);
+    EXPECT_LE(page().m_rsCallInfo.GetRecordCount(), 2);
+}

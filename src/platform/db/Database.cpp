@@ -3,13 +3,85 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QCoreApplication>
+#include <QThread>
 #include <atomic>
+#include <vector>
 
 namespace vl::db {
 
+namespace detail {
+
+// One open connection of a thread, shared by the Databases of that thread.
+struct Connection {
+    QString name;
+    QString key;
+    QSqlDatabase db;
+    int depth = 0;   // open transaction levels, over all its users
+
+    ~Connection()
+    {
+        if (db.isOpen())
+            db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+} // namespace detail
+
 namespace {
+
 std::atomic<int> g_nextConnection{1};
+
+// What names a data source besides its name: unixODBC reads the data sources from the files
+// these say, so a connection made under other values is another database.
+QString environmentKey()
+{
+    return QString::fromLocal8Bit(qgetenv("ODBCINI")) + QChar(0x1f) + QString::fromLocal8Bit(qgetenv("ODBCSYSINI"));
 }
+
+struct Pool {
+    std::vector<std::shared_ptr<detail::Connection>> conns;
+    bool cleanupRegistered = false;
+
+    ~Pool() { conns.clear(); }
+
+    // The connections no Database holds, except those of `keepEnvironment`.
+    void closeIdle(const QString* keepEnvironment)
+    {
+        std::erase_if(conns, [&](const std::shared_ptr<detail::Connection>& c) {
+            if (c.use_count() > 1)
+                return false;
+            return !keepEnvironment || !c->key.endsWith(*keepEnvironment);
+        });
+    }
+};
+
+thread_local Pool t_pool;
+
+void closeMainThreadConnections()
+{
+    t_pool.conns.clear();
+    t_pool.cleanupRegistered = false;
+}
+
+// The main thread's connections close with the application object, while the SQL drivers are
+// still loaded; other threads close theirs as they end.
+void registerCleanup()
+{
+    if (t_pool.cleanupRegistered)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread())
+        return;
+    qAddPostRoutine(closeMainThreadConnections);
+    t_pool.cleanupRegistered = true;
+}
+
+} // namespace
+
+void CloseIdleConnections() { t_pool.closeIdle(nullptr); }
 
 QString ErrorText(const QSqlError& error)
 {
@@ -29,36 +101,52 @@ bool Database::Open(const ConnectInfo& info)
 {
     Close();
     m_strError.clear();
-    m_strName = QStringLiteral("vl_db_%1").arg(g_nextConnection++);
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_strName);
-    if (!m_db.isValid()) {
-        m_strError = QStringLiteral("the ODBC driver of Qt SQL is not available");
-        Close();
-        return false;
+    const QString environment = environmentKey();
+    const QString key = info.dsn + QChar(0x1f) + info.uid + QChar(0x1f) + info.pwd + QChar(0x1f) + environment;
+    for (const auto& c : t_pool.conns) {
+        if (c->key == key && c->db.isOpen()) {
+            m_conn = c;
+            break;
+        }
     }
-    m_db.setDatabaseName(info.dsn);
-    m_db.setUserName(info.uid);
-    m_db.setPassword(info.pwd);
-    if (!m_db.open()) {
-        m_strError = ErrorText(m_db.lastError());
-        if (m_strError.isEmpty())
-            m_strError = QStringLiteral("cannot connect to the data source");
-        Close();
-        return false;
+    if (!m_conn) {
+        t_pool.closeIdle(&environment);
+        auto conn = std::make_shared<detail::Connection>();
+        conn->name = QStringLiteral("vl_db_%1").arg(g_nextConnection++);
+        conn->key = key;
+        conn->db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), conn->name);
+        if (!conn->db.isValid()) {
+            m_strError = QStringLiteral("the ODBC driver of Qt SQL is not available");
+            return false;
+        }
+        conn->db.setDatabaseName(info.dsn);
+        conn->db.setUserName(info.uid);
+        conn->db.setPassword(info.pwd);
+        if (!conn->db.open()) {
+            m_strError = ErrorText(conn->db.lastError());
+            if (m_strError.isEmpty())
+                m_strError = QStringLiteral("cannot connect to the data source");
+            return false;
+        }
+        registerCleanup();
+        t_pool.conns.push_back(conn);
+        m_conn = conn;
     }
+    m_db = m_conn->db;
     m_owner = std::this_thread::get_id();
     return true;
 }
 
 void Database::Close()
 {
-    if (m_strName.isEmpty())
+    if (!m_conn)
         return;
-    if (m_db.isOpen())
-        m_db.close();
+    // Levels this Database left open are rolled back, as closing a connection of its own would.
+    while (m_nTrans > 0 && EndTrans(false)) {
+    }
+    m_nTrans = 0;
     m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_strName);
-    m_strName.clear();
+    m_conn.reset();
 }
 
 bool Database::IsOpen() const { return m_db.isValid() && m_db.isOpen(); }
@@ -127,8 +215,7 @@ QVariant Database::LastInsertId()
 {
     // Both answers are per connection, so another writer's insert in between never changes
     // them. PostgreSQL (an office server) has lastval(); SQLite, the default, last_insert_rowid().
-    const bool postgres = m_db.driver() && m_db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
-    const QString sql = postgres ? QStringLiteral("SELECT lastval()") : QStringLiteral("SELECT last_insert_rowid()");
+    const QString sql = IsPostgres() ? QStringLiteral("SELECT lastval()") : QStringLiteral("SELECT last_insert_rowid()");
     QVariant v;
     if (QueryValue(sql, {}, &v) && v.isValid() && !v.isNull())
         return v;
@@ -139,29 +226,62 @@ QVariant Database::LastInsertId()
 
 bool Database::BeginTrans()
 {
-    if (!IsOpen() || !m_db.transaction()) {
-        m_strError = IsOpen() ? ErrorText(m_db.lastError()) : QStringLiteral("the connection is not open");
+    if (!IsOpen()) {
+        m_strError = QStringLiteral("the connection is not open");
         return false;
     }
+    // Another user of the shared connection has a transaction open: this one nests in it.
+    detail::Connection& c = *m_conn;
+    if (c.depth == 0) {
+        if (!m_db.transaction()) {
+            m_strError = ErrorText(m_db.lastError());
+            return false;
+        }
+    } else if (!Execute(QStringLiteral("SAVEPOINT vl_level%1").arg(c.depth))) {
+        return false;
+    }
+    ++c.depth;
+    ++m_nTrans;
     return true;
 }
 
-bool Database::CommitTrans()
+bool Database::EndTrans(bool commit)
 {
-    if (!IsOpen() || !m_db.commit()) {
-        m_strError = IsOpen() ? ErrorText(m_db.lastError()) : QStringLiteral("the connection is not open");
+    if (!IsOpen()) {
+        m_strError = QStringLiteral("the connection is not open");
         return false;
     }
-    return true;
+    if (m_nTrans == 0) {
+        m_strError = QStringLiteral("no transaction was begun");
+        return false;
+    }
+    detail::Connection& c = *m_conn;
+    bool ok;
+    if (c.depth == 1) {
+        ok = commit ? m_db.commit() : m_db.rollback();
+        if (!ok)
+            m_strError = ErrorText(m_db.lastError());
+    } else {
+        const QString level = QStringLiteral("vl_level%1").arg(c.depth - 1);
+        ok = commit ? Execute(QStringLiteral("RELEASE SAVEPOINT ") + level)
+                    : Execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + level)
+                          && Execute(QStringLiteral("RELEASE SAVEPOINT ") + level);
+    }
+    // A commit that failed leaves the level open for the caller's rollback.
+    if (ok || !commit) {
+        --c.depth;
+        --m_nTrans;
+    }
+    return ok;
 }
 
-bool Database::Rollback()
+bool Database::CommitTrans() { return EndTrans(true); }
+
+bool Database::Rollback() { return EndTrans(false); }
+
+bool Database::IsPostgres() const
 {
-    if (!IsOpen() || !m_db.rollback()) {
-        m_strError = IsOpen() ? ErrorText(m_db.lastError()) : QStringLiteral("the connection is not open");
-        return false;
-    }
-    return true;
+    return m_db.isValid() && m_db.driver() && m_db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
 }
 
 bool ExecuteDirect(const ConnectInfo& info, const QString& sql, const QVariantList& params, QString* error)

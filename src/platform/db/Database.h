@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -12,7 +13,17 @@ class QSqlQuery;
 // ODBC connections (QODBC over unixODBC). A connection belongs to the thread that opened it and
 // is used by that thread only. Failures are returned, never thrown; the last error text of a
 // connection says why.
+//
+// Opening a connection costs far more than a statement, and closing SQLite's last connection
+// checkpoints its journal, so each thread keeps one open connection per data source and log-in
+// and every Database of that thread shares it. A Database still behaves as a connection of its
+// own: its error text is its own, and its transactions nest inside those of the other users
+// (savepoints), so a commit or rollback acts on what this Database began.
 namespace vl::db {
+
+namespace detail {
+struct Connection;
+}
 
 // A data source and its log-in. QODBC takes the DSN name as its database name.
 struct ConnectInfo {
@@ -50,16 +61,23 @@ public:
     QString LastError() const { return m_strError; }
     void SetError(const QString& text) { m_strError = text; }
     QSqlDatabase& Handle() { return m_db; }
+    bool IsPostgres() const;
 
 private:
     // `sql` prepared, bound and run forward only; none when it could not be (the error is kept).
     std::optional<QSqlQuery> Run(const QString& sql, const QVariantList& params);
+    bool EndTrans(bool commit);
 
+    std::shared_ptr<detail::Connection> m_conn;
     QSqlDatabase m_db;
-    QString m_strName;
     QString m_strError;
+    int m_nTrans = 0;   // transaction levels this Database began and has not ended
     std::thread::id m_owner;
 };
+
+// Closes the calling thread's connections that no Database uses at the moment (a thread that
+// ends closes its own; this is for a thread that wants its data sources released now).
+void CloseIdleConnections();
 
 // Opens a connection of its own, runs one statement and closes it again.
 bool ExecuteDirect(const ConnectInfo& info, const QString& sql, const QVariantList& params = {},
