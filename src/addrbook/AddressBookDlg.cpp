@@ -9,6 +9,8 @@
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
 #include "data/DataSet.h"
+#include "platform/db/Database.h"
+#include "platform/db/Database.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/msg/Clock.h"
 #include "platform/msg/MessageThread.h"
@@ -22,7 +24,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHash>
+#include <QHash>
 #include <QSet>
+#include <QSqlQuery>
+#include <algorithm>
+#include <numeric>
+#include <vector>
+#include <QSqlQuery>
 #include <QStyle>
 #include <algorithm>
 #include <mutex>
@@ -196,8 +205,7 @@ BOOL CAddressBookDlg::OnInitDialog()
     PlaceControls();
     RestoreSize();
     MakeColumns();
-    m_pList->setSortingEnabled(true);
-    m_pList->sortByColumn(kName, Qt::AscendingOrder);
+    m_pList->setSortingEnabled(false);   // the rows are kept in name order by FillList and SetListItem
     FillList();
     FitColumns();
 
@@ -261,62 +269,142 @@ void CAddressBookDlg::closeEvent(QCloseEvent* event)
     OnCancel();
 }
 
-void CAddressBookDlg::ListCustomerRow(const CAddrListSet& s)
+namespace {
+
+// The list keeps its rows in the order of their names without regard to case, as the list
+// control of the window's design does; the order is made here, never by the view.
+QString NameKey(const QString& name) { return name.toCaseFolded(); }
+
+// The columns of a customer row, read as one text: the driver's cost is per column, so the
+// texts of a row come joined by kSeparator and are split here.
+constexpr int kJoinedTexts = 10;   // Name, Email, HomePhone, Phone, Mobile, JuminID, Fax, Address, GreetingFile, Notes
+const QString kSeparator = QString(QChar(0x1f));
+
+QString JoinedTextsSql()
 {
-    const int row = SetListItem(m_pList->topLevelItemCount(), kName, s.m_Name, FALSE, TRUE);
-    QTreeWidgetItem* item = m_pList->topLevelItem(row);
-    const QString texts[kColumns] = {s.m_Name, s.m_Email, s.m_HomePhone, s.m_Phone, s.m_Mobile, QStringLiteral("U"),
-                                     QString::number(s.m_CustomerID), s.m_JuminID, s.m_Fax, s.m_Address,
-                                     s.m_GreetingFile, s.m_CallReject ? QString(QChar(ushort(s.m_CallReject))) : QString(),
-                                     s.m_Notes};
-    for (int c = 1; c < kColumns; ++c)
-        item->setText(c, texts[c]);
+    QStringList parts;
+    for (const char* c : {"Name", "Email", "HomePhone", "Phone", "Mobile", "JuminID", "Fax", "Address", "GreetingFile", "Notes"})
+        parts << QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(c));
+    return parts.join(QLatin1String(" || ? || "));
 }
+
+} // namespace
 
 void CAddressBookDlg::FillList()
 {
-    const bool any = m_addrSet.ForEachCustomerOnce([this] {
-        if (m_addrSet.m_CustomerID != 1)
-            ListCustomerRow(m_addrSet);
-    });
+    // One forward-only read of the address list gives every customer once (the query repeats a
+    // customer for each of its groups) and every group's members. The rows are ordered here and
+    // handed to the list at once, so the list never sorts row by row.
+    vl::db::Database db;
+    auto failed = [&] { LogDatabaseError(QStringLiteral("CAddressBookDlg::FillList"), db.LastError()); };
+    if (!db.Open(::GetDefaultConnect()))
+        return failed();
+    struct Row {
+        QString key;
+        QStringList texts;
+        BOOL group;
+    };
+    std::vector<Row> rows;
+    QSet<qint64> listed;
+    QHash<qint64, QStringList> members;
+    QList<qint64> unsplit;   // rows whose texts hold the separator themselves
+    bool any = false;
+    auto customerRow = [](qint64 id, const QStringList& t, const QVariant& reject) {
+        const bool rejected = !reject.isNull() && (reject.toLongLong() != 0
+                                                   || reject.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+        return Row{NameKey(t[0]),
+                   {t[0], t[1], t[2], t[3], t[4], QStringLiteral("U"), QString::number(id), t[5], t[6], t[7], t[8],
+                    rejected ? QString(QChar(ushort(TRUE))) : QString(), t[9]},
+                   FALSE};
+    };
+    const QVariantList separators(kJoinedTexts - 1, kSeparator);
+    const bool read = db.ForEachRow(
+        QStringLiteral("SELECT CustomerID, GID, CallReject, %1 FROM QryAddrList").arg(JoinedTextsSql()), separators,
+        [&](const QSqlQuery& q) {
+            any = true;
+            const qint64 id = q.value(0).toLongLong();
+            const QStringList t = q.value(3).toString().split(kSeparator);
+            if (t.size() != kJoinedTexts) {
+                unsplit << id;
+                return true;
+            }
+            if (!q.value(1).isNull())
+                members[q.value(1).toLongLong()] << t[0];
+            if (id != 1 && !listed.contains(id)) {
+                listed.insert(id);
+                rows.push_back(customerRow(id, t, q.value(2)));
+            }
+            return true;
+        });
+    if (!read)
+        return failed();
     if (!any)
         return;
-    m_groupSet.m_strFilter.clear();
-    m_groupSet.m_params.clear();
-    if ((!m_groupSet.IsOpen() && !m_groupSet.Open()) || m_groupSet.IsEOF()) {
-        m_groupSet.Close();
-        m_addrSet.Close();
-        return;
+    for (const qint64 id : unsplit) {
+        db.ForEachRow(QStringLiteral("SELECT Name, Email, HomePhone, Phone, Mobile, JuminID, Fax, Address, GreetingFile, "
+                                     "Notes, GID, CallReject FROM QryAddrList WHERE CustomerID = %1")
+                          .arg(id),
+                      {}, [&](const QSqlQuery& q) {
+                          QStringList t;
+                          for (int i = 0; i < kJoinedTexts; ++i)
+                              t << q.value(i).toString();
+                          if (!q.value(10).isNull())
+                              members[q.value(10).toLongLong()] << t[0];
+                          if (id != 1 && !listed.contains(id)) {
+                              listed.insert(id);
+                              rows.push_back(customerRow(id, t, q.value(11)));
+                          }
+                          return true;
+                      });
     }
-    for (m_groupSet.MoveFirst(); !m_groupSet.IsEOF(); m_groupSet.MoveNext()) {
-        const QString name = m_groupSet.m_Name;
-        if (name == QLatin1String("[Noname]"))
-            continue;
-        m_addrSet.m_strFilter = QStringLiteral("GID = %1").arg(m_groupSet.m_GroupID);
-        const bool read = m_addrSet.Requery();
-        const int row = SetListItem(m_pList->topLevelItemCount(), kName, name, TRUE, TRUE);
-        QStringList members;
-        if (read)
-            for (m_addrSet.MoveFirst(); !m_addrSet.IsEOF(); m_addrSet.MoveNext())
-                if (m_addrSet.m_GName == name)
-                    members << m_addrSet.m_Name;
-        QTreeWidgetItem* item = m_pList->topLevelItem(row);
-        item->setText(kEmail, members.join(QLatin1Char(';')));
-        item->setText(kKind, QStringLiteral("G"));
-        item->setText(kId, QString::number(m_groupSet.m_GroupID));
-    }
-    m_groupSet.Close();
-    m_addrSet.Close();
+    if (!db.ForEachRow(QStringLiteral("SELECT GroupID, Name FROM \"Group\""), {}, [&](const QSqlQuery& q) {
+            const QString name = q.value(1).toString();
+            if (name == QLatin1String("[Noname]"))
+                return true;
+            const qint64 id = q.value(0).toLongLong();
+            QStringList texts(kColumns);
+            texts[kName] = name;
+            texts[kEmail] = members.value(id).join(QLatin1Char(';'));
+            texts[kKind] = QStringLiteral("G");
+            texts[kId] = QString::number(id);
+            rows.push_back({NameKey(name), texts, TRUE});
+            return true;
+        }))
+        failed();
+
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rows[a].key < rows[b].key; });
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(order.size()));
+    for (const size_t i : order)
+        items << NewListItem(rows[i].texts, rows[i].group);
+    m_pList->addTopLevelItems(items);   // callers empty the list first
+}
+
+QTreeWidgetItem* CAddressBookDlg::NewListItem(const QStringList& texts, BOOL groupIcon)
+{
+    auto* item = new QTreeWidgetItem(texts);
+    item->setIcon(0, AddrBookIcon(groupIcon ? 1 : 0));
+    return item;
 }
 
 int CAddressBookDlg::SetListItem(int item, int column, const QString& text, BOOL groupIcon, BOOL insert)
 {
     if (insert) {
-        auto* row = new QTreeWidgetItem;
-        row->setText(0, text);
-        row->setIcon(0, AddrBookIcon(groupIcon ? 1 : 0));
-        m_pList->insertTopLevelItem(qBound(0, item, m_pList->topLevelItemCount()), row);
-        return m_pList->indexOfTopLevelItem(row);
+        // The list is kept in name order: a new row goes after the rows that sort before or
+        // with it, wherever the caller asked.
+        const QString key = NameKey(text);
+        int low = 0, high = m_pList->topLevelItemCount();
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            if (key < NameKey(m_pList->topLevelItem(mid)->text(kName)))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        m_pList->insertTopLevelItem(low, NewListItem({text}, groupIcon));
+        return low;
     }
     if (QTreeWidgetItem* row = m_pList->topLevelItem(item))
         row->setText(column, text);
@@ -343,7 +431,19 @@ QTreeWidgetItem* CAddressBookDlg::MarkedRow() const { return m_pList->currentIte
 
 void CAddressBookDlg::OnFindByName()
 {
-    if (QTreeWidgetItem* item = m_pList->FindPartial(m_pFind->text()))
+    // The first row in name order whose name begins with the text: the rows are kept in that
+    // order, so it is found by halving, not by reading every row.
+    const QString key = NameKey(m_pFind->text());
+    int low = 0, high = m_pList->topLevelItemCount();
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (NameKey(m_pList->topLevelItem(mid)->text(kName)) < key)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    QTreeWidgetItem* item = m_pList->topLevelItem(low);
+    if (item && NameKey(item->text(kName)).startsWith(key))
         m_pList->SelectOnly(item);
 }
 

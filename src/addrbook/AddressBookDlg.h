@@ -102,7 +102,8 @@ private:
     // Widens the shown columns to their texts.
     void FitColumns();
     void PlaceControls();
-    void ListCustomerRow(const CAddrListSet& set);
+    // A list row with `texts` in its columns and the customer's or the group's icon.
+    static QTreeWidgetItem* NewListItem(const QStringList& texts, BOOL groupIcon);
     QTreeWidgetItem* MarkedRow() const;
 
     bool m_bWindow = false;

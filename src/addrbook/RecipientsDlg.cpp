@@ -24,7 +24,16 @@ QIcon AddrBookIcon(int image)
 {
     static const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_FileIcon, QStyle::SP_DirIcon,
                                                      QStyle::SP_FileDialogInfoView};
-    return QApplication::style()->standardIcon(pixmaps[image < 0 || image > 2 ? 2 : image]);
+    // Made once and kept by the application (a list of an office's customers would load the
+    // image once per row otherwise).
+    const int i = image < 0 || image > 2 ? 2 : image;
+    const QByteArray key = "vl_addrbook_icon" + QByteArray::number(i);
+    const QVariant kept = qApp->property(key.constData());
+    if (kept.isValid())
+        return kept.value<QIcon>();
+    const QIcon icon = QApplication::style()->standardIcon(pixmaps[i]);
+    qApp->setProperty(key.constData(), QVariant::fromValue(icon));
+    return icon;
 }
 
 // ---- CAddressCombo

@@ -164,6 +164,41 @@ TEST_F(AddressBookTest, NoCustomerListsNothing)
     EXPECT_TRUE(names().isEmpty());
 }
 
+// WHEN names differ in case, a text holds the character the list's read joins columns with, and
+// the editor appends a row THEN customers and groups stand in one name order without regard to
+// case, every text is whole, the appended row takes its place in that order, and the find box
+// finds the first row of a prefix in any case (with the rows many, by halving).
+TEST_F(AddressBookTest, RowsInNameOrderFoundByPrefix)
+{
+    addCustomer("bravo");
+    addCustomer("Alpha", QStringLiteral("a\x1fb@example.com"));
+    addCustomer("charlie");
+    addGroup("Beta");
+    for (int i = 0; i < 40; ++i)
+        addCustomer(QStringLiteral("delta%1").arg(i, 2, 10, QLatin1Char('0')));
+    open();
+    QStringList expected{"Alpha", "Beta", "bravo", "charlie"};
+    for (int i = 0; i < 40; ++i)
+        expected << QStringLiteral("delta%1").arg(i, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(row("Alpha")->text(CAddressBookDlg::kEmail), QStringLiteral("a\x1fb@example.com"));
+
+    const int at = book->SetListItem(0, 0, "BOB", FALSE, TRUE);
+    EXPECT_EQ(at, 2);   // between Beta and bravo
+    EXPECT_EQ(book->m_pList->topLevelItem(2)->text(0), "BOB");
+
+    const struct {
+        const char* typed;
+        const char* found;
+    } cases[] = {{"b", "Beta"}, {"BR", "bravo"}, {"c", "charlie"}, {"DELTA3", "delta30"}, {"delta39", "delta39"},
+                 {"a", "Alpha"}, {"zz", "Alpha"}};   // no match: the selection stays
+    for (const auto& c : cases) {
+        book->m_pFind->setText(QString::fromUtf8(c.typed));
+        ASSERT_EQ(book->m_pList->SelectedRows().size(), 1) << c.typed;
+        EXPECT_EQ(book->m_pList->SelectedRows()[0]->text(0), QString::fromUtf8(c.found)) << c.typed;
+    }
+}
+
 // WHEN a name is typed in the find box THEN the first row beginning with it is selected alone;
 // WHEN a customer is selected THEN the number box offers its numbers, labelled, sorted.
 TEST_F(AddressBookTest, FindSelectsAndOffersTheNumbers)
