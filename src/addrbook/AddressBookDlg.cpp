@@ -318,7 +318,7 @@ void CAddressBookDlg::FillList()
                    FALSE};
     };
     const QVariantList separators(kJoinedTexts - 1, kSeparator);
-    const bool read = db.ForEachRow(
+    const bool read = db.Select(
         QStringLiteral("SELECT CustomerID, GID, CallReject, %1 FROM QryAddrList").arg(JoinedTextsSql()), separators,
         [&](const QSqlQuery& q) {
             any = true;
@@ -341,7 +341,7 @@ void CAddressBookDlg::FillList()
     if (!any)
         return;
     for (const qint64 id : unsplit) {
-        db.ForEachRow(QStringLiteral("SELECT Name, Email, HomePhone, Phone, Mobile, JuminID, Fax, Address, GreetingFile, "
+        db.Select(QStringLiteral("SELECT Name, Email, HomePhone, Phone, Mobile, JuminID, Fax, Address, GreetingFile, "
                                      "Notes, GID, CallReject FROM QryAddrList WHERE CustomerID = %1")
                           .arg(id),
                       {}, [&](const QSqlQuery& q) {
@@ -357,7 +357,7 @@ void CAddressBookDlg::FillList()
                           return true;
                       });
     }
-    if (!db.ForEachRow(QStringLiteral("SELECT GroupID, Name FROM \"Group\""), {}, [&](const QSqlQuery& q) {
+    if (!db.Select(QStringLiteral("SELECT GroupID, Name FROM \"Group\""), {}, [&](const QSqlQuery& q) {
             const QString name = q.value(1).toString();
             if (name == QLatin1String("[Noname]"))
                 return true;

@@ -38,11 +38,14 @@ bool openCallInfo(CCallInfoSet& set, const QString& code)
     return !set.IsEOF();
 }
 
+// The set opened again after a change, on no rows (the next operation opens it on its row).
 void reopen(vl::db::RecordSet* set)
 {
     if (!set)
         return;
     set->Close();
+    set->m_strFilter = QStringLiteral("1 = 0");
+    set->m_params.clear();
     set->Open();
 }
 } // namespace

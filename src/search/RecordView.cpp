@@ -14,7 +14,10 @@
 #include "device/UsbDevice.h"
 #include "platform/strings/StringTable.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QSqlError>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
@@ -59,6 +62,7 @@ CVelmoraView::CVelmoraView(QWidget* parent) : CSearchView(parent)
 
 CVelmoraView::~CVelmoraView()
 {
+    StopFill();
     // Give the telephone back the I state it had when the window opened.
     if (g_env.m_line.m_chStatusP != 'P' && g_env.m_line.m_chStatusI != 'i' && m_chSavedStatusI != 0 && theApp.m_usb)
         theApp.m_usb->SendCommand(m_chSavedStatusI, 1);
@@ -106,12 +110,15 @@ void CVelmoraView::OnViewMessage(UINT message, WPARAM wParam)
         return;
     if (wParam == search_ids::kListCopyRow)
         CopySelectedRow();
+    else if (wParam == search_ids::kListFillMore)
+        FillBlock();
     else
         Search();
 }
 
 BOOL CVelmoraView::Search()
 {
+    StopFill();
     clear();
     ClearDetail();
     m_nTotalSeconds = m_nTotalBytes = 0;
@@ -200,36 +207,95 @@ SearchCondition CVelmoraView::BuildCondition(int criterion)
     return c;
 }
 
+// The columns the list shows, read from QryAllInfo in the order AppendRow takes them.
+static const char* const kListColumns =
+    "CallInfoID, CustomerID, StartDate, StartTime, EndDate, EndTime, Duration, WaveFile, WaveFileSize, Contents, "
+    "Priority, fCompressed, fHaveSentToServer, CName, Phone, Fax, Mobile, Address, HomePhone, Email, GName, JuminID, "
+    "CallTypeName";
+
 BOOL CVelmoraView::BuildAndRun(int criterion)
 {
-    if (!m_pSearchBar || !m_pQryAllInfoSet)
+    if (!m_pSearchBar)
         return FALSE;
     m_pSearchBar->UpdateData(TRUE);
     const SearchCondition c = BuildCondition(criterion);
     if (!c.valid)
         return FALSE;
+    StopFill();
     m_strFilter = c.text;
-    m_pQryAllInfoSet->m_strFilter = c.text;
-    m_pQryAllInfoSet->m_params = c.params;
-    m_pQryAllInfoSet->m_strSort = QStringLiteral("StartDate DESC, StartTime DESC");
-    m_pQryAllInfoSet->Close();
-    if (!m_pQryAllInfoSet->Open()) {
-        m_pQryAllInfoSet->LogError(QStringLiteral("recording search"));
+    // Newest first; the key last, so that the rows of a recording (one per group of its
+    // customer) come together and the list shows each recording once.
+    m_fill = std::make_unique<Fill>();
+    if (!m_fill->db.Open(::GetDefaultConnect())) {
+        LogDatabaseError(QStringLiteral("recording search"), m_fill->db.LastError());
+        m_fill.reset();
         return FALSE;
     }
-    if (m_pQryAllInfoSet->GetRecordCount() == 0)
+    m_fill->query = m_fill->db.OpenQuery(
+        QStringLiteral("SELECT %1 FROM QryAllInfo WHERE %2 ORDER BY StartDate DESC, StartTime DESC, CallInfoID DESC")
+            .arg(QLatin1String(kListColumns), c.text),
+        c.params);
+    if (!m_fill->query) {
+        LogDatabaseError(QStringLiteral("recording search"), m_fill->db.LastError());
+        m_fill.reset();
         return FALSE;
-    for (m_pQryAllInfoSet->MoveFirst(); !m_pQryAllInfoSet->IsEOF(); m_pQryAllInfoSet->MoveNext())
-        if (!AppendRow())
+    }
+    FillBlock();
+    if (topLevelItemCount() == 0) {
+        StopFill();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CVelmoraView::FillBlock()
+{
+    // A block of rows at a time, each within a share of time the window never notices; the rest
+    // follows as the event loop comes back here.
+    if (!m_fill || !m_fill->query)
+        return;
+    QSqlQuery& q = *m_fill->query;
+    QElapsedTimer spent;
+    spent.start();
+    bool more = true;
+    setUpdatesEnabled(false);
+    for (int n = 1; (more = q.next()); ++n) {
+        const qint64 id = q.value(0).toLongLong();
+        if (id == m_fill->lastId)
+            continue;   // the same recording through another group of its customer
+        m_fill->lastId = id;
+        AppendRow(q);
+        if ((s_nFillBlockRows > 0 && n >= s_nFillBlockRows) || ((n & 63) == 0 && spent.elapsed() >= kFillBlockMs))
             break;
+    }
+    setUpdatesEnabled(true);
     if (m_pDetailBar) {
-        m_pDetailBar->m_strCount = QString::number(m_pQryAllInfoSet->GetRecordCount());
+        m_pDetailBar->m_strCount = QString::number(topLevelItemCount());
         m_pDetailBar->m_strTime = LengthText(m_nTotalSeconds);
         m_pDetailBar->m_strSize = QString::number(m_nTotalBytes);
         m_pDetailBar->UpdateData(FALSE);
     }
-    return TRUE;
+    if (more) {
+        if (!m_fill->waitCursor) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            m_fill->waitCursor = true;
+        }
+        PostMessage(search_ids::WM_LIST_UPDATE, search_ids::kListFillMore);
+    } else {
+        if (q.lastError().isValid())
+            LogDatabaseError(QStringLiteral("recording search"), vl::db::ErrorText(q.lastError()));
+        StopFill();
+    }
 }
+
+void CVelmoraView::StopFill()
+{
+    if (m_fill && m_fill->waitCursor)
+        QApplication::restoreOverrideCursor();
+    m_fill.reset();
+}
+
+bool CVelmoraView::IsFilling() const { return m_fill != nullptr; }
 
 QString CVelmoraView::DateText(const QString& d)
 {
@@ -243,7 +309,7 @@ QString CVelmoraView::TimeText(const QString& t)
     return t.left(2) + S(61251) + t.mid(2, 2) + S(61252) + t.right(2) + S(61253);
 }
 
-QString CVelmoraView::LengthText(LONG seconds)
+QString CVelmoraView::LengthText(qint64 seconds)
 {
     return QString::asprintf("%d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
 }
@@ -261,25 +327,26 @@ int CVelmoraView::RowImage(LONG compressed, LONG sent)
     return 1;
 }
 
-bool CVelmoraView::AppendRow()
+bool CVelmoraView::AppendRow(const QSqlQuery& q)
 {
-    const CQryAllInfoSet& r = *m_pQryAllInfoSet;
+    auto text = [&q](int i) { return q.value(i).toString(); };
+    auto number = [&q](int i) { return LONG(q.value(i).toLongLong()); };
+    const LONG duration = number(6), size = number(8), priority = number(10), compressed = number(11);
     auto* item = new QTreeWidgetItem(this);
-    const int image = RowImage(r.m_fCompressed, r.m_fHaveSentToServer);
+    const int image = RowImage(compressed, number(12));
     item->setIcon(0, rowIcon(image));
     item->setData(0, kImageRole, image);
     const QString texts[kColumnCount] = {
-        r.m_CallTypeName, r.m_CName, r.m_Phone, DateText(r.m_StartDate), TimeText(r.m_StartTime),
-        DateText(r.m_EndDate), TimeText(r.m_EndTime), LengthText(r.m_Duration), r.m_WaveFile,
-        QString::number(r.m_WaveFileSize), r.m_Contents, QString::number(r.m_Priority), r.m_Fax, r.m_Mobile,
-        r.m_HomePhone, r.m_Email, QString::number(r.m_CallInfoID), r.m_GName, QString::number(r.m_fCompressed),
-        QString::number(r.m_CustomerID), r.m_Address, r.m_JuminID};
+        text(22), text(13), text(14), DateText(text(2)), TimeText(text(3)), DateText(text(4)), TimeText(text(5)),
+        LengthText(duration), text(7), QString::number(size), text(9), QString::number(priority), text(15), text(16),
+        text(18), text(19), QString::number(number(0)), text(20), QString::number(compressed),
+        QString::number(number(1)), text(17), text(21)};
     for (int i = 0; i < kColumnCount; ++i) {
         item->setText(i, texts[i]);
         item->setTextAlignment(i, i == kFile ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
     }
-    m_nTotalSeconds += r.m_Duration;
-    m_nTotalBytes += r.m_WaveFileSize;
+    m_nTotalSeconds += duration;
+    m_nTotalBytes += size;
     return true;
 }
 

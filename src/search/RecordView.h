@@ -4,7 +4,12 @@
 // the detail bar and copies the chosen row into it. UI thread only.
 #include "search/SearchView.h"
 
+#include "platform/db/Database.h"
+
+#include <QSqlQuery>
 #include <QVariantList>
+#include <memory>
+#include <optional>
 
 class CCallInfoSet;
 class CCustomerGroupSet;
@@ -67,10 +72,16 @@ public:
     static void SetActions(IRecordActions* actions);
     static QString DateText(const QString& yyyymmdd);
     static QString TimeText(const QString& hhmmss);
-    static QString LengthText(LONG seconds);
+    static QString LengthText(qint64 seconds);
     static int RowImage(LONG compressed, LONG sentToServer);
     // Text for LIKE ... ESCAPE '\': the user's characters taken literally.
     static QString EscapeLike(const QString& text);
+    // True while the rows of the last search are still being listed.
+    bool IsFilling() const;
+    // Lists the next block of the search's rows (the event loop calls it until all are listed).
+    void FillBlock();
+    static constexpr int kFillBlockMs = 40;
+    static inline int s_nFillBlockRows = 0;   // at most this many rows a block (0: as time allows)
 
     CCallInfoSet* m_pCallInfoSet = nullptr;
     CCustomerGroupSet* m_pCustomerGroupSet = nullptr;
@@ -82,7 +93,7 @@ public:
     CDateRangeDlg* m_pDatePanel = nullptr;
     CCustomerCondDlg* m_pCustomerPanel = nullptr;
     QString m_strWork, m_strFilter, m_strCode, m_strSavedCode, m_strMessage;
-    LONG m_nTotalSeconds = 0, m_nTotalBytes = 0;
+    qint64 m_nTotalSeconds = 0, m_nTotalBytes = 0;
     int m_nSelMark = -1;
     int m_nSavedSelMark = -1;
     BOOL m_bReselect = FALSE;
@@ -94,6 +105,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool AppendRow();
+    bool AppendRow(const QSqlQuery& row);
     void CopySelectedRow();
+    void StopFill();
+
+    // The search's query, read a block at a time.
+    struct Fill {
+        vl::db::Database db;
+        std::optional<QSqlQuery> query;
+        qint64 lastId = -1;
+        bool waitCursor = false;
+    };
+    std::unique_ptr<Fill> m_fill;
 };

@@ -41,9 +41,12 @@ QDateEdit* picker(QWidget* parent, int id)
     return d;
 }
 
+// The sets are opened on no rows: whoever needs a row opens its set on that row, so no table is
+// read whole while the window opens.
 template <class Set> bool openSet(std::unique_ptr<Set>& set)
 {
     set = std::make_unique<Set>();
+    set->m_strFilter = QStringLiteral("1 = 0");
     if (set->Open())
         return true;
     set->LogError(QStringLiteral("search bar open"));

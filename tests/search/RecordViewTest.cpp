@@ -1,4 +1,5 @@
 #include "SearchFixture.h"
+#include "search/RecordActions.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -193,4 +194,88 @@ TEST_F(SearchTest, DetailBarLimitsTypingButKeepsLongerStoredTexts)
     EXPECT_EQ(detail()->m_pNotes->toPlainText().size(), 200);
     QTest::keyClicks(detail()->m_pName->lineEdit(), QString(45, 'k'));
     EXPECT_EQ(detail()->m_pName->currentText().size(), 40);
+}
+
+// WHEN a customer belongs to two groups THEN its recording is one row of the list and of the
+// totals, and the group criterion finds it through either group.
+TEST_F(SearchTest, ARecordingOfACustomerInTwoGroupsIsOneRow)
+{
+    exec("INSERT INTO GroupInfo (GroupID, CustomerID) VALUES (2, 11)");
+    ASSERT_TRUE(open());
+    EXPECT_EQ(listedIds(), (QList<int>{6, 2, 1}));
+    EXPECT_EQ(detail()->m_pCount->text(), "3");
+    EXPECT_EQ(detail()->m_pTime->text(), "1:01:05");   // 5 + 3600 + 60 seconds
+    EXPECT_EQ(detail()->m_pSize->text(), "3100");
+    const struct {
+        const char* group;
+        QList<int> ids;
+    } cases[] = {{"총무부", {2, 1}}, {"영업부", {1}}};
+    bar()->m_cbRecord->setCurrentIndex(6);
+    for (const auto& c : cases) {
+        bar()->m_pGroupPanel->m_pCombo->setEditText(QString::fromUtf8(c.group));
+        view()->Search();
+        EXPECT_EQ(listedIds(), c.ids) << c.group;
+        EXPECT_EQ(detail()->m_pCount->text(), QString::number(c.ids.size())) << c.group;
+    }
+}
+
+// WHEN the rows are listed a few at a time THEN, once all are there, they are the rows and the
+// order of one full read of the same condition, for a table of criteria; rows selected in
+// different blocks are deleted, and exactly those.
+TEST_F(SearchTest, BlocksListTheRowsOfAFullReadAndSelectionsSpanThem)
+{
+    for (int i = 0; i < 23; ++i)
+        exec("INSERT INTO CallInfo (CustomerID, StartDate, StartTime, EndDate, EndTime, Duration, WaveFileSize, Priority)"
+             " VALUES (?, '20260105', ?, '20260105', '235959', ?, 10, 3)",
+             {11 + i % 3, QStringLiteral("%1").arg(80000 + (i * 7) % 5 * 100, 6, 10, QLatin1Char('0')), i});
+    exec("INSERT INTO GroupInfo (GroupID, CustomerID) VALUES (2, 11)");
+    CVelmoraView::s_nFillBlockRows = 4;
+    ASSERT_TRUE(open());
+    const struct {
+        const char* what;
+        int criterion;
+        std::function<void(CSearchCondBar&)> fill;
+        const char* where;
+    } cases[] = {
+        {"today", 0, [](CSearchCondBar&) {}, "StartDate >= '20260105' AND EndDate <= '20260105'"},
+        {"importance 3", 4, [](CSearchCondBar& b) { b.m_pImportancePanel->m_pCombo->setCurrentIndex(2); }, "Priority = 3"},
+        {"group", 6, [](CSearchCondBar& b) { b.m_pGroupPanel->m_pCombo->setEditText("총무부"); },
+         "CustomerID IN (SELECT CustomerID FROM GroupInfo WHERE GroupID = 2)"},
+    };
+    for (const auto& c : cases) {
+        bar()->m_cbRecord->setCurrentIndex(c.criterion);
+        c.fill(*bar());
+        view()->Search();
+        EXPECT_TRUE(view()->IsFilling()) << c.what;
+        ASSERT_TRUE(velmora::test::PumpUntil([&] { return !view()->IsFilling(); }, 10000)) << c.what;
+        QList<int> full;
+        for (const auto& r : rows(QStringLiteral("SELECT CallInfoID FROM CallInfo WHERE %1 "
+                                                 "ORDER BY StartDate DESC, StartTime DESC, CallInfoID DESC").arg(QString::fromUtf8(c.where))))
+            full << r[0].toInt();
+        EXPECT_EQ(listedIds(), full) << c.what;
+        EXPECT_EQ(detail()->m_pCount->text(), QString::number(full.size())) << c.what;
+    }
+
+    bar()->m_cbRecord->setCurrentIndex(0);
+    view()->Search();
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return !view()->IsFilling(); }, 10000));
+    const QList<int> before = listedIds();
+    ASSERT_GT(before.size(), 12);
+    const QList<int> chosen{before[3], before[8], before[14]};   // rows of three blocks, without files
+    view()->clearSelection();
+    for (int row : {3, 8, 14})
+        view()->topLevelItem(row)->setSelected(true);
+    view()->setCurrentItem(view()->topLevelItem(3), 0, QItemSelectionModel::NoUpdate);
+    CRecordActions actions;
+    CVelmoraView::SetActions(&actions);
+    view()->DeleteSelected();
+    CVelmoraView::SetActions(nullptr);
+    for (int id : chosen)
+        EXPECT_TRUE(rows("SELECT 1 FROM CallInfo WHERE CallInfoID = ?", {id}).isEmpty()) << id;
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM CallInfo")[0][0].toInt(), 7 + 23 - 3);
+    QList<int> left = before;
+    for (int id : chosen)
+        left.removeOne(id);
+    EXPECT_EQ(listedIds(), left);
+    CVelmoraView::s_nFillBlockRows = 0;
 }

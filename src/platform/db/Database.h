@@ -2,13 +2,13 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <QSqlQuery>
 #include <QVariantList>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
 
-class QSqlQuery;
 
 // ODBC connections (QODBC over unixODBC). A connection belongs to the thread that opened it and
 // is used by that thread only. Failures are returned, never thrown; the last error text of a
@@ -46,6 +46,9 @@ public:
     // Runs a statement whose '?' marks take `params` in order. `rowsAffected` gets the count of
     // rows an insert, update or delete touched.
     bool Execute(const QString& sql, const QVariantList& params = {}, int* rowsAffected = nullptr);
+    // A forward-only query left open for its caller to read at its own pace (none when it could
+    // not be run; the error is kept). The Database must outlive it.
+    std::optional<QSqlQuery> OpenQuery(const QString& sql, const QVariantList& params) { return Run(sql, params); }
     // The first column of the first row; an invalid value when there is no row.
     bool QueryValue(const QString& sql, const QVariantList& params, QVariant* value);
     // Runs a SELECT forward only and hands each row to `row` in turn; a false from `row` ends
