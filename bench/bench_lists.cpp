@@ -7,6 +7,11 @@
 #include "addrbook/AddrBookLink.h"
 #include "addrbook/AddressBookDlg.h"
 #include "addrbook/RecipientsDlg.h"
+#include "mainwnd/BackMainWnd.h"
+#include "mainwnd/CallInfoPage.h"
+#include "platform/msg/Clock.h"
+#include "search/MainFrame.h"
+#include "search/RecordView.h"
 #include "core/GlobalEnv.h"
 #include "core/VelmoraApp.h"
 #include "platform/db/Database.h"
@@ -113,6 +118,163 @@ void BM_AddressBookOpen(benchmark::State& state)
     bench::ReportBeside(state, double(total) / 1e9 / double(state.iterations()), cli);
 }
 BENCHMARK(BM_AddressBookOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// `n` recordings of 2026-01-05 (newest first in key order), spread over the customers.
+QByteArray recordings(int n, int customers, const QString& date = QStringLiteral("20260105"), const QString& folder = {})
+{
+    return QStringLiteral(
+               "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < %1) "
+               "INSERT INTO CallInfo (CustomerID, Contents, WaveFile, StartDate, StartTime, EndDate, EndTime, Priority, "
+               "Duration, fCompressed, fHaveSentToServer, WaveFileSize, CallTypeName) "
+               "SELECT 2 + (i * 31) % %2, '메모 ' || i, '%4' || printf('%08d', i) || '.wav', '%3', "
+               "printf('%02d%02d%02d', (i / 3600) % 24, (i / 60) % 60, i % 60), '%3', '235959', 3, 60 + i % 600, 1, 0, "
+               "48000 + i, '수신' FROM k;\n")
+        .arg(n)
+        .arg(customers)
+        .arg(date, folder.isEmpty() ? QStringLiteral("/home/u/Wave/2026_01_05/") : folder)
+        .toUtf8();
+}
+
+// The information search opened on a day of `n` recordings: until its first screen is listed.
+void BM_SearchFirstScreen(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    if (!useDatabase(QStringLiteral("search%1").arg(n), customers(10000, 20) + recordings(n, 10000))) {
+        state.SkipWithError("database");
+        return;
+    }
+    vl::ManualClock clock(QDateTime(QDate(2026, 1, 5), QTime(23, 59, 59)));
+    vl::ScopedClock scoped(clock);
+    QElapsedTimer t;
+    qint64 total = 0;
+    for (auto _ : state) {
+        t.start();
+        CMainFrame* frame = OpenSearchFrame();
+        while (frame && frame->m_pRecordView && frame->m_pRecordView->topLevelItemCount() == 0)
+            QCoreApplication::processEvents();
+        total += t.nsecsElapsed();
+        state.PauseTiming();
+        const int shown = frame && frame->m_pRecordView ? frame->m_pRecordView->topLevelItemCount() : 0;
+        delete frame;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        if (shown < 30) {
+            state.SkipWithError("no first screen");
+            return;
+        }
+    }
+    // The shell reads the first screen of the same query.
+    const double cli = bench::SqliteCliSeconds(
+        databaseFile(), "SELECT CallInfoID, CustomerID, StartDate, StartTime, EndDate, EndTime, Duration, WaveFile, "
+                        "WaveFileSize, Contents, Priority, fCompressed, fHaveSentToServer, CName, Phone, Fax, Mobile, "
+                        "Address, HomePhone, Email, GName, JuminID, CallTypeName FROM QryAllInfo WHERE StartDate >= "
+                        "'20260105' AND EndDate <= '20260105' ORDER BY StartDate DESC, StartTime DESC, CallInfoID DESC "
+                        "LIMIT 40;\n");
+    bench::ReportBeside(state, double(total) / 1e9 / double(state.iterations()), cli);
+}
+BENCHMARK(BM_SearchFirstScreen)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The call-recording window of the program's first recording with 100,000 rows in CallInfo and
+// Customer: created, then the stop's customer and recording rows stored.
+void BM_CallInfoPageFirstRecording(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    if (!useDatabase(QStringLiteral("page%1").arg(n), customers(n) + recordings(n, n))) {
+        state.SkipWithError("database");
+        return;
+    }
+    theApp.m_nRecSec = 5;
+    theApp.m_fUseBkCompression = 0;
+    QElapsedTimer t;
+    qint64 total = 0;
+    for (auto _ : state) {
+        CBackMainWnd owner;
+        owner.m_dtRecordStart = QDateTime(QDate(2026, 1, 6), QTime(9, 0));
+        owner.m_dtRecordEnd = owner.m_dtRecordStart.addSecs(42);
+        t.start();
+        CCallInfoPage page;
+        page.Create(&owner);
+        page.m_strPhone = QStringLiteral("02-104-2");
+        page.m_strName = QStringLiteral("고객");
+        page.m_nRecordSeconds = 42;
+        page.SaveCustomer(TRUE);
+        page.StoreCallInfo(TRUE);
+        QCoreApplication::processEvents();
+        total += t.nsecsElapsed();
+        state.PauseTiming();
+        page.DestroyWindow();
+        state.ResumeTiming();
+    }
+    // The shell: the customer of the number, the last recording, the new row, its customer.
+    const double cli = bench::SqliteCliSeconds(
+        databaseFile(), "SELECT * FROM Customer WHERE Phone = '02-104-2';\n"
+                        "SELECT * FROM CallInfo WHERE CallInfoID = (SELECT MAX(CallInfoID) FROM CallInfo);\n"
+                        "INSERT INTO CallInfo (CustomerID, WaveFile, StartDate, StartTime, EndDate, EndTime, Duration, "
+                        "Priority, CallTypeName) VALUES (2, '/x.wav', '20260106', '090000', '20260106', '090042', 42, 3, '발신');\n"
+                        "SELECT * FROM Customer WHERE CustomerID = 2;\n");
+    bench::ReportBeside(state, double(total) / 1e9 / double(state.iterations()), cli);
+}
+BENCHMARK(BM_CallInfoPageFirstRecording)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The start-up clean-up of `n` old recordings with their files; beside it the shell's one DELETE
+// and the files removed by one `rm`.
+void BM_CleanUpOldRecordings(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    QTemporaryDir wave;
+    const QString folder = wave.path() + QStringLiteral("/2025_01_01/");
+    QDir().mkpath(folder);
+    double ours = 0, cli = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A fresh database and files for each run and for the shell's run.
+        g_databases.erase(QStringLiteral("cleanup"));
+        if (!useDatabase(QStringLiteral("cleanup"), customers(100) + recordings(n, 100, QStringLiteral("20250101"), folder)
+                                                       + recordings(1000, 100))) {
+            state.SkipWithError("database");
+            return;
+        }
+        auto makeFiles = [&] {
+            for (int i = 0; i < n; ++i) {
+                QFile f(folder + QStringLiteral("%1.wav").arg(i, 8, 10, QLatin1Char('0')));
+                f.open(QIODevice::WriteOnly);
+                f.write("RIFF");
+            }
+        };
+        makeFiles();
+        theApp.m_strWavePath = wave.path();
+        theApp.m_strVoiceMailPath = wave.path() + QStringLiteral("/VoiceMail");
+        theApp.m_nAutoDeleteMonth = 2;
+        vl::ManualClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
+        vl::ScopedClock scoped(clock);
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        theApp.AutoRemoveOldData();
+        ours += double(t.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        if (QDir(folder).entryList(QDir::Files).size() != 0) {
+            state.SkipWithError("files left");
+            return;
+        }
+        vl::db::CloseIdleConnections();
+        g_databases.erase(QStringLiteral("cleanup"));
+        useDatabase(QStringLiteral("cleanup"), customers(100) + recordings(n, 100, QStringLiteral("20250101"), folder)
+                                                   + recordings(1000, 100));
+        vl::db::CloseIdleConnections();
+        makeFiles();
+        QElapsedTimer c;
+        c.start();
+        const double del = bench::SqliteCliSeconds(databaseFile(), "DELETE FROM CallInfo WHERE StartDate < '20251106';\n");
+        QProcess rm;
+        rm.start(QStringLiteral("find"), {folder, QStringLiteral("-name"), QStringLiteral("*.wav"), QStringLiteral("-delete")});
+        rm.waitForFinished(-1);
+        cli += del < 0 ? -1e9 : double(c.nsecsElapsed()) / 1e9;
+        state.ResumeTiming();
+    }
+    bench::ReportBeside(state, ours / double(state.iterations()), cli / double(state.iterations()));
+}
+BENCHMARK(BM_CleanUpOldRecordings)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace
 

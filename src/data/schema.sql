@@ -106,7 +106,9 @@ CREATE TABLE CallInfo (
     fHaveSentToSQLServer       INTEGER
 );
 CREATE INDEX CallInfoByCustomer ON CallInfo (CustomerID);
-CREATE INDEX CallInfoByStartDate ON CallInfo (StartDate);
+-- In the information search's order (newest first, then the key), so its first screen is read
+-- without sorting the recordings of the period.
+CREATE INDEX CallInfoByStart ON CallInfo (StartDate, StartTime, CallInfoID);
 
 CREATE TABLE VmsInfo (
     CallInfoID    INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -136,12 +136,16 @@ SearchCondition CVelmoraView::BuildCondition(int criterion)
     CSearchCondBar& bar = *m_pSearchBar;
     SearchCondition c;
     c.valid = true;
-    auto ymd = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMdd")); };
+    // Dates, hours and bounds are the program's own digits, written into the statement as the
+    // Part's integers are (the driver reads a statement with bound values whole before its first
+    // row); only what the user typed is bound.
+    auto ymd = [](const QDateTime& t) { return QStringLiteral("'%1'").arg(t.date().year() * 10000 + t.date().month() * 100 + t.date().day(), 8, 10, QLatin1Char('0')); };
+    auto hhmmss = [](int hour, const char* rest) { return QStringLiteral("'%1%2'").arg(qBound(0, hour, 99), 2, 10, QLatin1Char('0')).arg(QLatin1String(rest)); };
+    auto number = [](qint64 v) { return QString::number(v); };
     switch (criterion) {
     case 0:
         bar.m_pDatePanel->UpdateData(TRUE);
-        c.text = QStringLiteral("(StartDate >= ? AND EndDate <= ?)");
-        c.params = {ymd(bar.m_pDatePanel->m_dtFrom), ymd(bar.m_pDatePanel->m_dtTo)};
+        c.text = QStringLiteral("(StartDate >= %1 AND EndDate <= %2)").arg(ymd(bar.m_pDatePanel->m_dtFrom), ymd(bar.m_pDatePanel->m_dtTo));
         return c;   // the period does not apply to the date criterion
     case 1: {
         QString text = EscapeLike(bar.m_pCustomerPanel->Text());
@@ -159,21 +163,19 @@ SearchCondition CVelmoraView::BuildCondition(int criterion)
     }
     case 2:
         bar.m_pHourPanel->UpdateData(TRUE);
-        c.text = QStringLiteral("(StartTime >= ? AND StartTime <= ?)");
-        c.params = {QStringLiteral("%1").arg(bar.m_pHourPanel->m_nFrom, 2, 10, QLatin1Char('0')) + QStringLiteral("0000"),
-                    QStringLiteral("%1").arg(bar.m_pHourPanel->m_nTo, 2, 10, QLatin1Char('0')) + QStringLiteral("5959")};
+        c.text = QStringLiteral("(StartTime >= %1 AND StartTime <= %2)")
+                     .arg(hhmmss(bar.m_pHourPanel->m_nFrom, "0000"), hhmmss(bar.m_pHourPanel->m_nTo, "5959"));
         break;
     case 3:
         bar.m_pSecondsPanel->UpdateData(TRUE);
-        c.text = QStringLiteral("(Duration >= ? AND Duration <= ?)");
-        c.params = {int(bar.m_pSecondsPanel->m_nFrom), int(bar.m_pSecondsPanel->m_nTo)};
+        c.text = QStringLiteral("(Duration >= %1 AND Duration <= %2)")
+                     .arg(number(bar.m_pSecondsPanel->m_nFrom), number(bar.m_pSecondsPanel->m_nTo));
         break;
     case 4:
         bar.m_pImportancePanel->UpdateData(TRUE);
         if (bar.m_pImportancePanel->m_nSel < 0 || bar.m_pImportancePanel->m_nSel > 4)
             return {};
-        c.text = QStringLiteral("Priority = ?");
-        c.params = {5 - bar.m_pImportancePanel->m_nSel};
+        c.text = QStringLiteral("Priority = %1").arg(5 - bar.m_pImportancePanel->m_nSel);
         break;
     case 5:
         bar.m_pPhonePanel->UpdateData(TRUE);
@@ -193,16 +195,14 @@ SearchCondition CVelmoraView::BuildCondition(int criterion)
     }
     case 7:
         bar.m_pSizePanel->UpdateData(TRUE);
-        c.text = QStringLiteral("(WaveFileSize >= ? AND WaveFileSize <= ?)");
-        c.params = {int(bar.m_pSizePanel->m_nFrom), int(bar.m_pSizePanel->m_nTo)};
+        c.text = QStringLiteral("(WaveFileSize >= %1 AND WaveFileSize <= %2)")
+                     .arg(number(bar.m_pSizePanel->m_nFrom), number(bar.m_pSizePanel->m_nTo));
         break;
     default:
         return {};
     }
     if (bar.m_bPeriod) {
-        c.text = QStringLiteral("(StartDate >= ? AND EndDate <= ?) AND ") + c.text;
-        c.params.prepend(ymd(bar.m_dtTo));
-        c.params.prepend(ymd(bar.m_dtFrom));
+        c.text = QStringLiteral("(StartDate >= %1 AND EndDate <= %2) AND ").arg(ymd(bar.m_dtFrom), ymd(bar.m_dtTo)) + c.text;
     }
     return c;
 }
@@ -258,17 +258,17 @@ void CVelmoraView::FillBlock()
     QElapsedTimer spent;
     spent.start();
     bool more = true;
-    setUpdatesEnabled(false);
+    QList<QTreeWidgetItem*> block;   // made apart from the list, which takes them at once
     for (int n = 1; (more = q.next()); ++n) {
         const qint64 id = q.value(0).toLongLong();
         if (id == m_fill->lastId)
             continue;   // the same recording through another group of its customer
         m_fill->lastId = id;
-        AppendRow(q);
+        block << NewRow(q);
         if ((s_nFillBlockRows > 0 && n >= s_nFillBlockRows) || ((n & 63) == 0 && spent.elapsed() >= kFillBlockMs))
             break;
     }
-    setUpdatesEnabled(true);
+    addTopLevelItems(block);
     if (m_pDetailBar) {
         m_pDetailBar->m_strCount = QString::number(topLevelItemCount());
         m_pDetailBar->m_strTime = LengthText(m_nTotalSeconds);
@@ -327,12 +327,12 @@ int CVelmoraView::RowImage(LONG compressed, LONG sent)
     return 1;
 }
 
-bool CVelmoraView::AppendRow(const QSqlQuery& q)
+QTreeWidgetItem* CVelmoraView::NewRow(const QSqlQuery& q)
 {
     auto text = [&q](int i) { return q.value(i).toString(); };
     auto number = [&q](int i) { return LONG(q.value(i).toLongLong()); };
     const LONG duration = number(6), size = number(8), priority = number(10), compressed = number(11);
-    auto* item = new QTreeWidgetItem(this);
+    auto* item = new QTreeWidgetItem;
     const int image = RowImage(compressed, number(12));
     item->setIcon(0, rowIcon(image));
     item->setData(0, kImageRole, image);
@@ -347,7 +347,7 @@ bool CVelmoraView::AppendRow(const QSqlQuery& q)
     }
     m_nTotalSeconds += duration;
     m_nTotalBytes += size;
-    return true;
+    return item;
 }
 
 void CVelmoraView::ClearDetail()

@@ -105,7 +105,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool AppendRow(const QSqlQuery& row);
+    // A list row of the query's current row (not yet in the list), added to the totals.
+    QTreeWidgetItem* NewRow(const QSqlQuery& row);
     void CopySelectedRow();
     void StopFill();
 
