@@ -4,6 +4,7 @@
 #include "core/GlobalEnv.h"
 #include "data/CallHistory.h"
 #include "data/CallInfoSet.h"
+#include "data/DeferredWrites.h"
 #include "data/CustomerSet.h"
 #include "platform/db/Database.h"
 #include "CliCompare.h"
@@ -71,7 +72,9 @@ bool useDatabase(int customers, int recordings = 0)
             return false;
         }
     }
-    // The driver manager reads the data sources of an open connection's time: release them.
+    // The driver manager reads the data sources of an open connection's time: release them
+    // (the writer's thread ends with its connection).
+    StopDeferredWrites(2000);
     vl::db::CloseIdleConnections();
     qputenv("ODBCINI", (slot.dir->path() + "/odbc.ini").toLocal8Bit());
     g_env.m_strAppPath = slot.dir->path();
@@ -114,10 +117,10 @@ void BM_LookupNameByNumberMiss(benchmark::State& state)
 }
 BENCHMARK(BM_LookupNameByNumberMiss)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// One call-history row a call, written as the call-recording window does; beside it the shell
-// inserting the same rows one statement (one transaction) each. The second form opens and
-// closes a connection for every row, as the writer did before connections were kept.
-void writeCallHistory(benchmark::State& state, bool connectionEachCall)
+// One call-history row a call, written as the call-recording window does (handed to the
+// writer's thread, timed until the last row is in); beside it the shell inserting the same rows
+// one statement (one transaction) each.
+void BM_WriteCallHistory(benchmark::State& state)
 {
     if (!useDatabase(10000)) {
         state.SkipWithError("database");
@@ -134,9 +137,11 @@ void writeCallHistory(benchmark::State& state, bool connectionEachCall)
         g_env.m_call.tmStart = start;
         g_env.m_call.tmEnd = start.addSecs(42);
         WriteCallHistory(incoming);
-        if (connectionEachCall)
-            vl::db::CloseIdleConnections();
         incoming = !incoming;
+    }
+    if (!FlushDeferredWrites(120000)) {
+        state.SkipWithError("rows kept");
+        return;
     }
     const double ours = double(t.nsecsElapsed()) / 1e9 / double(state.iterations());
     constexpr int kCliRows = 500;
@@ -152,12 +157,7 @@ void writeCallHistory(benchmark::State& state, bool connectionEachCall)
     bench::ReportBeside(state, ours, cli);
     state.counters["rows_per_s"] = 1.0 / ours;
 }
-
-void BM_WriteCallHistory(benchmark::State& state) { writeCallHistory(state, false); }
 BENCHMARK(BM_WriteCallHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_WriteCallHistoryConnectionEachCall(benchmark::State& state) { writeCallHistory(state, true); }
-BENCHMARK(BM_WriteCallHistoryConnectionEachCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenQryAllInfoSnapshot(benchmark::State& state)
 {

@@ -158,7 +158,7 @@ private:
             if (!ok) {
                 // The connection may be what failed: a new one next time.
                 g.unlock();
-                db.Close();
+                db.Discard();
                 g.lock();
                 const int tries = ++m_rows.front().tries;
                 m_retryAt = Clock::now() + std::chrono::milliseconds(DeferredRetryMs(tries));

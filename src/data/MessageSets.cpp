@@ -9,13 +9,19 @@ using vl::db::FieldAutoNumber;
 using vl::db::FieldKey;
 using vl::db::OpenType;
 
+namespace {
+constexpr int kWholeText = 0;   // no limit
+}
+
 void CStampMailSet::DoFieldExchange(vl::db::FieldExchange& fx)
 {
     fx.Long("ID", m_ID, FieldKey | FieldAutoNumber);
     fx.Long("fReplyID", m_fReplyID);
-    fx.Text("fto", m_fto);
-    fx.Text("fmailcc", m_fmailcc);
-    fx.Text("fmailbcc", m_fmailbcc);
+    // Recipient lists are kept whole: a group send goes to every member and a resend from the
+    // queue reads them back from here.
+    fx.Text("fto", m_fto, kWholeText);
+    fx.Text("fmailcc", m_fmailcc, kWholeText);
+    fx.Text("fmailbcc", m_fmailbcc, kWholeText);
     fx.Text("ftitle", m_ftitle);
     fx.Text("ftext", m_ftext, 1024);
     fx.Text("fattatchfile", m_fattatchfile);

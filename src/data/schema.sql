@@ -145,9 +145,9 @@ CREATE INDEX VoiceMailByCustomer ON VoiceMail (CustomerID);
 CREATE TABLE VStampMail (
     ID           INTEGER PRIMARY KEY AUTOINCREMENT,
     fReplyID     INTEGER,
-    fto          VARCHAR(255) COLLATE NOCASE,
-    fmailcc      VARCHAR(255) COLLATE NOCASE,
-    fmailbcc     VARCHAR(255) COLLATE NOCASE,
+    fto          TEXT COLLATE NOCASE,   -- recipient lists, kept whole
+    fmailcc      TEXT COLLATE NOCASE,
+    fmailbcc     TEXT COLLATE NOCASE,
     ftitle       VARCHAR(255) COLLATE NOCASE,
     ftext        VARCHAR(1024) COLLATE NOCASE,
     fattatchfile VARCHAR(255) COLLATE NOCASE,

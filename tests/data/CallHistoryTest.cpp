@@ -121,24 +121,3 @@ TEST_F(DataTest, CallHistoryKeptUntilTheDatabaseAnswers)
     EXPECT_TRUE(todaysLog().contains("WriteCallHistory: written after")) << todaysLog().toStdString();
 }
 
-// WHEN the thread already holds a connection THEN each call-history row is written through it
-// (a temporary trigger, which fires only for statements of its own connection, sees both rows)
-// instead of a connection opened and closed for every call.
-TEST_F(DataTest, CallHistoryUsesTheThreadsOpenConnection)
-{
-    vl::db::Database held;
-    ASSERT_TRUE(held.Open(GetDefaultConnect())) << held.LastError().toStdString();
-    ASSERT_TRUE(held.Execute("CREATE TEMP TABLE Seen (what VARCHAR(20))"));
-    ASSERT_TRUE(held.Execute("CREATE TEMP TRIGGER SeenIn AFTER INSERT ON main.CallerLog BEGIN "
-                             "INSERT INTO Seen VALUES ('in'); END"));
-    ASSERT_TRUE(held.Execute("CREATE TEMP TRIGGER SeenOut AFTER INSERT ON main.Dialbook BEGIN "
-                             "INSERT INTO Seen VALUES ('out'); END"));
-    setCall(3, "02-1", 1);
-    WriteCallHistory(TRUE);
-    setCall(3, "02-2", 1);
-    WriteCallHistory(FALSE);
-    QVariant seen;
-    ASSERT_TRUE(held.QueryValue("SELECT COUNT(*) FROM Seen", {}, &seen));
-    EXPECT_EQ(seen.toInt(), 2);
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM CallerLog")[0][0].toInt(), 1);
-}

@@ -283,6 +283,32 @@ TEST_F(VoiceMessageDlgTest, AddressBookGroupAddressesEveryMember)
     EXPECT_EQ(customer->MailPage()->ToBox()->Entries(), (QList<RecipientEntry>{{"Choi", "choi@example.com", 'U'}}));
 }
 
+// WHEN a group of 120 members is sent to THEN the mail reaches every member and the queue row keeps
+// every recipient, however long the list, so a resend from the queue reaches them all again.
+TEST_F(VoiceMessageDlgTest, GroupSendKeepsEveryRecipientInTheQueue)
+{
+    auto server = startServer();
+    exec("INSERT INTO \"Group\" (Name) VALUES ('All')");
+    QStringList addresses;
+    for (int i = 0; i < 120; ++i) {
+        addresses << QStringLiteral("member%1@example.com").arg(i, 3, 10, QLatin1Char('0'));
+        exec("INSERT INTO Customer (Name, Email) VALUES (?, ?)", {QStringLiteral("M%1").arg(i), addresses.last()});
+        exec("INSERT INTO GroupInfo (GroupID, CustomerID) SELECT 1, MAX(CustomerID) FROM Customer");
+    }
+    auto sheet = std::make_unique<CVoiceMessageDlg>(nullptr, poster);
+    sheet->m_nMode = CVoiceMessageDlg::kFromAddressBook;
+    sheet->m_addrSelection = {"G", "All", QString()};
+    sheet->OnInitDialog();
+    sheet->MailPage()->MessageFileEdit()->clear();
+    click(sheet.get(), "button1066");
+    ASSERT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join("|"));
+    ASSERT_EQ(server->messages().size(), 1);
+    EXPECT_EQ(Strings(server->messages()[0]["to_addresses"]).size(), 120);
+    const auto queued = rows("SELECT fto FROM VStampMail");
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_EQ(CStampMailNotifyWnd::SplitAddressList(queued[0][0].toString()), addresses);
+}
+
 // A stored e-mail message opens on the mail tab with its recipients, file, attachments and time;
 // sending it again adds a second row with a copy of the file and leaves the first as it was.
 TEST_F(VoiceMessageDlgTest, StoredMailReopensAndIsStoredAgainWithACopy)

@@ -149,6 +149,13 @@ void Database::Close()
     m_conn.reset();
 }
 
+void Database::Discard()
+{
+    if (m_conn)
+        std::erase(t_pool.conns, m_conn);
+    Close();
+}
+
 bool Database::IsOpen() const { return m_db.isValid() && m_db.isOpen(); }
 
 std::optional<QSqlQuery> Database::Run(const QString& sql, const QVariantList& params)

@@ -41,6 +41,9 @@ public:
 
     bool Open(const ConnectInfo& info);
     void Close();
+    // Closes, and the thread's shared connection is not handed out again: for a connection that
+    // failed, so that the next Open makes a new one.
+    void Discard();
     bool IsOpen() const;
 
     // Runs a statement whose '?' marks take `params` in order. `rowsAffected` gets the count of
