@@ -18,6 +18,7 @@
 #include "platform/strings/StringTable.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
@@ -295,6 +296,9 @@ void CAddressBookDlg::FillList()
     // One forward-only read of the address list gives every customer once (the query repeats a
     // customer for each of its groups) and every group's members. The rows are ordered here and
     // handed to the list at once, so the list never sorts row by row.
+    // An office's address book takes a moment: the wait cursor says so.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     vl::db::Database db;
     auto failed = [&] { LogDatabaseError(QStringLiteral("CAddressBookDlg::FillList"), db.LastError()); };
     if (!db.Open(::GetDefaultConnect()))

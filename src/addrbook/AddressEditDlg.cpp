@@ -109,7 +109,8 @@ CCustomerPage::CCustomerPage(CAddressEditDlg* editor, CAddressBookDlg* book)
     connect(m_pClear, &QPushButton::clicked, this, [this] { OnClear(); });
     connect(m_pRecord, &QPushButton::clicked, this, [this] { OnGreetingFile(); });
 
-    m_set.RequeryAll();
+    // Open on no row: a save opens the edited customer's row, a new one is added to the open set.
+    m_set.FindById(0);
 }
 
 CCustomerPage::~CCustomerPage()
@@ -239,8 +240,7 @@ void CCustomerPage::OnSave(bool byButton)
         m_pEditor->m_bReloadMembers = TRUE;
         NotifyAddrBookChanged(kAddrBookCustomerChanged);
         if (!adding) {
-            m_set.m_strFilter.clear();
-            m_set.RequeryAll();
+            m_set.FindById(m_pBook->m_strRecId.toInt());
         } else {
             const LONG id = LONG(m_set.GetLastInsertId().toLongLong());
             m_set.MoveLast();
