@@ -3,7 +3,7 @@
 -- Columns stand in the order the record sets bind them. Texts compare without regard to case.
 PRAGMA journal_mode = WAL;
 -- Raised with every change below: install-db.sh upgrades a database of a lower version.
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 
 CREATE TABLE Customer (
     CustomerID   INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -106,6 +106,7 @@ CREATE TABLE CallInfo (
     fHaveSentToSQLServer       INTEGER
 );
 CREATE INDEX CallInfoByCustomer ON CallInfo (CustomerID);
+CREATE INDEX CallInfoByStartDate ON CallInfo (StartDate);
 -- In the information search's order (newest first, then the key), so its first screen is read
 -- without sorting the recordings of the period.
 CREATE INDEX CallInfoByStart ON CallInfo (StartDate, StartTime, CallInfoID);
@@ -142,12 +143,13 @@ CREATE TABLE VoiceMail (
 );
 CREATE INDEX VoiceMailByCustomer ON VoiceMail (CustomerID);
 
+-- fto, fmailcc and fmailbcc are recipient lists and are kept whole (SQLite keeps any length).
 CREATE TABLE VStampMail (
     ID           INTEGER PRIMARY KEY AUTOINCREMENT,
     fReplyID     INTEGER,
-    fto          TEXT COLLATE NOCASE,   -- recipient lists, kept whole
-    fmailcc      TEXT COLLATE NOCASE,
-    fmailbcc     TEXT COLLATE NOCASE,
+    fto          VARCHAR(255) COLLATE NOCASE,
+    fmailcc      VARCHAR(255) COLLATE NOCASE,
+    fmailbcc     VARCHAR(255) COLLATE NOCASE,
     ftitle       VARCHAR(255) COLLATE NOCASE,
     ftext        VARCHAR(1024) COLLATE NOCASE,
     fattatchfile VARCHAR(255) COLLATE NOCASE,

@@ -153,7 +153,7 @@ TEST(ProgramHome, StartUpgradesAnOlderDatabase)
 
     QString error;
     ASSERT_TRUE(velmora::PrepareUserHome(home, tree.data, &error)) << error.toStdString();
-    EXPECT_EQ(datatest::Sqlite(db, "PRAGMA user_version;").trimmed(), "1");
+    EXPECT_EQ(datatest::Sqlite(db, "PRAGMA user_version;").trimmed(), "2");
     EXPECT_EQ(datatest::Sqlite(db, "SELECT CallerLogID, StartDateTime, EndDateTime, Duration, CustomerID, CallerID, "
                                    "CallerName, CallKind, CallMoney, CallFlag FROM CallerLog ORDER BY CallerLogID;"),
               calls);

@@ -87,7 +87,8 @@ TEST_F(SchemaUpgradeTest, OldDatabaseIsUpgradedKeepingEveryRow)
 
     EXPECT_EQ(rowsOf(db(), {{"CallerLog", oldCallColumns}}, {"CallerLogDays", "DialbookDays"}), before);
     EXPECT_EQ(Sqlite(db(), "SELECT CallerLogID FROM CallerLog ORDER BY CallerLogID;"), oldRowids);
-    EXPECT_EQ(Sqlite(db(), "PRAGMA user_version;").trimmed(), "1");
+    EXPECT_EQ(Sqlite(db(), "PRAGMA user_version;").trimmed(), "2");
+    EXPECT_EQ(Sqlite(db(), "SELECT name FROM sqlite_master WHERE name = 'CallInfoByStart';").trimmed(), "CallInfoByStart");
 
     const QString fresh = home->path("fresh.db");
     QFile schema(QStringLiteral(VELMORA_SOURCE_DIR "/src/data/schema.sql"));
@@ -160,7 +161,7 @@ TEST_F(SchemaUpgradeTest, CurrentTablesWithoutAVersionGetOne)
 
     const InstallRun upgrade = runInstall(home->home());
     ASSERT_EQ(upgrade.exitCode, 0) << upgrade.errors.toStdString();
-    EXPECT_EQ(Sqlite(db(), "PRAGMA user_version;").trimmed(), "1");
+    EXPECT_EQ(Sqlite(db(), "PRAGMA user_version;").trimmed(), "2");
     EXPECT_EQ(rowsOf(db(), {}, {"DialbookDays"}), before);
     EXPECT_EQ(Sqlite(db(), "SELECT * FROM DialbookDays;"), "2026-02-01|2026-02-01|1|5\n");
 }
