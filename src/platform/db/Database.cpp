@@ -10,6 +10,13 @@
 
 namespace vl::db {
 
+namespace {
+// Set once the application object has gone with its SQL connections: a connection still held
+// after that (a thread ending during the program's exit) is left to the exit, since Qt's list
+// of connections may be gone already.
+std::atomic<bool> g_applicationGone{false};
+} // namespace
+
 namespace detail {
 
 // One open connection of a thread, shared by the Databases of that thread.
@@ -21,6 +28,10 @@ struct Connection {
 
     ~Connection()
     {
+        if (g_applicationGone) {
+            new QSqlDatabase(std::move(db));   // left to the exit on purpose
+            return;
+        }
         if (db.isOpen())
             db.close();
         db = QSqlDatabase();
@@ -64,6 +75,7 @@ void closeMainThreadConnections()
 {
     t_pool.conns.clear();
     t_pool.cleanupRegistered = false;
+    g_applicationGone = true;
 }
 
 // The main thread's connections close with the application object, while the SQL drivers are
@@ -77,6 +89,7 @@ void registerCleanup()
         return;
     qAddPostRoutine(closeMainThreadConnections);
     t_pool.cleanupRegistered = true;
+    g_applicationGone = false;
 }
 
 } // namespace
