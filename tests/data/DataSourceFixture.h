@@ -80,6 +80,7 @@ inline QString ServerDatabase() { return QStringLiteral("velmora_t%1").arg(QCore
 
 inline void DropServerDatabase()
 {
+    vl::db::CloseIdleConnections();   // the thread's kept connections to it first
     if (OnPostgres())
         ServerSql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(ServerDatabase()));
 }
@@ -102,7 +103,6 @@ public:
     {
         // No row of this test lands in the next test's database.
         StopDeferredWrites(2000);
-        vl::db::CloseIdleConnections();
         DropServerDatabase();
         vl::db::CloseIdleConnections();
         qputenv("ODBCINI", m_ini);
