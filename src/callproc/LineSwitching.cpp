@@ -9,6 +9,7 @@
 #include "core/VelmoraApp.h"
 #include "data/CallHistory.h"
 #include "device/DeviceMessages.h"
+#include "device/DeviceReport.h"
 #include "device/UsbDevice.h"
 #include "platform/msg/Clock.h"
 
@@ -139,6 +140,8 @@ void CCallThread::SendDeviceCommand(const QString& letters, BOOL verify)
     for (char c : bytes) {
         if (c == 'P' && linecmd::SkipsP(newer, line.m_chStatusP, line.m_chStatusS))
             continue;
+        if (c == 'P')
+            g_deviceReport.ExpectOwnLineTaken();
         m_device.SendCommand(c, DEVCMD_LETTER);
         Sleep(kLetterPauseMs);
     }

@@ -18,6 +18,7 @@ namespace {
 
 constexpr DWORD kFirstDigitGapMs = 15000;
 constexpr DWORD kNextDigitGapMs = 5000;
+constexpr DWORD kOwnEchoMs = 2000;   // a hook letter's echo comes well within this
 
 QString Model()
 {
@@ -63,6 +64,12 @@ void CDeviceReport::SetCallThreadLink(ICallThreadLink* link)
 {
     std::lock_guard<std::mutex> g(m_linkLock);
     m_callThread = link;
+}
+
+void CDeviceReport::ExpectOwnLineTaken()
+{
+    m_dwOwnLineTakenTick = GetTickCount();
+    m_bOwnLineTaken = true;
 }
 
 void CDeviceReport::SendDeviceCommand(const QString& letters)
@@ -312,7 +319,9 @@ void CDeviceReport::LineTaken(bool newer)
     if (!(newer && line.nLineState == LINE_ARS))
         SendDeviceCommand(QStringLiteral("i"));
     g_env.m_call.tmStart = Now();
-    if (line.m_chStatusP == 'p') {
+    // The echo of the program's own 'P' (its line switching took the line) is no change by anyone.
+    const bool ownEcho = m_bOwnLineTaken.exchange(false) && GetTickCount() - m_dwOwnLineTakenTick <= kOwnEchoMs;
+    if (line.m_chStatusP == 'p' && !ownEcho) {
         line.nHookSource = 1;
         line.m_chStatusP = 'P';
         const int sub = line.nSubState;

@@ -37,11 +37,16 @@ public:
     // Returns once no report is using the previous one any more, so that it may be destroyed.
     // Never call it from inside the link's own methods.
     void SetCallThreadLink(ICallThreadLink* link);
+    // The call thread takes the line itself ('P'): the telephone's echo of it is no line taken by
+    // anyone else, and starts nothing (no TM_CALL_STOP, no hook report).
+    void ExpectOwnLineTaken();
 
     std::atomic<int> m_bFirstQuery{1};
     std::atomic<int> m_bFirstModeText{1};
     std::atomic<DWORD> m_dwRingStartTick{0}, m_dwRingEndTick{0}, m_dwLastDigitTick{0};
     std::atomic<DWORD> m_dwLastRingTick{0};   // the last ring report, on or off
+    std::atomic<bool> m_bOwnLineTaken{false};
+    std::atomic<DWORD> m_dwOwnLineTakenTick{0};
 
     LockedString m_strDateTime, m_strNumber, m_strName;
 

@@ -1322,7 +1322,11 @@ void CBackMainWnd::OnHookReport()
         m_bHookOff = TRUE;
         SetPhoneText(61537);
         if (theApp.m_fAutomatic) {
-            PostCommand(m_bPlaying ? main_cmd::kStop : main_cmd::kRecord);
+            // A recording that runs, or is asked for, is not started again over itself.
+            if (m_bPlaying)
+                PostCommand(main_cmd::kStop);
+            else if (m_nRecordState != kRecording && !m_bRecordRequested)
+                PostCommand(main_cmd::kRecord);
         } else {
             if (!m_bPlaying)
                 m_bCallPending = TRUE;
