@@ -211,6 +211,7 @@ def main():
         run.answered_call("0200000000")
         answered += 1
     first = machine + answered
+    time.sleep(3)   # measured at rest, as after the run
     before = proc_figures(run.desk.pid)
     started = time.time()
     for i in range(args.calls - first):
