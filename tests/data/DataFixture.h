@@ -8,6 +8,7 @@
 #include "platform/profile/Profile.h"
 
 #include <QDate>
+#include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
@@ -43,6 +44,20 @@ protected:
     {
         return QString::fromUtf8(velmora::test::readFile(
             home->path("Log/VLD_" + vl::currentClock().localNow().date().toString("yyyy-MM-dd") + ".log")));
+    }
+
+    // Takes the database away behind its data source, so that no connection opens (the data
+    // source names it and may not make it). Removing the data source instead would stay in the
+    // driver manager's memory of odbc.ini for the tests that follow in the same process.
+    void loseDatabase()
+    {
+        if (datatest::OnPostgres()) {
+            // The server's database stays; its data source goes (ctest runs each case alone).
+            QFile::remove(odbcIni);
+            return;
+        }
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(home->path(QStringLiteral("Database/Velmora.db") + suffix));
     }
 
     // Runs a query on a connection of the test's own and returns its rows.

@@ -180,7 +180,7 @@ TEST_F(DialbookTest, SecondViewerBringsTheRunningOneForward)
 // WHEN the data source cannot be opened THEN start-up ends without a frame and without a message.
 TEST_F(DialbookTest, NoDatabaseNoFrameNoMessage)
 {
-    QFile::remove(odbcIni);
+    ASSERT_NO_FATAL_FAILURE(loseDatabase());
     EXPECT_EQ(startViewer(), nullptr);
     EXPECT_FALSE(started);
     EXPECT_EQ(viewer->m_pMainWnd, nullptr);

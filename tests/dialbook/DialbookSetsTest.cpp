@@ -124,10 +124,10 @@ TEST_F(DialbookSetsTest, OutgoingCallsWithTheirKeysAndCustomer)
     EXPECT_EQ(set.m_Name, "");
 }
 
-// WHEN the data source does not exist THEN neither set opens.
+// WHEN the data source reaches no database THEN neither set opens.
 TEST_F(DialbookSetsTest, NoDataSourceNoSet)
 {
-    QFile::remove(odbcIni);
+    ASSERT_NO_FATAL_FAILURE(loseDatabase());
     CCallerLogSet incoming;
     CLogDataSet outgoing;
     EXPECT_FALSE(incoming.Open());
