@@ -198,3 +198,32 @@ TEST_F(ProgramCallsTest, RecordingsWithoutRowsAdoptedAtStart)
     EXPECT_EQ(rows("SELECT * FROM CallInfo").size(), 2);
     EXPECT_EQ(log().count("without a row adopted"), 2);
 }
+
+// WHEN the program is killed during a voice-mail recording and started again while the telephone
+// still reports its line taken THEN it takes the line state over once and settles: no recording
+// is started over and over, and the next call is answered.
+TEST_F(ProgramCallsTest, RestartWhileTheLineIsTakenSettles)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    phone->command("ring 2 on=200 off=300 number=0212345678");
+    ASSERT_TRUE(waitFor([&] { return log().contains("Voice_01.wav"); }, 20000)) << log().toStdString();
+    phone->command("digits 1");
+    ASSERT_TRUE(waitFor([&] {
+        const QString file = QDir(home->path("VoiceMail")).entryList({"*.wav"}, QDir::Files).value(0);
+        return !file.isEmpty() && QFileInfo(home->path("VoiceMail/" + file)).size() > 8000;
+    }, 20000)) << log().toStdString();
+    ::kill(pid_t(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(10000));
+
+    ASSERT_NO_FATAL_FAILURE(startProgram());   // the telephone still has the line taken
+    QThread::msleep(3000);
+    const auto counter = [&] { return rows("SELECT dwWaveSequence FROM SystemInfo").value(0).value(0).toLongLong(); };
+    const qint64 settled = counter();
+    QThread::msleep(6000);
+    EXPECT_EQ(counter(), settled) << "recordings keep being started\n" << log().toStdString();
+
+    phone->command("report p");   // the line is put down; the next call comes
+    const int greetings = log().count("Voice_01.wav");
+    phone->command("ring 2 on=200 off=300 number=0212345678");
+    EXPECT_TRUE(waitFor([&] { return log().count("Voice_01.wav") > greetings; }, 20000)) << log().toStdString();
+}
