@@ -16,9 +16,10 @@ echo "package-check: built $(basename "$deb")"
 
 work=$(mktemp -d /tmp/velmora-package.XXXXXX)
 installed=""
-sim_pid=""; desk_pid=""; book_pid=""
+sim_pid=""; desk_pid=""; book_pid=""; launchers=""
 cleanup() {
   for pid in $book_pid $desk_pid $sim_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $launchers; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   if [ -n "$installed" ]; then
     DEBIAN_FRONTEND=noninteractive apt-get purge -y velmora-desk >/dev/null 2>&1 || echo "package-check: removing the package failed" >&2
@@ -61,15 +62,26 @@ wait_for() {   # seconds, test...
   for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
   return 1
 }
+# The program a launch started: runuser's child when it ran as another user, else the launch itself.
+program_of() {
+  local child
+  for _ in $(seq 50); do
+    child=$(pgrep -P "$1" | head -n1 || true)
+    [ -n "$child" ] && { echo "$child"; return; }
+    [ -z "$user" ] && break
+    sleep 0.1
+  done
+  echo "$1"
+}
 gone() { ! kill -0 "$1" 2>/dev/null || grep -qs '^[0-9]* (.*) Z' "/proc/$1/stat"; }
 title_file() { grep -lsx -- "$1" "$runtime"/velmora-ipc/*.title >/dev/null; }
 
 as_user "$bin/velmora-phonesim" --socket "$runtime/velmora-phone.sock" >"$work/phonesim.log" 2>&1 &
-sim_pid=$!
+launchers="$launchers $!"; sim_pid=$(program_of $!)
 wait_for 10 test -S "$runtime/velmora-phone.sock" || fail "the simulated telephone did not start"
 
 as_user "$bin/velmora-desk" >"$work/desk.log" 2>&1 &
-desk_pid=$!
+launchers="$launchers $!"; desk_pid=$(program_of $!)
 data="$home/.local/share/velmora-desk"
 wait_for 30 test -s "$data/Database/Velmora.db" || { cat "$work/desk.log" >&2; fail "no database in the per-user home"; }
 wait_for 30 title_file "Velmora Desk." || { cat "$work/desk.log" >&2; fail "the main window did not appear"; }
@@ -85,7 +97,7 @@ more_titles() { [ "$(title_count)" -gt "$1" ]; }
 titles_before=$(title_count)
 read -r -a book_cmd <<<"$exec_line"
 as_user "${book_cmd[@]}" >"$work/dialbook.log" 2>&1 &
-book_pid=$!
+launchers="$launchers $!"; book_pid=$(program_of $!)
 wait_for 30 more_titles "$titles_before" \
   || { cat "$work/dialbook.log" >&2; fail "Dialbook did not open its window"; }
 kill -0 "$book_pid" 2>/dev/null || fail "Dialbook ended at once"
