@@ -3,6 +3,7 @@
 #include "dialbook/CallLists.h"
 #include "dialbook/DialbookApp.h"
 #include "dialbook/DialbookMessage.h"
+#include "data/DataSet.h"
 #include "platform/strings/FormatFill.h"
 #include "platform/strings/StringTable.h"
 
@@ -29,9 +30,7 @@ QString dialogText(unsigned id) { return vl::strings::DialogText(CCustomerDlg::I
 // '%' and '_' of a name are matched as themselves.
 QString likeContains(const QString& text)
 {
-    QString escaped = text;
-    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
-    return u'%' + escaped + u'%';
+    return u'%' + EscapeLike(text) + u'%';
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
+#include "data/DataSet.h"
 #include "messaging/MailSend.h"
 #include "messaging/NotifierWindows.h"
 #include "platform/mail/MailClient.h"
@@ -33,11 +34,7 @@ constexpr int kMaxCopyNumber = 999;     // the copy's three-digit number
 // A LIKE pattern matching `text` anywhere, with its own wildcards taken literally.
 QString ContainsPattern(const QString& text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
+    return QLatin1Char('%') + EscapeLike(text) + QLatin1Char('%');
 }
 
 // The path without the extension of its file name.
