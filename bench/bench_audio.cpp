@@ -117,10 +117,10 @@ void RecordingCpuShare(benchmark::State& state)
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
 }
 
-} // namespace
+}   // namespace
 
-#define CODEC_BENCH(name, tag)                                                      \
-    BENCHMARK_CAPTURE(Encode, name, tag)->Unit(benchmark::kMillisecond);            \
+#define CODEC_BENCH(name, tag)                                           \
+    BENCHMARK_CAPTURE(Encode, name, tag)->Unit(benchmark::kMillisecond); \
     BENCHMARK_CAPTURE(Decode, name, tag)->Unit(benchmark::kMillisecond);
 
 CODEC_BENCH(gsm610, WAVE_FORMAT_GSM610)

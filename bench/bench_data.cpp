@@ -177,7 +177,7 @@ void BM_OpenQryAllInfoSnapshot(benchmark::State& state)
 }
 BENCHMARK(BM_OpenQryAllInfoSnapshot)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -229,8 +229,7 @@ void BM_CleanUpOldRecordings(benchmark::State& state)
         state.PauseTiming();
         // A fresh database and files for each run and for the shell's run.
         g_databases.erase(QStringLiteral("cleanup"));
-        if (!useDatabase(QStringLiteral("cleanup"), customers(100) + recordings(n, 100, QStringLiteral("20250101"), folder)
-                                                       + recordings(1000, 100))) {
+        if (!useDatabase(QStringLiteral("cleanup"), customers(100) + recordings(n, 100, QStringLiteral("20250101"), folder) + recordings(1000, 100))) {
             state.SkipWithError("database");
             return;
         }
@@ -259,8 +258,7 @@ void BM_CleanUpOldRecordings(benchmark::State& state)
         }
         vl::db::CloseIdleConnections();
         g_databases.erase(QStringLiteral("cleanup"));
-        useDatabase(QStringLiteral("cleanup"), customers(100) + recordings(n, 100, QStringLiteral("20250101"), folder)
-                                                   + recordings(1000, 100));
+        useDatabase(QStringLiteral("cleanup"), customers(100) + recordings(n, 100, QStringLiteral("20250101"), folder) + recordings(1000, 100));
         vl::db::CloseIdleConnections();
         makeFiles();
         QElapsedTimer c;
@@ -276,7 +274,7 @@ void BM_CleanUpOldRecordings(benchmark::State& state)
 }
 BENCHMARK(BM_CleanUpOldRecordings)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -96,11 +96,13 @@ bool useDatabase(int engine)
                 return false;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("PGPASSFILE", g_passFile);
-            if (!run("psql", {"-X", "-q", "-w", "-h", g_serverHost, "-p", g_serverPort, "-U", "Admin", "-d", "postgres", "-c",
-                              QStringLiteral("CREATE DATABASE velmora_bench TEMPLATE velmora_template")},
+            if (!run("psql", {"-X", "-q", "-w", "-h", g_serverHost, "-p", g_serverPort, "-U", "Admin", "-d", "postgres", "-c", QStringLiteral("CREATE DATABASE velmora_bench TEMPLATE velmora_template")},
                      env))
                 return false;
-            args << "--host" << g_serverHost << "--port" << g_serverPort << "--database" << "velmora_bench" << "--user" << "Admin";
+            args << "--host" << g_serverHost << "--port" << g_serverPort << "--database"
+                 << "velmora_bench"
+                 << "--user"
+                 << "Admin";
         }
         args << home;
         qputenv("ODBCINI", (home + "/odbc.ini").toLocal8Bit());
@@ -172,7 +174,7 @@ void BM_WriteCallHistory(benchmark::State& state)
 }
 BENCHMARK(BM_WriteCallHistory)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

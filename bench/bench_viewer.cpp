@@ -78,15 +78,16 @@ bool setUp()
     QElapsedTimer t;
     t.start();
     const QString fill = QStringLiteral(
-        "BEGIN;"
-        "INSERT INTO Customer (Name, JuminID, Phone, Mobile, HomePhone) SELECT '고객 ' || value, '', '02-555-' || value, '', '' "
-        "FROM generate_series(1, 10000);"
-        "INSERT INTO CallerLog (StartDateTime, EndDateTime, Duration, CustomerID, CallerID, CallerName, CallKind, CallMoney, CallFlag) "
-        "SELECT strftime('%Y-%m-%d %H:%M:%S.000', '2025-01-01', '+' || (value * 63) || ' seconds'), "
-        "strftime('%Y-%m-%d %H:%M:%S.000', '2025-01-01', '+' || (value * 63 + 1 + value % 600) || ' seconds'), "
-        "1 + value % 600, CASE WHEN value % 3 = 0 THEN 2 + value % 10000 ELSE 0 END, '010' || (10000000 + value), "
-        "'이름 ' || (value % 5000), '0', 0, value % 5 FROM generate_series(0, %1);"
-        "COMMIT;").arg(kCalls - 1);
+                             "BEGIN;"
+                             "INSERT INTO Customer (Name, JuminID, Phone, Mobile, HomePhone) SELECT '고객 ' || value, '', '02-555-' || value, '', '' "
+                             "FROM generate_series(1, 10000);"
+                             "INSERT INTO CallerLog (StartDateTime, EndDateTime, Duration, CustomerID, CallerID, CallerName, CallKind, CallMoney, CallFlag) "
+                             "SELECT strftime('%Y-%m-%d %H:%M:%S.000', '2025-01-01', '+' || (value * 63) || ' seconds'), "
+                             "strftime('%Y-%m-%d %H:%M:%S.000', '2025-01-01', '+' || (value * 63 + 1 + value % 600) || ' seconds'), "
+                             "1 + value % 600, CASE WHEN value % 3 = 0 THEN 2 + value % 10000 ELSE 0 END, '010' || (10000000 + value), "
+                             "'이름 ' || (value % 5000), '0', 0, value % 5 FROM generate_series(0, %1);"
+                             "COMMIT;")
+                             .arg(kCalls - 1);
     if (cli({}, fill) < 0)
         return false;
     std::fprintf(stderr, "filled %d calls in %.1f s\n", kCalls, t.elapsed() / 1000.0);
@@ -237,7 +238,7 @@ void BM_PeakMemory(benchmark::State& state)
 }
 BENCHMARK(BM_PeakMemory)->Iterations(1);
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

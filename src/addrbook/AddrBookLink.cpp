@@ -19,7 +19,7 @@ void CMainWndAddressBookHost::ClearPopupPending() { m_wnd.m_bPopupPending = FALS
 namespace {
 std::mutex g_changedLock;
 AddrBookChangedHandler g_changed;
-} // namespace
+}   // namespace
 
 void SetAddrBookChangedHandler(AddrBookChangedHandler handler)
 {

@@ -80,7 +80,7 @@ void AddSorted(QComboBox* box, const QString& text)
     box->insertItem(i, text);
 }
 
-} // namespace
+}   // namespace
 
 CAddressBookDlg::CAddressBookDlg(IAddressBookHost* host) : CResizableDialog(IDD, nullptr), m_pHost(host)
 {
@@ -289,7 +289,7 @@ QString JoinedTextsSql()
     return parts.join(QLatin1String(" || ? || "));
 }
 
-} // namespace
+}   // namespace
 
 void CAddressBookDlg::FillList()
 {
@@ -314,8 +314,7 @@ void CAddressBookDlg::FillList()
     QList<qint64> unsplit;   // rows whose texts hold the separator themselves
     bool any = false;
     auto customerRow = [](qint64 id, const QStringList& t, const QVariant& reject) {
-        const bool rejected = !reject.isNull() && (reject.toLongLong() != 0
-                                                   || reject.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+        const bool rejected = !reject.isNull() && (reject.toLongLong() != 0 || reject.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
         return Row{NameKey(t[0]),
                    {t[0], t[1], t[2], t[3], t[4], QStringLiteral("U"), QString::number(id), t[5], t[6], t[7], t[8],
                     rejected ? QString(QChar(ushort(TRUE))) : QString(), t[9]},
@@ -346,20 +345,20 @@ void CAddressBookDlg::FillList()
         return;
     for (const qint64 id : unsplit) {
         db.Select(QStringLiteral("SELECT Name, Email, HomePhone, Phone, Mobile, JuminID, Fax, Address, GreetingFile, "
-                                     "Notes, GID, CallReject FROM QryAddrList WHERE CustomerID = %1")
-                          .arg(id),
-                      {}, [&](const QSqlQuery& q) {
-                          QStringList t;
-                          for (int i = 0; i < kJoinedTexts; ++i)
-                              t << q.value(i).toString();
-                          if (!q.value(10).isNull())
-                              members[q.value(10).toLongLong()] << t[0];
-                          if (id != 1 && !listed.contains(id)) {
-                              listed.insert(id);
-                              rows.push_back(customerRow(id, t, q.value(11)));
-                          }
-                          return true;
-                      });
+                                 "Notes, GID, CallReject FROM QryAddrList WHERE CustomerID = %1")
+                      .arg(id),
+                  {}, [&](const QSqlQuery& q) {
+                      QStringList t;
+                      for (int i = 0; i < kJoinedTexts; ++i)
+                          t << q.value(i).toString();
+                      if (!q.value(10).isNull())
+                          members[q.value(10).toLongLong()] << t[0];
+                      if (id != 1 && !listed.contains(id)) {
+                          listed.insert(id);
+                          rows.push_back(customerRow(id, t, q.value(11)));
+                      }
+                      return true;
+                  });
     }
     if (!db.Select(QStringLiteral("SELECT GroupID, Name FROM \"Group\""), {}, [&](const QSqlQuery& q) {
             const QString name = q.value(1).toString();

@@ -25,12 +25,33 @@ class IpcWindow;
 class CAddressBookDlg : public CResizableDialog {
     Q_OBJECT
 public:
-    enum { IDD = 102, IDC_LIST = 1000, IDC_FIND = 1001, IDC_NUMBER = 1002, IDC_DIAL = 1003, IDC_NEW = 1004,
-           IDC_EDIT = 1006, IDC_DELETE = 1008, IDC_IMPORT = 1009, IDC_MAIL = 1010, IDC_PREFIX = 1302 };
+    enum { IDD = 102,
+           IDC_LIST = 1000,
+           IDC_FIND = 1001,
+           IDC_NUMBER = 1002,
+           IDC_DIAL = 1003,
+           IDC_NEW = 1004,
+           IDC_EDIT = 1006,
+           IDC_DELETE = 1008,
+           IDC_IMPORT = 1009,
+           IDC_MAIL = 1010,
+           IDC_PREFIX = 1302 };
     static constexpr UINT ID_ADDRIMPORT_DONE = ::ID_ADDRIMPORT_DONE;
     // Columns of the list.
-    enum { kName, kEmail, kHomePhone, kPhone, kMobile, kKind, kId, kJuminId, kFax, kAddress, kGreeting,
-           kReject, kNotes, kColumns };
+    enum { kName,
+           kEmail,
+           kHomePhone,
+           kPhone,
+           kMobile,
+           kKind,
+           kId,
+           kJuminId,
+           kFax,
+           kAddress,
+           kGreeting,
+           kReject,
+           kNotes,
+           kColumns };
 
     explicit CAddressBookDlg(IAddressBookHost* host);
     ~CAddressBookDlg() override;

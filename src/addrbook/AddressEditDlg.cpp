@@ -70,7 +70,7 @@ bool PickSoundFile(QString* file)
     return ok;
 }
 
-} // namespace
+}   // namespace
 
 // ---- CCustomerPage
 
@@ -143,10 +143,7 @@ bool CCustomerPage::UpdateData()
         QLineEdit* edit;
         QString* member;
         int limit;
-    } fields[] = {{m_pName, &m_strName, 40},     {m_pJumin, &m_strJuminID, 13}, {m_pPhone, &m_strPhone, 30},
-                  {m_pFax, &m_strFax, 20},       {m_pMobile, &m_strMobile, 30}, {m_pAddress, &m_strAddress, 80},
-                  {m_pHome, &m_strHomePhone, 30}, {m_pEmail, &m_strEmail, 40},   {m_pGreeting, &m_strGreetingFile, 0},
-                  {m_pNotes, &m_strNotes, 95}};
+    } fields[] = {{m_pName, &m_strName, 40}, {m_pJumin, &m_strJuminID, 13}, {m_pPhone, &m_strPhone, 30}, {m_pFax, &m_strFax, 20}, {m_pMobile, &m_strMobile, 30}, {m_pAddress, &m_strAddress, 80}, {m_pHome, &m_strHomePhone, 30}, {m_pEmail, &m_strEmail, 40}, {m_pGreeting, &m_strGreetingFile, 0}, {m_pNotes, &m_strNotes, 95}};
     for (const auto& f : fields) {
         if (f.limit && !WithinLimit(f.edit->text(), f.limit)) {
             f.edit->setFocus();

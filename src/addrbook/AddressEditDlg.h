@@ -21,9 +21,21 @@ class QTreeWidget;
 class CCustomerPage : public QWidget {
     Q_OBJECT
 public:
-    enum { IDD = 144, IDC_NAME = 1030, IDC_JUMIN = 1031, IDC_PHONE = 1037, IDC_FAX = 1038, IDC_MOBILE = 1003,
-           IDC_ADDRESS = 1004, IDC_HOME = 1005, IDC_EMAIL = 1006, IDC_GREETING = 1317, IDC_REJECT = 1318,
-           IDC_NOTES = 1008, IDC_RECORD = 1316, IDC_CLEAR = 1045, IDC_SAVE = 1048 };
+    enum { IDD = 144,
+           IDC_NAME = 1030,
+           IDC_JUMIN = 1031,
+           IDC_PHONE = 1037,
+           IDC_FAX = 1038,
+           IDC_MOBILE = 1003,
+           IDC_ADDRESS = 1004,
+           IDC_HOME = 1005,
+           IDC_EMAIL = 1006,
+           IDC_GREETING = 1317,
+           IDC_REJECT = 1318,
+           IDC_NOTES = 1008,
+           IDC_RECORD = 1316,
+           IDC_CLEAR = 1045,
+           IDC_SAVE = 1048 };
     CCustomerPage(CAddressEditDlg* editor, CAddressBookDlg* book);
     ~CCustomerPage() override;
 
@@ -60,8 +72,15 @@ private:
 class CGroupPage : public QWidget {
     Q_OBJECT
 public:
-    enum { IDD = 145, IDC_NAME = 1035, IDC_GREETING = 1321, IDC_REJECT = 1043, IDC_NOTES = 1008, IDC_RECORD = 1050,
-           IDC_CLEAR = 1045, IDC_SAVE = 1048, IDC_GROUPS = 1000 };
+    enum { IDD = 145,
+           IDC_NAME = 1035,
+           IDC_GREETING = 1321,
+           IDC_REJECT = 1043,
+           IDC_NOTES = 1008,
+           IDC_RECORD = 1050,
+           IDC_CLEAR = 1045,
+           IDC_SAVE = 1048,
+           IDC_GROUPS = 1000 };
     CGroupPage(CAddressEditDlg* editor, CAddressBookDlg* book);
     ~CGroupPage() override;
 
@@ -96,7 +115,11 @@ private:
 class CCustomerGroupPage : public QWidget {
     Q_OBJECT
 public:
-    enum { IDD = 168, IDC_GROUP_LIST = 1215, IDC_UNGROUPED = 1030, IDC_MEMBERS = 1034, IDC_ADD = 1049,
+    enum { IDD = 168,
+           IDC_GROUP_LIST = 1215,
+           IDC_UNGROUPED = 1030,
+           IDC_MEMBERS = 1034,
+           IDC_ADD = 1049,
            IDC_REMOVE = 1037 };
     CCustomerGroupPage(CAddressEditDlg* editor, CAddressBookDlg* book);
 
@@ -127,8 +150,10 @@ private:
 class CAddressEditDlg : public QDialog {
     Q_OBJECT
 public:
-    enum { IDD = 218, IDC_TAB = 1076 };
-    enum { kNew = 4, kEdit = 5 };
+    enum { IDD = 218,
+           IDC_TAB = 1076 };
+    enum { kNew = 4,
+           kEdit = 5 };
     CAddressEditDlg(CAddressBookDlg* book, int mode);
     ~CAddressEditDlg() override;
 

@@ -59,7 +59,7 @@ bool HoldsCustomer(const QListWidget* box, qlonglong id)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 // ---- CGroupPage
 

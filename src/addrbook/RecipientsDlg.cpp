@@ -214,7 +214,7 @@ int KindImage(const QString& kind)
     return 2;
 }
 
-} // namespace
+}   // namespace
 
 CRecipientsDlg::CRecipientsDlg(QWidget* caller) : QDialog(caller), m_pCaller(caller)
 {
@@ -429,7 +429,8 @@ void CRecipientsDlg::ReadList(const CDeletableListCtrl* list, QStringList* names
         *names << item->text(0);
         *addrs << item->text(1);
         const QString kind = item->text(2);
-        kinds->append(kind == QLatin1String("U") ? 'U' : kind == QLatin1String("G") ? 'G' : '?');
+        kinds->append(kind == QLatin1String("U") ? 'U' : kind == QLatin1String("G") ? 'G'
+                                                                                    : '?');
     }
 }
 

@@ -21,7 +21,10 @@ QIcon AddrBookIcon(int image);
 class CAddressCombo : public QComboBox {
     Q_OBJECT
 public:
-    enum Mode { kMailTo = 0, kMailCc = 1, kPhone = 2, kPlain = 3 };
+    enum Mode { kMailTo = 0,
+                kMailCc = 1,
+                kPhone = 2,
+                kPlain = 3 };
     explicit CAddressCombo(QWidget* parent = nullptr);
 
     // Appends an entry (without a value: a typed entry with the text as its value) and selects
@@ -73,9 +76,16 @@ protected:
 class CRecipientsDlg : public QDialog {
     Q_OBJECT
 public:
-    enum { IDD = 417, IDC_FIND = 1001, IDC_SOURCE = 1310, IDC_ADD_TO = 1036, IDC_ADD_CC = 1037,
-           IDC_TO = 1312, IDC_CC = 1313 };
-    enum Mode { kMail = 0, kPhone = 1, kSendMail = 2 };
+    enum { IDD = 417,
+           IDC_FIND = 1001,
+           IDC_SOURCE = 1310,
+           IDC_ADD_TO = 1036,
+           IDC_ADD_CC = 1037,
+           IDC_TO = 1312,
+           IDC_CC = 1313 };
+    enum Mode { kMail = 0,
+                kPhone = 1,
+                kSendMail = 2 };
 
     explicit CRecipientsDlg(QWidget* caller);
     ~CRecipientsDlg() override;

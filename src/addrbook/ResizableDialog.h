@@ -11,7 +11,10 @@ class CResizableDialog : public QDialog {
     Q_OBJECT
 public:
     // Anchor flags: move right, move down, stretch in width, stretch in height.
-    enum { kMoveX = 1, kMoveY = 2, kSizeX = 4, kSizeY = 8 };
+    enum { kMoveX = 1,
+           kMoveY = 2,
+           kSizeX = 4,
+           kSizeY = 8 };
 
     explicit CResizableDialog(UINT templateId, QWidget* parent = nullptr);
     ~CResizableDialog() override;

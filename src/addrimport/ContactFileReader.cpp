@@ -33,4 +33,4 @@ ContactFile ReadContactFile(const QString& path)
     return ReadContactBytes(f.readAll());
 }
 
-} // namespace addrimport
+}   // namespace addrimport

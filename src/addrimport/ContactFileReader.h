@@ -9,4 +9,4 @@ namespace addrimport {
 ContactFile ReadContactFile(const QString& path);
 ContactFile ReadContactBytes(const QByteArray& bytes);
 
-} // namespace addrimport
+}   // namespace addrimport

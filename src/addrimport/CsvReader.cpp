@@ -18,8 +18,21 @@ struct Record {
     int line = 0;
 };
 
-enum class Column { None, Name, Given, Family, Middle, Phone, Mobile, Home, Fax, Email, Address, Notes, Org,
-                    TypedPhoneType, TypedPhoneValue };
+enum class Column { None,
+                    Name,
+                    Given,
+                    Family,
+                    Middle,
+                    Phone,
+                    Mobile,
+                    Home,
+                    Fax,
+                    Email,
+                    Address,
+                    Notes,
+                    Org,
+                    TypedPhoneType,
+                    TypedPhoneValue };
 
 QChar ChooseSeparator(const QString& text)
 {
@@ -127,27 +140,18 @@ const QHash<QString, Column>& Words()
             for (const char* k : keys)
                 w.insert(Key(QString::fromUtf8(k)), c);
         };
-        add(Column::Name, {"name", "full name", "display name", "이름", "성명", "고객명", "표시 이름", "nome",
-                           "nome completo", "nome de exibição"});
+        add(Column::Name, {"name", "full name", "display name", "이름", "성명", "고객명", "표시 이름", "nome", "nome completo", "nome de exibição"});
         add(Column::Given, {"first name", "given name", "first", "primeiro nome", "nome próprio"});
         add(Column::Middle, {"middle name", "additional name", "중간 이름", "nome do meio"});
         add(Column::Family, {"last name", "family name", "surname", "last", "성", "sobrenome"});
-        add(Column::Phone, {"phone", "telephone", "tel", "phone number", "business phone", "work phone",
-                            "primary phone", "company main phone", "other phone", "전화", "전화번호", "회사 전화",
-                            "직장 전화", "telefone", "telefone comercial"});
-        add(Column::Mobile, {"mobile", "mobile phone", "cell", "cell phone", "cellular", "휴대전화", "휴대폰",
-                             "핸드폰", "휴대전화번호", "celular", "telefone celular"});
-        add(Column::Home, {"home phone", "home", "집전화", "집 전화", "자택 전화", "telefone residencial",
-                           "residencial"});
+        add(Column::Phone, {"phone", "telephone", "tel", "phone number", "business phone", "work phone", "primary phone", "company main phone", "other phone", "전화", "전화번호", "회사 전화", "직장 전화", "telefone", "telefone comercial"});
+        add(Column::Mobile, {"mobile", "mobile phone", "cell", "cell phone", "cellular", "휴대전화", "휴대폰", "핸드폰", "휴대전화번호", "celular", "telefone celular"});
+        add(Column::Home, {"home phone", "home", "집전화", "집 전화", "자택 전화", "telefone residencial", "residencial"});
         add(Column::Fax, {"fax", "business fax", "home fax", "팩스", "팩스 번호", "fax comercial"});
-        add(Column::Email, {"email", "e-mail", "email address", "e-mail address", "primary email", "전자메일",
-                            "전자메일주소", "전자 메일 주소", "이메일", "메일", "e-mail 주소", "endereço de e-mail"});
-        add(Column::Address, {"address", "home address", "business address", "street", "home street",
-                              "business street", "주소", "집 주소", "회사 주소", "endereço", "endereco",
-                              "endereço residencial", "endereço comercial"});
+        add(Column::Email, {"email", "e-mail", "email address", "e-mail address", "primary email", "전자메일", "전자메일주소", "전자 메일 주소", "이메일", "메일", "e-mail 주소", "endereço de e-mail"});
+        add(Column::Address, {"address", "home address", "business address", "street", "home street", "business street", "주소", "집 주소", "회사 주소", "endereço", "endereco", "endereço residencial", "endereço comercial"});
         add(Column::Notes, {"notes", "note", "memo", "메모", "비고", "notas", "observações", "anotações"});
-        add(Column::Org, {"company", "organization", "organisation", "org", "회사", "회사명", "직장", "empresa",
-                          "organização"});
+        add(Column::Org, {"company", "organization", "organisation", "org", "회사", "회사명", "직장", "empresa", "organização"});
         return w;
     }();
     return words;
@@ -188,8 +192,7 @@ Layout ReadHeader(const QStringList& headers)
     }
     if (family) {
         for (int i = 0; i < headers.size(); ++i)
-            if (layout.columns[i] == Column::Name && (Key(headers[i]) == Key(QStringLiteral("이름")) ||
-                                                      Key(headers[i]) == QLatin1String("nome")))
+            if (layout.columns[i] == Column::Name && (Key(headers[i]) == Key(QStringLiteral("이름")) || Key(headers[i]) == QLatin1String("nome")))
                 layout.columns[i] = Column::Given;
     }
     return layout;
@@ -259,7 +262,7 @@ ImportContact ReadRow(const Layout& layout, const Record& record)
     return c;
 }
 
-} // namespace
+}   // namespace
 
 ContactFile ReadCsv(const QByteArray& bytes)
 {
@@ -300,4 +303,4 @@ ContactFile ReadCsv(const QByteArray& bytes)
     return file;
 }
 
-} // namespace addrimport
+}   // namespace addrimport

@@ -11,4 +11,4 @@ namespace addrimport {
 // commas separates by those. Rows that hold nothing the address book keeps are left out.
 ContactFile ReadCsv(const QByteArray& bytes);
 
-} // namespace addrimport
+}   // namespace addrimport

@@ -10,7 +10,7 @@ bool IsNameless(const QString& name)
     return n.isEmpty() || n.compare(QLatin1String("[Noname]"), Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
+}   // namespace
 
 bool CCustomerImport::Fail()
 {
@@ -106,9 +106,7 @@ bool CCustomerImport::NameCustomer(LONG id, const ImportContact& c)
     const struct {
         QString* field;
         const QString& value;
-    } fields[] = {{&m_set.m_Phone, c.phone},     {&m_set.m_Mobile, c.mobile}, {&m_set.m_HomePhone, c.homePhone},
-                  {&m_set.m_Fax, c.fax},         {&m_set.m_Email, c.email},   {&m_set.m_Address, c.address},
-                  {&m_set.m_Notes, c.notes}};
+    } fields[] = {{&m_set.m_Phone, c.phone}, {&m_set.m_Mobile, c.mobile}, {&m_set.m_HomePhone, c.homePhone}, {&m_set.m_Fax, c.fax}, {&m_set.m_Email, c.email}, {&m_set.m_Address, c.address}, {&m_set.m_Notes, c.notes}};
     for (const auto& f : fields)
         if (f.field->trimmed().isEmpty() && !f.value.isEmpty())
             *f.field = f.value;

@@ -66,7 +66,7 @@ bool IsCjk(const QString& text)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 QString ComposeName(const QString& family, const QString& given, const QString& middle)
 {

@@ -8,7 +8,10 @@ struct ImportContact {
     int line = 0;   // where the contact begins in the file (1-based)
 
     // The kinds a number of an address file is written as.
-    enum class NumberKind { Phone, Mobile, Home, Fax };
+    enum class NumberKind { Phone,
+                            Mobile,
+                            Home,
+                            Fax };
     // Puts a number into the field of its kind, or, when that one is taken, into the next free
     // field of the three the caller display looks up; a number with no free field is dropped.
     void AddNumber(NumberKind kind, const QString& number);

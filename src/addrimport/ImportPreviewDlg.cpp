@@ -43,7 +43,8 @@ CImportPreviewDlg::CImportPreviewDlg(const QString& file, const QList<ImportCont
     for (qsizetype i = 0; i < contacts.size(); ++i) {
         const ImportContact& c = contacts[i];
         const ImportAction action = plan.actions.value(i, ImportAction::Known);
-        const unsigned status = action == ImportAction::Add ? IDS_ADD : action == ImportAction::Name ? IDS_NAME : IDS_KNOWN;
+        const unsigned status = action == ImportAction::Add ? IDS_ADD : action == ImportAction::Name ? IDS_NAME
+                                                                                                     : IDS_KNOWN;
         QString notes = c.notes;
         notes.replace(QLatin1Char('\n'), QStringLiteral(" / "));
         auto* item = new QTreeWidgetItem(QStringList{LoadString(status), c.name, c.phone, c.mobile, c.homePhone,

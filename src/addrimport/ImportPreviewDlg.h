@@ -12,7 +12,15 @@ class QTreeWidget;
 class CImportPreviewDlg : public QDialog {
     Q_OBJECT
 public:
-    enum { kStatus, kName, kPhone, kMobile, kHome, kEmail, kAddress, kNotes, kColumns };
+    enum { kStatus,
+           kName,
+           kPhone,
+           kMobile,
+           kHome,
+           kEmail,
+           kAddress,
+           kNotes,
+           kColumns };
 
     CImportPreviewDlg(const QString& file, const QList<ImportContact>& contacts, const ImportPlan& plan,
                       QWidget* parent = nullptr);

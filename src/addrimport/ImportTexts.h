@@ -42,7 +42,10 @@ enum : unsigned {
 };
 
 // The address book's column headers, reused for the same fields here.
-enum : unsigned { IDS_COL_NAME = 61645, IDS_COL_EMAIL = 61646, IDS_COL_HOME = 61647, IDS_COL_PHONE = 61648,
+enum : unsigned { IDS_COL_NAME = 61645,
+                  IDS_COL_EMAIL = 61646,
+                  IDS_COL_HOME = 61647,
+                  IDS_COL_PHONE = 61648,
                   IDS_COL_MOBILE = 61662 };
 
-} // namespace addrimport
+}   // namespace addrimport

@@ -69,4 +69,4 @@ int LineOfOffset(const QByteArray& bytes, qsizetype offset)
     return int(bytes.left(offset).count('\n')) + 1;
 }
 
-} // namespace addrimport
+}   // namespace addrimport

@@ -19,7 +19,7 @@ struct Line {
 };
 
 struct Property {
-    QString name;                       // upper case, group prefix removed
+    QString name;                            // upper case, group prefix removed
     QList<QPair<QString, QString>> params;   // name upper case; bare 2.1 values named TYPE or ENCODING
     QByteArray value;
     int line = 0;
@@ -115,7 +115,7 @@ bool ParseProperty(const Line& line, Property* out)
             // vCard 2.1 writes bare values: "TEL;CELL;HOME:", "NOTE;QUOTED-PRINTABLE:".
             const QString upper = p.toUpper();
             const bool encoding = upper == QLatin1String("QUOTED-PRINTABLE") || upper == QLatin1String("BASE64") ||
-                                  upper == QLatin1String("8BIT") || upper == QLatin1String("7BIT");
+                upper == QLatin1String("8BIT") || upper == QLatin1String("7BIT");
             out->params.append({encoding ? QStringLiteral("ENCODING") : QStringLiteral("TYPE"), p});
         }
     }
@@ -264,7 +264,8 @@ struct CardBuilder {
     {
         ImportContact c;
         c.line = line;
-        c.name = !fn.isEmpty() ? fn : !n.isEmpty() ? n : org;
+        c.name = !fn.isEmpty() ? fn : !n.isEmpty() ? n
+                                                   : org;
         QList<Number> ordered = numbers;
         std::stable_sort(ordered.begin(), ordered.end(), [](const Number& a, const Number& b) { return a.pref && !b.pref; });
         for (const Number& number : ordered)
@@ -349,7 +350,7 @@ bool TakeProperty(const Property& p, CardBuilder* card, bool* version21, ImportE
     return true;
 }
 
-} // namespace
+}   // namespace
 
 bool LooksLikeVCard(const QByteArray& bytes)
 {
@@ -375,10 +376,10 @@ ContactFile ReadVCards(const QByteArray& bytes)
     int beginLine = 0;
     bool version21 = false;
     CardBuilder card;
-    Line current;          // the logical line being joined
-    Property currentProp;  // its head, once parsed
+    Line current;           // the logical line being joined
+    Property currentProp;   // its head, once parsed
     bool haveCurrent = false;
-    Property head;         // the head of its first line
+    Property head;   // the head of its first line
     bool headParsed = false;
 
     // Parses the joined line and takes it into the card.
@@ -450,4 +451,4 @@ ContactFile ReadVCards(const QByteArray& bytes)
     return file;
 }
 
-} // namespace addrimport
+}   // namespace addrimport

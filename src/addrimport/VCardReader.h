@@ -13,4 +13,4 @@ bool LooksLikeVCard(const QByteArray& bytes);
 // byte-order mark. Contacts that hold nothing the address book keeps are left out.
 ContactFile ReadVCards(const QByteArray& bytes);
 
-} // namespace addrimport
+}   // namespace addrimport

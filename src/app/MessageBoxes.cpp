@@ -35,7 +35,7 @@ void Configure(QMessageBox& box, const QString& text, UINT style)
     }
 }
 
-} // namespace
+}   // namespace
 
 int ShowStartupMessageBox(const QString& text, UINT style)
 {
@@ -81,5 +81,6 @@ int ShowProgramMessageBox(const QString& text, UINT style)
     case QMessageBox::No: return IDNO;
     default: break;
     }
-    return buttons == MB_OKCANCEL ? IDCANCEL : buttons == MB_YESNO ? IDNO : IDOK;
+    return buttons == MB_OKCANCEL ? IDCANCEL : buttons == MB_YESNO ? IDNO
+                                                                   : IDOK;
 }

@@ -245,7 +245,7 @@ bool RunAddressBookPicker(QWidget* caller, int mode, QList<RecipientEntry>* to, 
     return true;
 }
 
-} // namespace
+}   // namespace
 
 void InstallProgramLinks()
 {

@@ -95,12 +95,14 @@ void ProgramServices::StartOpenRetryTimer(CVelmoraApp& app)
         return;
     }
     m_openRetry.setInterval(1000);
-    QObject::connect(&m_openRetry, &QTimer::timeout, &m_openRetry, [this, &app] {
-        if (m_usb.Open(nullptr)) {
-            m_openRetry.stop();
-            WriteLog(app.m_strAppPath, "telephone opened");
-        }
-    }, Qt::UniqueConnection);
+    QObject::connect(
+        &m_openRetry, &QTimer::timeout, &m_openRetry, [this, &app] {
+            if (m_usb.Open(nullptr)) {
+                m_openRetry.stop();
+                WriteLog(app.m_strAppPath, "telephone opened");
+            }
+        },
+        Qt::UniqueConnection);
     m_openRetry.start();
 }
 

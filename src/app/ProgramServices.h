@@ -49,5 +49,5 @@ private:
     CWave m_appWave;   // the application's own wave object, used for the codec test
     std::unique_ptr<CLiveAudioSocket> m_liveAudio;
     CCallThreadHost m_callHost;   // after the telephone: the thread stops before the link goes
-    QTimer m_openRetry;   // the retry when there is no main window to hold timer 507
+    QTimer m_openRetry;           // the retry when there is no main window to hold timer 507
 };

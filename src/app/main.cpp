@@ -36,7 +36,7 @@ void onSignal(int)
     [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

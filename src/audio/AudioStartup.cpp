@@ -9,4 +9,4 @@ QStringList WaveOutDeviceNames() { return vl::wave::WaveOutDeviceNames(); }
 QStringList WaveInDeviceNames() { return vl::wave::WaveInDeviceNames(); }
 bool CodecTest(CWave& wave, int codec) { return wave.SetFormat(codec, 1500) != FALSE; }
 
-} // namespace velmora::audio
+}   // namespace velmora::audio

@@ -12,4 +12,4 @@ QStringList WaveInDeviceNames();
 // CWave::SetFormat(codec, 1500) on `wave` (the application's own wave object).
 bool CodecTest(CWave& wave, int codec);
 
-} // namespace velmora::audio
+}   // namespace velmora::audio

@@ -133,7 +133,8 @@ void CLiveAudioSocket::SendPacket(BYTE type, DWORD sequence, const BYTE* payload
 void CLiveAudioSocket::SendStatus(int state)
 {
     if (!OnOwnThread()) {
-        QMetaObject::invokeMethod(this, [this, state] { SendStatus(state); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, state] { SendStatus(state); }, Qt::QueuedConnection);
         return;
     }
     switch (state) {
@@ -160,13 +161,16 @@ void CLiveAudioSocket::LiveAudioTimerProc()
 {
     m_timer->KillTimer(kStatusTimer);
     const QString text = m_strStatus;
-    SendStatus(text == QLatin1String("3") ? 1 : text == QLatin1String("9") ? 2 : text == QLatin1String("4") ? 0 : -1);
+    SendStatus(text == QLatin1String("3") ? 1 : text == QLatin1String("9") ? 2
+                   : text == QLatin1String("4")                            ? 0
+                                                                           : -1);
 }
 
 void CLiveAudioSocket::BindRecorder(CWave* wave)
 {
     if (!OnOwnThread()) {
-        QMetaObject::invokeMethod(this, [this, wave] { BindRecorder(wave); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, wave] { BindRecorder(wave); }, Qt::QueuedConnection);
         return;
     }
     m_pRecorder = wave;
@@ -193,7 +197,8 @@ void CLiveAudioSocket::SendAudio(CWave* wave, const BYTE* data, DWORD count)
 void CLiveAudioSocket::EndStream()
 {
     if (!OnOwnThread()) {
-        QMetaObject::invokeMethod(this, [this] { EndStream(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { EndStream(); }, Qt::QueuedConnection);
         return;
     }
     if (m_bStreaming)

@@ -15,7 +15,9 @@
 
 class CWave;
 class QUdpSocket;
-namespace vl { class TimerHost; }
+namespace vl {
+class TimerHost;
+}
 
 constexpr quint16 LIVE_AUDIO_PORT = 55558;
 

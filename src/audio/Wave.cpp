@@ -32,7 +32,7 @@ void AddBlock(CWaveBlockList& list, const WaveFormat& format, const BYTE* data, 
     block->m_nSamples = vl::acm::SamplesInBytes(format, count);
     list.AddTail(std::move(block));
 }
-} // namespace
+}   // namespace
 
 void ShowWaveError(vl::wave::MMRESULT error) { ShowMessageBox(vl::wave::waveOutGetErrorText(error), MB_OK); }
 
@@ -292,8 +292,7 @@ BOOL CWave::ReadWaveFile(vl::riff::FileSource& file, DWORD blockBytes)
     velmora::audio::WaveFileInfo info;
     std::string reason;
     if (!velmora::audio::ReadWaveHeader(file, &info, &reason)) {
-        ShowMessageBox(QStringLiteral("%1\n(%2)").arg(QStringLiteral("The unknown type of wave file detected."),
-                                                      QString::fromStdString(reason)),
+        ShowMessageBox(QStringLiteral("%1\n(%2)").arg(QStringLiteral("The unknown type of wave file detected."), QString::fromStdString(reason)),
                        MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }

@@ -21,7 +21,9 @@
 #include <optional>
 #include <vector>
 
-namespace vl { class MessageThread; }
+namespace vl {
+class MessageThread;
+}
 
 constexpr int WAVE_MODE_STREAM = 10;
 constexpr int WAVE_MODE_LOAD = 11;

@@ -21,7 +21,7 @@ bool Fail(std::string* reason, const char* text)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 bool ReadWaveHeader(const vl::riff::Source& source, WaveFileInfo* info, std::string* reason)
 {
@@ -135,4 +135,4 @@ std::uint32_t LoadBlockSize(const vl::acm::WaveFormat& f, std::uint32_t requeste
     return block;
 }
 
-} // namespace velmora::audio
+}   // namespace velmora::audio

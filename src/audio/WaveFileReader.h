@@ -17,7 +17,7 @@ struct WaveFileInfo {
     std::uint32_t dataSize = 0;     // bytes of data (the real length when the header's is 0 or short)
     std::uint32_t markStart = 0;
     std::uint32_t markEnd = 0;
-    bool sizesRepaired = false;     // the header's sizes were 0 or short (an unfinished recording)
+    bool sizesRepaired = false;   // the header's sizes were 0 or short (an unfinished recording)
 };
 
 // False with a short reason (English, for the message) when the file cannot be played.
@@ -28,4 +28,4 @@ std::uint32_t StreamBlockSize(const vl::acm::WaveFormat& format, std::uint32_t d
 // Bytes per loaded block for a requested size (0: the whole data), whole blocks of the format.
 std::uint32_t LoadBlockSize(const vl::acm::WaveFormat& format, std::uint32_t requested, std::uint32_t dataSize);
 
-} // namespace velmora::audio
+}   // namespace velmora::audio

@@ -52,7 +52,7 @@ BOOL CWaveFileWriter::Open(CWave* wave)
     if (m_bEncoding)
         m_out.reserve(wave->m_nBlockSize);
     ok = ok && m_file.CreateChunk(MakeFourCC('f', 'm', 't', ' '), &c) && m_file.Write(format.data(), format.size()) &&
-         m_file.Ascend(c);
+        m_file.Ascend(c);
     const std::uint8_t zero[8] = {};
     ok = ok && m_file.CreateChunk(MakeFourCC('f', 'a', 'c', 't'), &c) && m_file.Write(zero, 4) && m_file.Ascend(c);
     if (ok) {

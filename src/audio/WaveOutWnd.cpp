@@ -7,7 +7,7 @@ using namespace vl::wave;
 
 namespace {
 constexpr unsigned IDS_WRONG_OUTPUT_DEVICE = 63003;   // the volume of a device that is not there
-} // namespace
+}   // namespace
 
 CWaveOutWnd::CWaveOutWnd() = default;
 

@@ -51,7 +51,7 @@ bool IsDigits4(const QString& text)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 // ---- steps
 
@@ -357,15 +357,16 @@ void CCallThread::SaveVoiceMail()
     EndRemoteAccessCall();
 
     const QString digits = line.strDigits.get();
-    if (m_nMessageKind == 0 || (m_nMessageKind == VMAIL_VOICE && m_strVoiceFile.isEmpty())
-        || (m_nMessageKind == VMAIL_NUMBER && (digits.isEmpty() || digits.startsWith(u'*'))))
+    if (m_nMessageKind == 0 || (m_nMessageKind == VMAIL_VOICE && m_strVoiceFile.isEmpty()) || (m_nMessageKind == VMAIL_NUMBER && (digits.isEmpty() || digits.startsWith(u'*'))))
         return;
 
     // The number keyed before '*'. A number entry that filled its fifteen digits has no '*', and
     // its digits are the number all the same; keys pressed during a voice message are not one.
     const int star = digits.indexOf(u'*');
     const bool numberEntered = m_nMessageKind == VMAIL_NUMBER || line.nSubState == 1007;
-    const QString dialNumber = (star >= 0 ? digits.left(star) : numberEntered ? digits : QString()).left(kDialNumberLength);
+    const QString dialNumber = (star >= 0 ? digits.left(star) : numberEntered ? digits
+                                                                              : QString())
+                                   .left(kDialNumberLength);
     const bool voice = m_nMessageKind == VMAIL_VOICE;
     if (!voice)
         m_tmRecordStart = Now();
@@ -394,9 +395,7 @@ void CCallThread::EndRemoteAccessCall()
     m_bArsPasswordFailed = false;
     callrules::RemoteAccessLock lock = callrules::RemoteAccessLock::Load();
     if (lock.AddFailedCall(Now()))
-        WriteLog(g_env.m_strAppPath, QStringLiteral("REMOTE ACCESS - shut for %1 minutes after %2 calls ended on a wrong password")
-                                         .arg(callrules::RemoteAccessLock::kShutSeconds / 60)
-                                         .arg(callrules::RemoteAccessLock::kFailedCalls));
+        WriteLog(g_env.m_strAppPath, QStringLiteral("REMOTE ACCESS - shut for %1 minutes after %2 calls ended on a wrong password").arg(callrules::RemoteAccessLock::kShutSeconds / 60).arg(callrules::RemoteAccessLock::kFailedCalls));
     lock.Save();
 }
 

@@ -23,7 +23,7 @@ const QString kSection = QStringLiteral("Ars");
 const QString kFailedKey = QStringLiteral("RemoteFailedCalls");
 const QString kShutKey = QStringLiteral("RemoteShutUntil");
 
-} // namespace
+}   // namespace
 
 bool AlarmDue(const QDateTime& now, std::uint32_t sendDate, int dayMode)
 {
@@ -89,4 +89,4 @@ bool RemoteAccessLock::AddFailedCall(const QDateTime& now)
     return true;
 }
 
-} // namespace callrules
+}   // namespace callrules

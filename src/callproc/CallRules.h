@@ -39,4 +39,4 @@ public:
     std::int64_t shutUntil = 0;        // seconds since 1970; 0 when open
 };
 
-} // namespace callrules
+}   // namespace callrules

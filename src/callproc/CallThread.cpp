@@ -51,7 +51,7 @@ AnswerSteps StepsOfAnswerTimer(UINT id)
     }
 }
 
-} // namespace
+}   // namespace
 
 ICallPoster& ThreadPoster()
 {

@@ -59,7 +59,7 @@ class ICallPlayer : public IPromptPlayer {
 public:
     virtual void DetachListener() = 0;   // the end notice of what plays now is not delivered
     virtual void FreeBlocks() = 0;
-    virtual void SetMode(int mode) = 0;  // WAVE_MODE_STREAM or WAVE_MODE_LOAD
+    virtual void SetMode(int mode) = 0;   // WAVE_MODE_STREAM or WAVE_MODE_LOAD
 };
 
 // The recorder (m_recorder).
@@ -111,18 +111,18 @@ ICallPoster& ThreadPoster();
 class IStampMailSender {
 public:
     virtual ~IStampMailSender() = default;
-    virtual void CheckQueue() = 0;            // TM_CHECK_STAMPMAIL, on the notifier thread
-    virtual bool IsSending() const = 0;       // m_bSending
+    virtual void CheckQueue() = 0;        // TM_CHECK_STAMPMAIL, on the notifier thread
+    virtual bool IsSending() const = 0;   // m_bSending
     virtual void ClearSending() = 0;
-    virtual LONG CurrentMessageId() const = 0;       // the queued-message row being delivered
-    virtual QString CurrentRecipient() const = 0;    // its recipient number
-    virtual QString CurrentMessageFile() const = 0;  // its attachment, full path
+    virtual LONG CurrentMessageId() const = 0;        // the queued-message row being delivered
+    virtual QString CurrentRecipient() const = 0;     // its recipient number
+    virtual QString CurrentMessageFile() const = 0;   // its attachment, full path
 };
 class IVoiceMailNotifier {
 public:
     virtual ~IVoiceMailNotifier() = default;
-    virtual void CheckNewMessages() = 0;      // TM_CHECK_VOICEMAIL, on the notifier thread
-    virtual LONG CurrentCallInfoId() const = 0;      // the voice message being announced
+    virtual void CheckNewMessages() = 0;          // TM_CHECK_VOICEMAIL, on the notifier thread
+    virtual LONG CurrentCallInfoId() const = 0;   // the voice message being announced
 };
 extern std::atomic<IStampMailSender*> g_pStampMailSender;
 extern std::atomic<IVoiceMailNotifier*> g_pVoiceMailNotifier;
@@ -153,10 +153,14 @@ public:
 
     // The common touch-tone rule of one tick: counts it; Done when enough digits are in, TimedOut
     // when the ticks are used up, else Waiting.
-    enum class DigitWait { Waiting, Done, TimedOut };
+    enum class DigitWait { Waiting,
+                           Done,
+                           TimedOut };
     static DigitWait DigitWaitTick();
     // The common answer rule of one tick of 1017/1018/1019 (limit nDigitTimeLimit, 50).
-    enum class AnswerWait { Waiting, Answered, GiveUp };
+    enum class AnswerWait { Waiting,
+                            Answered,
+                            GiveUp };
     static AnswerWait AnswerWaitTick();
 
     // ---- ICallThreadLink (any thread)
@@ -214,10 +218,10 @@ public:
     // ---- outbound calls (OutboundCalls.cpp)
     void OutboundDial(int mode, WPARAM hintOwner);
     void CheckAlarm();
-    void StartAlarmCall(int index);       // TM_ALARM_START
-    void OnAlarmStep();                   // TM_ALARM_STEP
-    void OnStampMailStep(WPARAM wParam);  // TM_STAMPMAIL_STEP
-    void OnNotifyStep(WPARAM wParam);     // TM_NOTIFY_STEP
+    void StartAlarmCall(int index);        // TM_ALARM_START
+    void OnAlarmStep();                    // TM_ALARM_STEP
+    void OnStampMailStep(WPARAM wParam);   // TM_STAMPMAIL_STEP
+    void OnNotifyStep(WPARAM wParam);      // TM_NOTIFY_STEP
     // The decision of timers 2113 and 2204 once the wait is complete or has timed out.
     void OnOutboundDigitWaitEnd(UINT timerId, bool timedOut);
 
@@ -226,7 +230,7 @@ public:
     static void StatusEvent(unsigned modeId, unsigned statusId, const QStringList& texts = {});
     // CBackMainWnd::SetPhoneText with a string of the string table; nothing without a main window.
     static void SetPhoneText(unsigned stringId);
-    static IMainWindow* MainWindow();   // g_env.m_pBackMainWnd, may be null
+    static IMainWindow* MainWindow();                    // g_env.m_pBackMainWnd, may be null
     static bool IsNewerDevice(const QString& version);   // "VLMR0503" or "VLMR0802" and later
     bool IsNewerDevice() const { return IsNewerDevice(m_device.GetVersion()); }
 
@@ -243,9 +247,9 @@ public:
     ICallRecorder& m_recorder;        // voice mail, replies, the call-progress test recording
     int m_nRecordSeconds = 0;
     int m_nRecordBytes = 0;
-    CVMSInfoSet m_vmsSet;             // voice-mail rows (its own connection, this thread only)
+    CVMSInfoSet m_vmsSet;   // voice-mail rows (its own connection, this thread only)
     QDateTime m_tmRecordStart, m_tmRecordEnd;
-    QString m_strTempWave;            // <prompt folder>/temp.wav
+    QString m_strTempWave;   // <prompt folder>/temp.wav
     // Remote access: the caller gave the right password in this call (a notification call's
     // listener has not, and may only listen).
     bool m_bArsPasswordGiven = false;
@@ -297,4 +301,4 @@ QString DialText(const QString& number, QString* callNumber = nullptr);
 // telephone's dial frame holds on that protocol (it would be cut and lose its end mark); empty
 // when it can.
 QString DialRefusal(const QString& number, const QString& protocol);
-} // namespace linecmd
+}   // namespace linecmd

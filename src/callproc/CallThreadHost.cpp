@@ -93,10 +93,12 @@ private:
         if (m_starting)
             return;
         const std::uint64_t generation = m_generation;
-        QMetaObject::invokeMethod(m_anchor, [this, generation] {
-            if (m_attached && generation == m_generation && *m_owner)
-                (*m_owner)->OnPlayEnd();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_anchor, [this, generation] {
+                if (m_attached && generation == m_generation && *m_owner)
+                    (*m_owner)->OnPlayEnd();
+            },
+            Qt::QueuedConnection);
     }
 
     CWave m_wave;
@@ -158,15 +160,17 @@ private:
             std::lock_guard<std::mutex> guard(m_lock);
             generation = m_generation;
         }
-        QMetaObject::invokeMethod(m_anchor, [this, generation] {
-            bool current;
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                current = m_attached && generation == m_generation;
-            }
-            if (current && *m_owner)
-                (*m_owner)->OnRecordEnd();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_anchor, [this, generation] {
+                bool current;
+                {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    current = m_attached && generation == m_generation;
+                }
+                if (current && *m_owner)
+                    (*m_owner)->OnRecordEnd();
+            },
+            Qt::QueuedConnection);
     }
 
     CWave m_wave;
@@ -198,7 +202,7 @@ private:
 std::mutex g_notifierLock;
 std::function<void()> g_createNotifierWindows;
 
-} // namespace
+}   // namespace
 
 // ---- the telephone
 

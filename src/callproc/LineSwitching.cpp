@@ -35,7 +35,7 @@ bool IsReportedLetter(char c)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 // ---- pure rules
 
@@ -127,7 +127,7 @@ QString DialRefusal(const QString& number, const QString& protocol)
     return {};
 }
 
-} // namespace linecmd
+}   // namespace linecmd
 
 // ---- letters
 

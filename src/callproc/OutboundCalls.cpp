@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kRecordingCall = 9;      // the main window's record state while it records the call
-constexpr int kAnswerTicks = 50;       // answer waits: given up after this many ticks
+constexpr int kRecordingCall = 9;   // the main window's record state while it records the call
+constexpr int kAnswerTicks = 50;    // answer waits: given up after this many ticks
 constexpr LONG kResultDelivered = 1, kResultConfirmed = 2, kResultNotAnswered = 102;
 constexpr LONG kNotifiedByPhone = 1, kNotifyFailed = 101;
 
@@ -42,9 +42,7 @@ void SetStampMailResult(LONG result)
         return;
     CStampMailSet set;
     if (!set.SetResult(sender->CurrentMessageId(), result))
-        WriteLog(g_env.m_strAppPath, QStringLiteral("STAMPMAIL - result %1 of message %2 not stored")
-                                         .arg(result)
-                                         .arg(sender->CurrentMessageId()));
+        WriteLog(g_env.m_strAppPath, QStringLiteral("STAMPMAIL - result %1 of message %2 not stored").arg(result).arg(sender->CurrentMessageId()));
 }
 
 void SetNotifiedByPhone(LONG value)
@@ -56,7 +54,7 @@ void SetNotifiedByPhone(LONG value)
     set.SetNotified(notifier->CurrentCallInfoId(), FALSE, value);
 }
 
-} // namespace
+}   // namespace
 
 // ---- the dial frame
 

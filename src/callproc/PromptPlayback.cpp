@@ -14,7 +14,7 @@ PromptLanguage Language() { return PromptLanguageFor(theApp.m_nLanguage); }
 
 QString VoiceMailFile(const QString& name) { return theApp.GetVoiceMailPath() + u'/' + name; }
 
-} // namespace
+}   // namespace
 
 bool CCallThread::PlayQueue()
 {

@@ -143,14 +143,17 @@ QStringList ReceivedTimePrompts(const QString& startDate, const QString& startTi
 
     QStringList files{"No_i" + month + ".wav", "No_j" + day + ".wav"};
     if (IsKorean(language)) {
-        files << "No_g" + hour + ".wav" << "No_k" + minute + ".wav" << "Voice_13.wav";
+        files << "No_g" + hour + ".wav"
+              << "No_k" + minute + ".wav"
+              << "Voice_13.wav";
         return files;
     }
     files << "No_a" + ToTwelveHour(hour) + ".wav";
     if (minute <= u"20" || minute == u"30" || minute == u"40" || minute == u"50")
         files << "No_a" + minute + ".wav";
     else
-        files << "No_a" + minute.left(1) + "0.wav" << "No_a0" + minute.mid(1, 1) + ".wav";
+        files << "No_a" + minute.left(1) + "0.wav"
+              << "No_a0" + minute.mid(1, 1) + ".wav";
     files << ((hour >= u"00" && hour <= u"11") ? "am.wav" : "pm.wav");
     return files;
 }

@@ -9,7 +9,9 @@ class CGlobalEnv;
 
 // The prompt family a Language setting speaks: 9 English, 22 Brazilian Portuguese, any other
 // value Korean.
-enum class PromptLanguage { Korean, English, Portuguese };
+enum class PromptLanguage { Korean,
+                            English,
+                            Portuguese };
 PromptLanguage PromptLanguageFor(int nLanguage);
 
 // Where the prompt of a PlayMent step comes from.
@@ -27,7 +29,7 @@ struct StepPrompt {
     QStringList files;    // PromptSource::Files: queued in this order
     int waitDigits = 0;   // touch-tone wait armed with the prompt; 0 arms none
     int waitTicks = 0;
-    int nextStep = 0;     // the step PlayMent sets; 0 leaves the step as it is
+    int nextStep = 0;   // the step PlayMent sets; 0 leaves the step as it is
 };
 
 StepPrompt PromptForStep(int step);
@@ -54,6 +56,6 @@ QStringList ReceivedTimePrompts(const QString& startDate, const QString& startTi
                                 PromptLanguage language);
 
 // Prompt-folder names used by the listening sequence.
-inline constexpr const char* kTempPrompt = "temp.wav";     // a message with nothing to play
+inline constexpr const char* kTempPrompt = "temp.wav";   // a message with nothing to play
 inline constexpr const char* kNoNextPrompt = "Nonext.wav";
 inline constexpr const char* kBeepPrompt = "beep.wav";

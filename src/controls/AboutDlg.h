@@ -5,6 +5,7 @@
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
-    enum { IDD = 100, IDC_VERSION = 1000 };
+    enum { IDD = 100,
+           IDC_VERSION = 1000 };
     explicit CAboutDlg(QWidget* parent = nullptr);
 };

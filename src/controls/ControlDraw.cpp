@@ -28,4 +28,4 @@ int AnsiLength(QStringView text)
     return n;
 }
 
-} // namespace vl::controls
+}   // namespace vl::controls

@@ -30,4 +30,4 @@ void Draw3dRect(QPainter& p, const QRect& r, const QColor& topLeft, const QColor
 int AnsiWidth(QChar c);
 int AnsiLength(QStringView text);
 
-} // namespace vl::controls
+}   // namespace vl::controls

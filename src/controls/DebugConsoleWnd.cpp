@@ -29,7 +29,7 @@ private:
     QPointer<CDebugConsoleWnd> m_wnd;
 };
 
-} // namespace
+}   // namespace
 
 CDebugConsoleWnd::CDebugConsoleWnd(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -110,7 +110,7 @@ private:
     std::function<void()> m_open;
 };
 
-} // namespace
+}   // namespace
 
 void InstallConsoleHotkey(QObject* application, std::function<void()> open)
 {

@@ -15,7 +15,6 @@ public:
 
 public slots:
     void AppendText(const QString& text, int attribute);
-
 };
 
 // Installs the console window as the debug console's output (on the UI thread).

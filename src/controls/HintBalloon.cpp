@@ -32,7 +32,7 @@ bool OnUiThread(F work)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 QSize HintBalloonSize(const QString& text)
 {

@@ -63,7 +63,8 @@ private:
 // still make only one.
 class CHintBalloon {
 public:
-    enum { kHideTimer = 1, kHideMs = 5000 };
+    enum { kHideTimer = 1,
+           kHideMs = 5000 };
 
     CHintBalloon() = default;
     ~CHintBalloon();

@@ -11,21 +11,50 @@ namespace {
 using vl::controls::ColorFromRef;
 
 const QColor kLevelBars[20] = {
-    {38, 255, 38},  {136, 255, 39}, {116, 254, 39}, {197, 255, 39}, {217, 255, 39},
-    {237, 254, 39}, {248, 254, 39}, {255, 242, 39}, {255, 220, 39}, {255, 200, 39},
-    {255, 180, 39}, {255, 160, 39}, {255, 140, 39}, {255, 120, 39}, {255, 100, 39},
-    {255, 80, 39},  {255, 60, 39},  {255, 40, 39},  {254, 20, 38},  {255, 10, 39},
+    {38, 255, 38},
+    {136, 255, 39},
+    {116, 254, 39},
+    {197, 255, 39},
+    {217, 255, 39},
+    {237, 254, 39},
+    {248, 254, 39},
+    {255, 242, 39},
+    {255, 220, 39},
+    {255, 200, 39},
+    {255, 180, 39},
+    {255, 160, 39},
+    {255, 140, 39},
+    {255, 120, 39},
+    {255, 100, 39},
+    {255, 80, 39},
+    {255, 60, 39},
+    {255, 40, 39},
+    {254, 20, 38},
+    {255, 10, 39},
 };
 
 const QColor kLevelBlocks[15] = {
-    {38, 254, 38},  {124, 254, 38}, {170, 254, 38}, {226, 254, 38}, {247, 254, 38},
-    {254, 221, 38}, {254, 190, 38}, {254, 160, 38}, {254, 140, 38}, {254, 109, 38},
-    {254, 79, 38},  {254, 53, 38},  {222, 12, 38},  {140, 22, 38},  {98, 10, 38},
+    {38, 254, 38},
+    {124, 254, 38},
+    {170, 254, 38},
+    {226, 254, 38},
+    {247, 254, 38},
+    {254, 221, 38},
+    {254, 190, 38},
+    {254, 160, 38},
+    {254, 140, 38},
+    {254, 109, 38},
+    {254, 79, 38},
+    {254, 53, 38},
+    {222, 12, 38},
+    {140, 22, 38},
+    {98, 10, 38},
 };
 
 int BytesPerSample(int bits)
 {
-    return bits == 8 ? 1 : bits == 16 ? 2 : 4;
+    return bits == 8 ? 1 : bits == 16 ? 2
+                                      : 4;
 }
 
 void SetPixelSafe(QImage& img, int x, int y, const QColor& c)
@@ -34,7 +63,7 @@ void SetPixelSafe(QImage& img, int x, int y, const QColor& c)
         img.setPixel(x, y, c.rgb());
 }
 
-} // namespace
+}   // namespace
 
 CScopePlot::CScopePlot()
 {
@@ -178,9 +207,9 @@ void CScopePlot::SetLevel(int n)
 void CScopePlot::ShowText(const QString& text, int /*number*/, const QString& position)
 {
     const int x = m_nPlotLeft + 2;
-    const int y = position == QLatin1String("T")   ? m_nPlotTop + 1
-                  : position == QLatin1String("B") ? m_nPlotHeight / 2 + 3
-                                                   : m_nPlotHeight / 2 + 7;
+    const int y = position == QLatin1String("T") ? m_nPlotTop + 1
+        : position == QLatin1String("B")         ? m_nPlotHeight / 2 + 3
+                                                 : m_nPlotHeight / 2 + 7;
     MakeSurfaces();
     QPainter p(&m_plot);
     p.fillRect(QRect(x, y, m_nPlotWidth - 4, m_nPlotHeight / 2 - 2), ColorFromRef(m_crBackColor));

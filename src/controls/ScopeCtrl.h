@@ -8,7 +8,7 @@
 // One recorded or played buffer as the chart is given it.
 struct ScopeSampleBlock {
     const BYTE* data = nullptr;
-    DWORD length = 0;          // bytes
+    DWORD length = 0;   // bytes
     int bitsPerSample = 0;
     BOOL active = FALSE;
 };
@@ -17,7 +17,8 @@ struct ScopeSampleBlock {
 // plot surface with the data, combined by OR. Coordinates are the client area's.
 class CScopePlot {
 public:
-    enum Mode { kTrace = 0, kBars = 1 };
+    enum Mode { kTrace = 0,
+                kBars = 1 };
 
     CScopePlot();
 
@@ -32,8 +33,8 @@ public:
 
     // Sample value of the sample at `offset`: 8 bits 128 - u, 16 bits s / 255, wider i / 65535.
     static int SampleValue(const BYTE* data, DWORD offset, int bitsPerSample);
-    static QColor LevelBarColor(int segment);     // bottom segment up
-    static QColor LevelBlockColor(int block);     // from the left
+    static QColor LevelBarColor(int segment);   // bottom segment up
+    static QColor LevelBlockColor(int block);   // from the left
 
     int m_nMode = kTrace;
     COLORREF m_crBackColor = 0x000000;

@@ -131,7 +131,7 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
 COLORREF LightenColor(COLORREF c, int n)
 {
@@ -163,8 +163,7 @@ void DrawSliderThumb(QImage& img, const WinRect& rc, const SliderColors& c, COLO
 {
     const int L = rc.left, T = rc.top, R = rc.right, B = rc.bottom;
     const int w = R - L, h = w / 2;
-    Polyline(img, {{L, T + 1}, {L, B - h}, {L + h - 1, B - 1}, {R - h, B - 1}, {R - 1, B - h}, {R - 1, T + 1},
-                   {R - 2, T}, {L, T}},
+    Polyline(img, {{L, T + 1}, {L, B - h}, {L + h - 1, B - 1}, {R - h, B - 1}, {R - 1, B - h}, {R - 1, T + 1}, {R - 2, T}, {L, T}},
              frame);
     FloodFill(img, {L + h, T + h}, frame, c.face, QRect(QPoint(L, T), QPoint(R - 1, B - 1)));
     if (w <= 5)

@@ -5,7 +5,7 @@
 namespace {
 std::mutex g_factoryLock;
 CDebugConsole::Factory g_factory;
-} // namespace
+}   // namespace
 
 void CDebugConsole::SetFactory(Factory factory)
 {

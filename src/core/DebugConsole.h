@@ -17,7 +17,7 @@ public:
     using Factory = std::function<std::unique_ptr<ConsoleSink>()>;
     static void SetFactory(Factory factory);   // the user interface installs its window
 
-    bool Create();          // fails when already created or no console can be had
+    bool Create();   // fails when already created or no console can be had
     void SetColor(int attribute);
     void Write(const QString& text);
     bool IsCreated() const { return m_sink != nullptr; }

@@ -71,7 +71,7 @@ bool replaceAgent(const QString& source, const QString& target, QString* error)
     }
     return ok;
 }
-} // namespace
+}   // namespace
 
 QString CVelmoraApp::UpdaterMarker()
 {

@@ -18,7 +18,7 @@ static_assert(sizeof(kScrambleKey) - 1 == 13, "the scramble key has 13 character
 
 constexpr qint64 kStatusLogLimit = 0xFA001;   // 1,024,001 bytes
 const char* const kBuiltinAdminPassword = "qorbe";
-} // namespace
+}   // namespace
 
 CGlobalEnv::CGlobalEnv()
 {

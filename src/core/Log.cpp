@@ -18,7 +18,7 @@ std::mutex g_handlersLock;
 MessageBoxHandler g_messageBox;
 BrowseForFolderHandler g_browse;
 std::atomic<bool> g_boxWaitsEnded{false};
-} // namespace
+}   // namespace
 
 QString EscapeLogText(const QString& text)
 {

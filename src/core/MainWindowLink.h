@@ -28,9 +28,9 @@ public:
 
     // What the call thread reads of the main window and shows through it. The defaults stand for a
     // program without a main window.
-    virtual BOOL IsListenAlone() const { return TRUE; }     // m_bListenAlone
-    virtual int GetRecordState() const { return 0; }        // m_nRecordState (9: recording the call)
-    virtual BOOL IsCallInfoShown() const { return FALSE; }  // the call-recording window is shown
+    virtual BOOL IsListenAlone() const { return TRUE; }      // m_bListenAlone
+    virtual int GetRecordState() const { return 0; }         // m_nRecordState (9: recording the call)
+    virtual BOOL IsCallInfoShown() const { return FALSE; }   // the call-recording window is shown
     // The hint balloon "Velmora" at the main window's hint anchor, created when it has no window.
     virtual void ShowHint(const QString& /*text*/) {}
     // The dialling hint at the cursor position with that owner, unless one exists.

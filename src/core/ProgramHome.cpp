@@ -41,13 +41,12 @@ bool copyFolder(const QString& from, const QString& to, QString* error)
             return false;
         }
         // The installed copy is read-only; the user's own may be recorded over.
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                          QFileDevice::ReadOther);
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     }
     return true;
 }
 
-} // namespace
+}   // namespace
 
 QString InstalledDataFolder(const QString& executableFolder)
 {
@@ -107,8 +106,7 @@ bool PrepareUserHome(const QString& home, const QString& dataFolder, QString* er
     if (!finished || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0) {
         if (!finished)
             install.kill();
-        setError(error, QStringLiteral("the database could not be installed: %1")
-                            .arg(QString::fromLocal8Bit(install.readAll()).trimmed().left(512)));
+        setError(error, QStringLiteral("the database could not be installed: %1").arg(QString::fromLocal8Bit(install.readAll()).trimmed().left(512)));
         return false;
     }
     return true;
@@ -136,4 +134,4 @@ QString ProgramFile(const QString& home, const QString& name)
     return ProgramFile(home, name, QCoreApplication::applicationDirPath());
 }
 
-} // namespace velmora
+}   // namespace velmora

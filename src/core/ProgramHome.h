@@ -27,4 +27,4 @@ bool PrepareUserHome(const QString& home, const QString& dataFolder, QString* er
 QString ProgramFile(const QString& home, const QString& name, const QString& programFolder);
 QString ProgramFile(const QString& home, const QString& name);
 
-} // namespace velmora
+}   // namespace velmora

@@ -49,11 +49,13 @@ SettingKey textKey(const QString& section, const QString& key, std::function<QSt
 SettingKey textKey(const QString& section, const QString& key, const QString& def, LockedString& holder,
                    Scope scope = Scope::Always)
 {
-    return textKey(section, key, [def] { return def; }, holder, scope);
+    return textKey(
+        section, key, [def] { return def; }, holder, scope);
 }
 
-SettingKey mailKey(const QString& key, int width, LockedString& holder, bool isPassword,
-                   std::function<QString()> def = [] { return QString(); })
+SettingKey mailKey(
+    const QString& key, int width, LockedString& holder, bool isPassword,
+    std::function<QString()> def = [] { return QString(); })
 {
     SettingKey k = textKey("Email", key, std::move(def), holder);
     k.width = width;
@@ -61,7 +63,7 @@ SettingKey mailKey(const QString& key, int width, LockedString& holder, bool isP
     return k;
 }
 
-} // namespace
+}   // namespace
 
 std::vector<SettingKey> SettingsCatalogue(CVelmoraApp& app, CGlobalEnv& env)
 {
@@ -211,7 +213,7 @@ QVariant readKey(const vl::Profile& profile, const SettingKey& k)
     return value;
 }
 
-} // namespace
+}   // namespace
 
 void CVelmoraApp::LoadSettings()
 {

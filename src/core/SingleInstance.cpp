@@ -15,7 +15,9 @@ QString SingleInstanceLockPath(const QString& programFolder)
     if (dir.isEmpty() || !QDir(dir).exists())
         dir = QDir::tempPath();
     const QByteArray key = QCryptographicHash::hash(QDir::cleanPath(programFolder).toUtf8(),
-                                                    QCryptographicHash::Sha256).toHex().left(16);
+                                                    QCryptographicHash::Sha256)
+                               .toHex()
+                               .left(16);
     return dir + QString("/velmora-desk-%1-%2.lock").arg(getuid()).arg(QString::fromLatin1(key));
 }
 

@@ -221,8 +221,7 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
     auto inNames = services.WaveInDeviceNames();
     if (outNames && inNames) {
         if (FindTelephoneDevice(*outNames) == -2 || FindTelephoneDevice(*inNames) == -2) {
-            WriteLog(home, QString("the telephone's sound devices were not found (output: %1; input: %2)")
-                               .arg(outNames->join(", "), inNames->join(", ")));
+            WriteLog(home, QString("the telephone's sound devices were not found (output: %1; input: %2)").arg(outNames->join(", "), inNames->join(", ")));
             ShowMessageById(61750);
             return FALSE;
         }

@@ -19,7 +19,9 @@ class CCallInfoSet;
 class CCustomerSet;
 class CMainFrame;
 class QObject;
-namespace vl { class MessageThread; }
+namespace vl {
+class MessageThread;
+}
 
 struct FileNameElement {
     QString strCode;   // two-letter code
@@ -84,12 +86,12 @@ public:
     // FTP agent.
     static QString UpdaterMarker();
     int StartFtpAgent(const QString& parameters = {});   // the start result, > 32 on success
-    void CheckFtpAgent();   // watchdog tick: restart the agent when its window is gone
+    void CheckFtpAgent();                                // watchdog tick: restart the agent when its window is gone
     // Whether the agent's program is there to be started; the first time in a run that it is
     // not, one log line says so.
     bool FtpAgentInstalled();
     bool SelfUpdateFtpAgent();
-    void NotifyUpdater(WPARAM state);                 // WM_UPDATER_STATE to the agent
+    void NotifyUpdater(WPARAM state);                     // WM_UPDATER_STATE to the agent
     void OnUpdaterNotify(WPARAM wParam, LPARAM lParam);   // WM_UPDATER_NOTIFY from the agent
 
     // Recording file names and the element table (filled by the data layer).
@@ -109,12 +111,12 @@ public:
     LockedString m_strToday, m_strTodayWavePath;
 
     // ---- threads and pieces
-    std::atomic<DWORD> m_nCallThreadId{0};            // the call thread's id (target of its messages)
+    std::atomic<DWORD> m_nCallThreadId{0};   // the call thread's id (target of its messages)
     std::unique_ptr<vl::MessageThread> m_pNotifyThread;
     std::atomic<DWORD> m_dwNotifyThreadId{0};
     std::atomic<QObject*> m_pStampMailNotifyWnd{nullptr};
     std::atomic<QObject*> m_pVmsNotifyWnd{nullptr};
-    CUsbDevice* m_usb = nullptr;                      // the telephone link, owned by the program
+    CUsbDevice* m_usb = nullptr;   // the telephone link, owned by the program
     CLiveAudioSocket* m_liveAudio = nullptr;
     std::atomic<QObject*> m_pMainWnd{nullptr};
     std::atomic<CMainFrame*> m_pSearchFrame{nullptr};

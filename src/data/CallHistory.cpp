@@ -34,7 +34,7 @@ unsigned callUserString(int dialReason)
     }
 }
 
-} // namespace
+}   // namespace
 
 void WriteCallHistory(BOOL bIncoming)
 {

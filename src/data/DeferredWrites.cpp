@@ -185,7 +185,7 @@ Writer& TheWriter()
     return writer;
 }
 
-} // namespace
+}   // namespace
 
 int DeferredRetryMs(int tries)
 {

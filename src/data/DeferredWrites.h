@@ -12,8 +12,8 @@
 #include <optional>
 
 struct DeferredRow {
-    QString what;          // names the row in the log
-    QString sql;           // one statement; '?' marks take `params`
+    QString what;   // names the row in the log
+    QString sql;    // one statement; '?' marks take `params`
     QVariantList params;
     std::function<void()> written;   // on the writer's thread, once the row is in
 };

@@ -57,7 +57,7 @@ bool editVmsRow(CVMSInfoSet& set, LONG callInfoId, const QString& what)
     }
     return !set.IsEOF() && set.Edit();
 }
-} // namespace
+}   // namespace
 
 BOOL CStampMailSet::OpenById(LONG id)
 {

@@ -105,9 +105,7 @@ std::optional<Named> ReadNamedRecordings()
         }
         return true;
     };
-    if (!collect(QStringLiteral("SELECT WaveFile FROM VmsInfo"), named.voiceMail, false)
-        || !collect(QStringLiteral("SELECT WaveFile FROM CallInfo"), named.callRecordings, false)
-        || !collect(QStringLiteral("SELECT fattatchfile FROM VStampMail"), named.attachments, true))
+    if (!collect(QStringLiteral("SELECT WaveFile FROM VmsInfo"), named.voiceMail, false) || !collect(QStringLiteral("SELECT WaveFile FROM CallInfo"), named.callRecordings, false) || !collect(QStringLiteral("SELECT fattatchfile FROM VStampMail"), named.attachments, true))
         return std::nullopt;
     return named;
 }
@@ -115,7 +113,7 @@ std::optional<Named> ReadNamedRecordings()
 QString DateOf(const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMdd")); }
 QString TimeOf(const QDateTime& t) { return t.toString(QStringLiteral("HHmmss")); }
 
-} // namespace
+}   // namespace
 
 std::optional<RecordingFacts> ReadRecordingFacts(const QString& path)
 {
@@ -175,8 +173,7 @@ int AdoptOrphanRecordings(CVelmoraApp& app)
     if (!voiceFolder.isEmpty()) {
         for (const QFileInfo& info : QDir(voiceFolder).entryInfoList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name)) {
             const QString path = QDir::cleanPath(info.absoluteFilePath());
-            if (!numbered.match(info.fileName()).hasMatch() || named->voiceMail.contains(info.fileName())
-                || named->attachments.contains(path))
+            if (!numbered.match(info.fileName()).hasMatch() || named->voiceMail.contains(info.fileName()) || named->attachments.contains(path))
                 continue;
             const std::optional<RecordingFacts> f = facts(path);
             if (!f)
@@ -206,8 +203,7 @@ int AdoptOrphanRecordings(CVelmoraApp& app)
             // The voice-mail folder may lie inside the recordings folder.
             if (!voiceFolder.isEmpty() && QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(voiceFolder))
                 continue;
-            if (!recording.match(info.fileName()).hasMatch() || named->callRecordings.contains(path)
-                || named->attachments.contains(path))
+            if (!recording.match(info.fileName()).hasMatch() || named->callRecordings.contains(path) || named->attachments.contains(path))
                 continue;
             const std::optional<RecordingFacts> f = facts(path);
             // One not longer than the minimum gets no row when it is recorded either.

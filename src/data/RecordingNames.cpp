@@ -80,7 +80,7 @@ QStringList folderPrefixes(const QStringList& folders)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 bool IsPathInsideFolders(const QString& path, const QStringList& folders) { return isInside(path, folders); }
 
@@ -166,8 +166,7 @@ QString CVelmoraApp::GetWaveFileName(int mode)
     int updated = 1;
     QVariant next;
     const bool take = mode == kTakeName;
-    if ((take && !db.Execute(QStringLiteral("UPDATE SystemInfo SET dwWaveSequence = dwWaveSequence + 1"), {}, &updated))
-        || !db.QueryValue(QStringLiteral("SELECT dwWaveSequence FROM SystemInfo"), {}, &next)) {
+    if ((take && !db.Execute(QStringLiteral("UPDATE SystemInfo SET dwWaveSequence = dwWaveSequence + 1"), {}, &updated)) || !db.QueryValue(QStringLiteral("SELECT dwWaveSequence FROM SystemInfo"), {}, &next)) {
         const QString error = db.LastError();
         db.Rollback();
         return fail(error);
@@ -210,9 +209,7 @@ QString TakeRecordingName(CVelmoraApp& app, const QStringList& folders, int wait
         return *taken;
     const qint64 number = NextNumberAfterFolders(folders, app.m_dwWaveSequence);
     app.m_dwWaveSequence = DWORD(number + 1);
-    WriteLog(app.m_strAppPath, QStringLiteral("recording number %1 taken from the folders: the recording counter %2")
-                                   .arg(number)
-                                   .arg(taken ? QStringLiteral("cannot be read") : QStringLiteral("did not answer in time")));
+    WriteLog(app.m_strAppPath, QStringLiteral("recording number %1 taken from the folders: the recording counter %2").arg(number).arg(taken ? QStringLiteral("cannot be read") : QStringLiteral("did not answer in time")));
     DeferWrite({QStringLiteral("recording counter"),
                 QStringLiteral("UPDATE SystemInfo SET dwWaveSequence = %1 WHERE dwWaveSequence <= %2").arg(number + 1).arg(number),
                 {},
@@ -347,22 +344,19 @@ void CVelmoraApp::AutoRemoveOldData()
         QString file;
     };
     std::vector<OldRow> held;
-    const bool read = db.Open(::GetDefaultConnect())
-                      && db.Select(QStringLiteral("SELECT CallInfoID, WaveFile FROM CallInfo WHERE StartDate < ? AND (%1) "
-                                                  "ORDER BY CallInfoID")
-                                       .arg(terms.join(QLatin1String(" OR "))),
-                                   params, [&](const QSqlQuery& q) {
-                                       const qint64 id = q.value(0).toLongLong();
-                                       const QString file = q.value(1).toString();
-                                       if (!isInside(file, folders)) {
-                                           WriteLog(m_strAppPath, QStringLiteral("AutoRemoveOldData: recording %1 is outside the recording folders, left alone: %2")
-                                                                      .arg(id)
-                                                                      .arg(file));
-                                       } else if (QFileInfo(file).isFile() || QFileInfo(file + QStringLiteral(".bak")).isFile()) {
-                                           held.push_back({id, file});
-                                       }
-                                       return true;
-                                   });
+    const bool read = db.Open(::GetDefaultConnect()) && db.Select(QStringLiteral("SELECT CallInfoID, WaveFile FROM CallInfo WHERE StartDate < ? AND (%1) "
+                                                                                 "ORDER BY CallInfoID")
+                                                                      .arg(terms.join(QLatin1String(" OR "))),
+                                                                  params, [&](const QSqlQuery& q) {
+                                                                      const qint64 id = q.value(0).toLongLong();
+                                                                      const QString file = q.value(1).toString();
+                                                                      if (!isInside(file, folders)) {
+                                                                          WriteLog(m_strAppPath, QStringLiteral("AutoRemoveOldData: recording %1 is outside the recording folders, left alone: %2").arg(id).arg(file));
+                                                                      } else if (QFileInfo(file).isFile() || QFileInfo(file + QStringLiteral(".bak")).isFile()) {
+                                                                          held.push_back({id, file});
+                                                                      }
+                                                                      return true;
+                                                                  });
     if (!read) {
         LogDatabaseError(what, db.LastError());
         return;
@@ -388,9 +382,7 @@ void CVelmoraApp::AutoRemoveOldData()
         QStringList ids;
         for (int i = first; i < end; ++i)
             ids << QString::number(held[size_t(i)].id);
-        const bool deleted = db.BeginTrans()
-                             && db.Execute(QStringLiteral("DELETE FROM CallInfo WHERE CallInfoID IN (%1)").arg(ids.join(QLatin1Char(','))))
-                             && db.CommitTrans();
+        const bool deleted = db.BeginTrans() && db.Execute(QStringLiteral("DELETE FROM CallInfo WHERE CallInfoID IN (%1)").arg(ids.join(QLatin1Char(',')))) && db.CommitTrans();
         if (!deleted) {
             LogDatabaseError(what, db.LastError());
             db.Rollback();

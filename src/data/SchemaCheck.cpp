@@ -23,7 +23,7 @@ constexpr Need kNeeds[] = {
     {"DialbookDays", "SELECT Calls, Seconds FROM DialbookDays WHERE 1 = 0"},
 };
 
-} // namespace
+}   // namespace
 
 QString CheckDatabase(vl::db::Database& db, const QString& script, const QString& home)
 {
@@ -59,4 +59,4 @@ QString InstallScript(const QString& executableFolder)
     return data.isEmpty() ? QStringLiteral("scripts/install-db.sh") : data + QStringLiteral("/install-db.sh");
 }
 
-} // namespace velmora::schema
+}   // namespace velmora::schema

@@ -21,4 +21,4 @@ QString InstallScript(const QString& executableFolder);
 // opened (a failure the program meets on its own).
 bool ReportOlderDatabase(const QString& program, const QString& home);
 
-} // namespace velmora::schema
+}   // namespace velmora::schema

@@ -65,7 +65,7 @@ void ShowCaller(const QString& dateTime, const QString& number, const QString& n
         w->OnCallerID(dateTime, number, name);
 }
 
-} // namespace
+}   // namespace
 
 QString TelephoneText(const std::string& bytes)
 {

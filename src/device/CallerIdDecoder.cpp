@@ -120,4 +120,4 @@ bool ParseDtmf(const std::uint8_t* d, std::size_t n, char* type, std::string* nu
     return true;
 }
 
-} // namespace cid
+}   // namespace cid

@@ -57,4 +57,4 @@ Fields ParseMdmf(const std::uint8_t* msg, std::size_t held);
 // else the type and every character from offset 4 on except 'C'.
 bool ParseDtmf(const std::uint8_t* d, std::size_t n, char* type, std::string* number);
 
-} // namespace cid
+}   // namespace cid

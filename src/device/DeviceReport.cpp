@@ -32,7 +32,7 @@ QDateTime Now() { return vl::currentClock().localNow(); }
 
 IMainWindow* MainWindow() { return g_env.m_pBackMainWnd.load(); }
 
-} // namespace
+}   // namespace
 
 QString LoggableReportText(const QString& text)
 {
@@ -129,8 +129,7 @@ void CDeviceReport::CheckCommand(const QString& text, int mode)
     if (m_bFirstQuery && vlmr0503)
         line.m_chStatusS = text.contains(QLatin1Char('S')) ? 'S' : 's';
     const bool query = line.nReportMode == 9000;
-    g_env.WriteStatusLog(QStringLiteral("%1 REPORT [%2]").arg(query ? QStringLiteral("QUERY") : QStringLiteral("COMMAND"),
-                                                             LoggableReportText(text)));
+    g_env.WriteStatusLog(QStringLiteral("%1 REPORT [%2]").arg(query ? QStringLiteral("QUERY") : QStringLiteral("COMMAND"), LoggableReportText(text)));
     for (const QChar ch : text) {
         const char c = ch.toLatin1();
         if (query)
@@ -146,14 +145,22 @@ void CDeviceReport::QueryLetter(char c, bool vlmr0503)
     LineState& line = g_env.m_line;
     const bool handsetUp503 = vlmr0503 && line.m_chStatusS == 'S';
     switch (c) {
-    case 'B': case 'b': line.m_chStatusB = c; break;
-    case 'H': case 'h': line.m_chStatusH = c; break;
-    case 'K': case 'k': line.m_chStatusK = c; break;
-    case 'M': case 'm': line.m_chStatusM = c; break;
-    case 'N': case 'n': line.m_chStatusN = c; break;
-    case 'Q': case 'q': line.m_chStatusQ = c; break;
-    case 'R': case 'r': line.m_chStatusR = c; break;
-    case 'T': case 't': line.m_chStatusT = c; break;
+    case 'B':
+    case 'b': line.m_chStatusB = c; break;
+    case 'H':
+    case 'h': line.m_chStatusH = c; break;
+    case 'K':
+    case 'k': line.m_chStatusK = c; break;
+    case 'M':
+    case 'm': line.m_chStatusM = c; break;
+    case 'N':
+    case 'n': line.m_chStatusN = c; break;
+    case 'Q':
+    case 'q': line.m_chStatusQ = c; break;
+    case 'R':
+    case 'r': line.m_chStatusR = c; break;
+    case 'T':
+    case 't': line.m_chStatusT = c; break;
     case 'P':
         line.m_chStatusP = 'P';
         if (m_bFirstQuery && !handsetUp503) {
@@ -238,9 +245,18 @@ void CDeviceReport::CommandLetter(char c, int mode, bool newer, bool vlmr0503)
         break;
     case 'R': RingOn(); break;
     case 'r': RingOff(); break;
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9':
-    case '*': case '#':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+    case '*':
+    case '#':
         TouchTone(c);
         break;
     case 'Q': LineReversal(); break;
@@ -298,8 +314,10 @@ void CDeviceReport::CommandLetter(char c, int mode, bool newer, bool vlmr0503)
         line.m_chStatusI = 'i';
         SetModeText(report_ids::kModeNormal);
         break;
-    case 'N': case 'n': line.m_chStatusN = c; break;
-    case 'U': case 'u': line.m_chStatusU = c; break;
+    case 'N':
+    case 'n': line.m_chStatusN = c; break;
+    case 'U':
+    case 'u': line.m_chStatusU = c; break;
     default:
         break;   // D, Y, f and anything else: no effect
     }

@@ -74,7 +74,7 @@ private:
 
     std::mutex m_linkLock;
     ICallThreadLink* m_callThread = nullptr;   // guarded by m_linkLock
-    mutable std::mutex m_messageLock;   // the assembly: library thread and main window
+    mutable std::mutex m_messageLock;          // the assembly: library thread and main window
     cid::FskAssembly m_message;
     // A touch-tone caller ID came before the first ring of its call (kept through that ring).
     bool m_bDtmfBeforeRing = false;
@@ -84,7 +84,7 @@ private:
 extern CDeviceReport g_deviceReport;
 
 // The model's family from its version text.
-bool IsNewerModel(const QString& version);     // "VLMR0503", or not below "VLMR0802"
+bool IsNewerModel(const QString& version);   // "VLMR0503", or not below "VLMR0802"
 // The decoded caller's text: ASCII as it is; other bytes read as the telephone's Korean code page.
 QString TelephoneText(const std::string& bytes);
 // A command report's text as it may be logged: while the caller keys in (a touch-tone wait, or a

@@ -57,4 +57,4 @@ bool ReadQuery(const std::uint8_t* payload, std::size_t length, bool firstQuery,
     return true;
 }
 
-} // namespace report
+}   // namespace report

@@ -44,4 +44,4 @@ bool ReadQuery(const std::uint8_t* payload, std::size_t length, bool firstQuery,
 // and are never read as letters.
 std::string StatusLetters(const std::uint8_t* payload, std::size_t textLength);
 
-} // namespace report
+}   // namespace report

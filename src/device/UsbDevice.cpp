@@ -20,7 +20,7 @@ bool ProtocolAtLeast3() { return g_env.m_strProtocolVer.get() >= QLatin1String("
 
 void LogDaily(const QString& text) { WriteLog(g_env.m_strAppPath, text); }
 
-} // namespace
+}   // namespace
 
 CUsbDevice::CUsbDevice() { g_pUsbDevice = nullptr; }
 

@@ -47,7 +47,7 @@ QString packedColumns(const CallQuery& q, bool postgres)
     for (const QString& column : columns)
         parts << QStringLiteral("coalesce(CAST(%1 AS TEXT), '')").arg(column);
     return parts.join(postgres ? QStringLiteral(" || chr(31) || ") : QStringLiteral(" || char(31) || ")) +
-           QStringLiteral(" FROM ") + view(q);
+        QStringLiteral(" FROM ") + view(q);
 }
 
 constexpr char kSeparator = 0x1F;
@@ -115,7 +115,8 @@ QString sortExpression(const CallQuery& q, int column, bool postgres)
         for (int flag = 0; flag < q.results.size(); ++flag) {
             const qsizetype rank = std::find_if(sorted.begin(), sorted.end(), [&](const QString& s) {
                                        return QString::compare(s, q.results[flag], Qt::CaseInsensitive) == 0;
-                                   }) - sorted.begin();
+                                   }) -
+                sorted.begin();
             cases += QStringLiteral(" WHEN %1 THEN %2").arg(flag).arg(rank);
         }
         return cases + QStringLiteral(" ELSE -1 END");
@@ -155,7 +156,7 @@ bool addAggregate(vl::db::Database& db, const QString& sql, const QVariantList& 
     });
 }
 
-} // namespace
+}   // namespace
 
 QString SelectSql(const CallQuery& query, bool postgres, int limit)
 {
@@ -168,7 +169,7 @@ QString SelectSql(const CallQuery& query, bool postgres, int limit)
 QString KeysSql(const CallQuery& query, bool postgres)
 {
     return QStringLiteral("SELECT ") + keyColumn(query) + QStringLiteral(" FROM ") + view(query) + kPeriod +
-           orderBy(query, postgres);
+        orderBy(query, postgres);
 }
 
 QString RowsByKeySql(const CallQuery& query, const QList<qint64>& keys, bool postgres)
@@ -181,7 +182,7 @@ QString RowsByKeySql(const CallQuery& query, const QList<qint64>& keys, bool pos
         list += QString::number(key);
     }
     return QStringLiteral("SELECT ") + packedColumns(query, postgres) + QStringLiteral(" WHERE ") + keyColumn(query) +
-           QStringLiteral(" IN (") + (list.isEmpty() ? QStringLiteral("NULL") : list) + u')';
+        QStringLiteral(" IN (") + (list.isEmpty() ? QStringLiteral("NULL") : list) + u')';
 }
 
 QVariantList PeriodParams(const CallQuery& query) { return {query.from, query.to}; }
@@ -304,7 +305,7 @@ void ExportLines::AppendDateTime(QByteArray& out, Format& format, const DateTime
 {
     const qint64 key = !value.valid ? -1
                                     : (format.date ? value.year * 10000LL + value.month * 100 + value.day : 0) * 100000 +
-                                          (format.time ? value.hour * 3600 + value.minute * 60 + value.second : 0);
+            (format.time ? value.hour * 3600 + value.minute * 60 + value.second : 0);
     auto it = format.done.constFind(key);
     if (it == format.done.constEnd()) {
         QString text = FormatDateTime(value.ToDateTime(), format.text);
@@ -353,7 +354,7 @@ void ExportLines::Append(QByteArray& out, const PackedRow& row)
 void MakeTexts(CallRow& row, const CallQuery& query)
 {
     const QString result = query.incoming ? (row.flag >= 0 && row.flag < query.results.size() ? query.results[row.flag]
-                                                                                               : QString())
+                                                                                              : QString())
                                           : query.results.value(0);
     row.texts = QStringList{result,
                             row.name,
@@ -388,16 +389,16 @@ bool Totals(vl::db::Database& db, const CallQuery& query, long* count, qint64* s
                                        "EndDay < ? AND EndDay <> ''")
                             .arg(t),
                         {firstDay.toString(Qt::ISODate), lastDay.toString(Qt::ISODate)}, count, seconds) &&
-           addAggregate(db,
-                        QStringLiteral("SELECT count(*), sum(Duration) FROM %1 WHERE StartDateTime >= ? AND "
-                                       "StartDateTime < ? AND EndDateTime <= ?")
-                            .arg(t),
-                        {query.from, nextDay, query.to}, count, seconds) &&
-           addAggregate(db,
-                        QStringLiteral("SELECT count(*), sum(Duration) FROM %1 WHERE EndDateTime >= ? AND "
-                                       "EndDateTime <= ? AND StartDateTime >= ?")
-                            .arg(t),
-                        {lastMidnight, query.to, std::max(query.from, nextDay)}, count, seconds);
+        addAggregate(db,
+                     QStringLiteral("SELECT count(*), sum(Duration) FROM %1 WHERE StartDateTime >= ? AND "
+                                    "StartDateTime < ? AND EndDateTime <= ?")
+                         .arg(t),
+                     {query.from, nextDay, query.to}, count, seconds) &&
+        addAggregate(db,
+                     QStringLiteral("SELECT count(*), sum(Duration) FROM %1 WHERE EndDateTime >= ? AND "
+                                    "EndDateTime <= ? AND StartDateTime >= ?")
+                         .arg(t),
+                     {lastMidnight, query.to, std::max(query.from, nextDay)}, count, seconds);
 }
 
 QString FormatDateTime(const QDateTime& value, const QString& format)
@@ -414,7 +415,7 @@ QString FormatDuration(long seconds, const QString& format)
     return out;
 }
 
-} // namespace calls
+}   // namespace calls
 
 // ---------------------------------------------------------------- the reader thread
 
@@ -469,7 +470,8 @@ CCallListModel::~CCallListModel()
 void CCallListModel::Post(std::function<void(Worker&)> work)
 {
     Worker* worker = m_pWorker;
-    QMetaObject::invokeMethod(worker, [worker, work = std::move(work)] { work(*worker); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, work = std::move(work)] { work(*worker); }, Qt::QueuedConnection);
 }
 
 void CCallListModel::Search(const CallQuery& query)
@@ -528,11 +530,11 @@ void CCallListModel::Start(bool keepRows)
         const bool opened = w.Open(info, &error);
         const bool inTransaction = opened && w.db.BeginTrans();
         bool ok = opened && calls::Totals(w.db, query, &count, &seconds) &&
-                  w.db.Select(calls::SelectSql(query, w.postgres, pageRows), calls::PeriodParams(query),
-                              [&](const QSqlQuery& q) {
-                                  first << calls::ReadRow(q, query);
-                                  return true;
-                              });
+            w.db.Select(calls::SelectSql(query, w.postgres, pageRows), calls::PeriodParams(query),
+                        [&](const QSqlQuery& q) {
+                            first << calls::ReadRow(q, query);
+                            return true;
+                        });
         if (opened && !ok)
             error = w.db.LastError();
         QMetaObject::invokeMethod(
@@ -941,4 +943,4 @@ QVariant CCallListModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
-} // namespace dialbook
+}   // namespace dialbook

@@ -21,14 +21,14 @@ namespace dialbook {
 
 // One call as a list shows it, with what the commands need of it.
 struct CallRow {
-    qint64 key = 0;   // CallerLogID or DialbookgingID
+    qint64 key = 0;         // CallerLogID or DialbookgingID
     QDateTime start, end;   // the stored date and time as they read (in UTC: never converted)
     long duration = 0;
     long customerId = 0;
-    QString number;   // CallerID or DialedNo
-    QString name;     // the customer's name, or the caller's own for an unknown caller
-    QString kind;     // outgoing: CallUser
-    int flag = -1;    // incoming: CallFlag
+    QString number;      // CallerID or DialedNo
+    QString name;        // the customer's name, or the caller's own for an unknown caller
+    QString kind;        // outgoing: CallUser
+    int flag = -1;       // incoming: CallFlag
     QStringList texts;   // the list's columns
 };
 
@@ -41,7 +41,7 @@ struct CallQuery {
     // newest first (the newest key first among calls of the same second).
     QList<QPair<int, bool>> order;
     QString dateFormat, timeFormat, durationFormat;   // strings 61286, 61287, 61283
-    QStringList results;                               // the call-result texts by CallFlag
+    QStringList results;                              // the call-result texts by CallFlag
 
     // A pass by `column` after the current ones: it becomes the first key; its earlier place
     // goes, since it can no longer decide anything.
@@ -122,7 +122,7 @@ bool IsPostgres(vl::db::Database& db);
 QString FormatDateTime(const QDateTime& value, const QString& format);
 QString FormatDuration(long seconds, const QString& format);
 
-} // namespace calls
+}   // namespace calls
 
 // The rows of a call list over its query. The keys of the period's calls in the list's order are
 // read once off the UI thread; the rows themselves are read a page at a time, when the view needs
@@ -219,10 +219,10 @@ private:
     QHash<int, QList<CallRow>> m_pages;   // by page number
     QList<int> m_pageUse;                 // least recently used first
     QString m_strError;
-    vl::db::Database m_db;                // the UI thread's reads of single pages
+    vl::db::Database m_db;   // the UI thread's reads of single pages
 
     QThread m_thread;
     Worker* m_pWorker = nullptr;
 };
 
-} // namespace dialbook
+}   // namespace dialbook

@@ -86,7 +86,7 @@ std::pair<int, int> verticalExtent(const QFont& font, QPaintDevice* device)
     return {ascent, descent};
 }
 
-} // namespace
+}   // namespace
 
 CCallListView::~CCallListView()
 {

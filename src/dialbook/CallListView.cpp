@@ -37,7 +37,7 @@ constexpr unsigned IDS_CANCEL = 61301;
 // The calls named in a message at most; the rest are counted.
 constexpr int kNamedCalls = 10;
 
-} // namespace
+}   // namespace
 
 CCallListView::CCallListView(CDialbookDoc* document, CMainFrame* frame, QWidget* parent)
     : CMultiColumnSortListView(parent), m_pDocument(document), m_pFrame(frame)
@@ -342,13 +342,13 @@ void CCallListView::Export(const QString& path)
     progress.setMinimumDuration(500);
     bool cancelled = false;
     QString error;
-    const bool ok = written && m_model.Export(write,
-                                              [&](long done) {
-                                                  progress.setValue(int(std::min<long>(done, progress.maximum())));
-                                                  cancelled = progress.wasCanceled();
-                                                  return !cancelled;
-                                              },
-                                              &error);
+    const bool ok = written && m_model.Export(
+                                   write, [&](long done) {
+                                       progress.setValue(int(std::min<long>(done, progress.maximum())));
+                                       cancelled = progress.wasCanceled();
+                                       return !cancelled;
+                                   },
+                                   &error);
     progress.reset();
     if (!ok) {
         const QString why = file.errorString();

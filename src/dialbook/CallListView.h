@@ -15,7 +15,9 @@ class CMainFrame;
 class CViewPrintPreview;
 class QPainter;
 class QPrinter;
-namespace vl::db { class Database; }
+namespace vl::db {
+class Database;
+}
 
 // A list of calls as the frame shows it: the calls of the search bar's period through a model over
 // their query, with their number and total talk time for the totals bar. The frame forwards the
@@ -99,8 +101,8 @@ public:
     // The column holding the customer id (7 or 8).
     virtual int CustomerIdColumn() const = 0;
 
-    long m_nRows = 0;             // rows listed
-    long m_lTotalDuration = 0;    // seconds
+    long m_nRows = 0;            // rows listed
+    long m_lTotalDuration = 0;   // seconds
 
     // Totals bar texts: "1,234" and "%5d:%02d:%02d".
     static QString FormatCount(long count);

@@ -15,7 +15,7 @@ QString joinStrings(std::initializer_list<unsigned> ids, const QString& separato
     return texts.join(separator);
 }
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------- incoming calls
 
@@ -45,9 +45,7 @@ bool CReceiveDialbookView::DeleteRow(vl::db::Database& db, const dialbook::CallR
 CCallListView::PrintLayout CReceiveDialbookView::GetPrintLayout(int language) const
 {
     const bool code18 = language == 18;
-    return {TitleId(), code18 ? 2600 : 2100, code18 ? 9000 : 9500,
-            {0, 800, 2800, 5000, 6300, 7500, 8700, code18 ? 9900 : 9800, 11000}, 100,
-            {0, 108, 102, 103, 104, 105, 106, 109}, 0};
+    return {TitleId(), code18 ? 2600 : 2100, code18 ? 9000 : 9500, {0, 800, 2800, 5000, 6300, 7500, 8700, code18 ? 9900 : 9800, 11000}, 100, {0, 108, 102, 103, 104, 105, 106, 109}, 0};
 }
 
 QString CReceiveDialbookView::ExportHeader() const
@@ -81,8 +79,7 @@ bool CSendDialbookView::DeleteRow(vl::db::Database& db, const dialbook::CallRow&
 
 CCallListView::PrintLayout CSendDialbookView::GetPrintLayout(int language) const
 {
-    return {TitleId(), 2600, 9000, {0, 750, 2600, 4600, 5900, 7000, 8100, 9200, language == 18 ? 10300 : 10200},
-            400, {0, 110, 102, 103, 104, 105, 106, 107}, 7};
+    return {TitleId(), 2600, 9000, {0, 750, 2600, 4600, 5900, 7000, 8100, 9200, language == 18 ? 10300 : 10200}, 400, {0, 110, 102, 103, 104, 105, 106, 107}, 7};
 }
 
 QString CSendDialbookView::ExportHeader() const

@@ -33,7 +33,7 @@ QString likeContains(const QString& text)
     return u'%' + EscapeLike(text) + u'%';
 }
 
-} // namespace
+}   // namespace
 
 CCustomerDlg::CCustomerDlg(QWidget* parent, CCallListView* list) : QDialog(parent), m_pList(list)
 {
@@ -48,9 +48,17 @@ void CCustomerDlg::CreateControls()
         unsigned label, control;
         int limit;   // 0: none
     } fields[] = {
-        {1100, IDC_NAME, 40},     {1101, IDC_JUMINID, 13},  {1102, IDC_PHONE, 30},  {1103, IDC_FAX, 0},
-        {1104, IDC_MOBILE, 30},   {1105, IDC_ADDRESS, 80},  {1106, IDC_HOMEPHONE, 30}, {1107, IDC_EMAIL, 40},
-        {1108, IDC_NOTES, 255},   {1109, IDC_GREETING_FILE, 0}, {1110, IDC_BELL_FILE, 0},
+        {1100, IDC_NAME, 40},
+        {1101, IDC_JUMINID, 13},
+        {1102, IDC_PHONE, 30},
+        {1103, IDC_FAX, 0},
+        {1104, IDC_MOBILE, 30},
+        {1105, IDC_ADDRESS, 80},
+        {1106, IDC_HOMEPHONE, 30},
+        {1107, IDC_EMAIL, 40},
+        {1108, IDC_NOTES, 255},
+        {1109, IDC_GREETING_FILE, 0},
+        {1110, IDC_BELL_FILE, 0},
     };
     int row = 0;
     for (const auto& f : fields) {
@@ -185,10 +193,17 @@ void CCustomerDlg::UpdateData(bool save)
         unsigned control;
         QString* member;
     } fields[] = {
-        {IDC_NAME, &m_strName},       {IDC_JUMINID, &m_strJuminID},     {IDC_PHONE, &m_strPhone},
-        {IDC_FAX, &m_strFax},         {IDC_MOBILE, &m_strMobile},       {IDC_ADDRESS, &m_strAddress},
-        {IDC_HOMEPHONE, &m_strHomePhone}, {IDC_EMAIL, &m_strEmail},     {IDC_NOTES, &m_strNotes},
-        {IDC_GREETING_FILE, &m_strGreetingFile}, {IDC_BELL_FILE, &m_strBellFile},
+        {IDC_NAME, &m_strName},
+        {IDC_JUMINID, &m_strJuminID},
+        {IDC_PHONE, &m_strPhone},
+        {IDC_FAX, &m_strFax},
+        {IDC_MOBILE, &m_strMobile},
+        {IDC_ADDRESS, &m_strAddress},
+        {IDC_HOMEPHONE, &m_strHomePhone},
+        {IDC_EMAIL, &m_strEmail},
+        {IDC_NOTES, &m_strNotes},
+        {IDC_GREETING_FILE, &m_strGreetingFile},
+        {IDC_BELL_FILE, &m_strBellFile},
     };
     for (const auto& f : fields) {
         QLineEdit* edit = Edit(f.control);

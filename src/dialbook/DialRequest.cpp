@@ -7,4 +7,4 @@ QByteArray MakeDialRequest(const QString& number, const QString& name)
     return MakeDialRequestRecord(DIALREQ_DIAL, number, name, 48);
 }
 
-} // namespace dialbook
+}   // namespace dialbook

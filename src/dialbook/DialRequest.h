@@ -10,4 +10,4 @@ namespace dialbook {
 // resident-number field stays empty. Texts are cut at whole characters.
 QByteArray MakeDialRequest(const QString& number, const QString& name);
 
-} // namespace dialbook
+}   // namespace dialbook

@@ -22,7 +22,7 @@ CDialbookApp* g_app = nullptr;
 
 const QString kOwnKey = QStringLiteral("Dialbook");
 
-} // namespace
+}   // namespace
 
 CDialbookApp* AfxGetDialbookApp() { return g_app; }
 
@@ -56,7 +56,7 @@ HWND CDialbookApp::ParseWindowHandle(const QString& commandLine)
 QString CDialbookApp::WindowTitle(int direction)
 {
     return vl::strings::LoadString(IDS_TITLE) + QStringLiteral(" - ") +
-           vl::strings::LoadString(direction == 1 ? IDS_INCOMING : IDS_OUTGOING);
+        vl::strings::LoadString(direction == 1 ? IDS_INCOMING : IDS_OUTGOING);
 }
 
 QString CDialbookApp::MainProgramTitle()

@@ -47,9 +47,9 @@ public:
     QPrinter& GetPrinter();
     CDialbookDoc* GetDocument() const { return m_pDocument.get(); }
 
-    QString m_strAppPath;        // the program home
-    QString m_strRegistryKey;    // 61453 + "\" + 61452
-    HWND m_hMainWnd = 0;         // the main program's window
+    QString m_strAppPath;       // the program home
+    QString m_strRegistryKey;   // 61453 + "\" + 61452
+    HWND m_hMainWnd = 0;        // the main program's window
     CMainFrame* m_pMainWnd = nullptr;
     int m_nLanguage = 0;
 

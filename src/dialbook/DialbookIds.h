@@ -42,4 +42,4 @@ constexpr int kCallResultCount = 5;
 constexpr UINT WM_ACTIVATE = 0x0006;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 
-} // namespace dialbook
+}   // namespace dialbook

@@ -9,7 +9,7 @@ namespace {
 std::mutex g_lock;
 CaptionedMessageHandler g_handler;
 
-} // namespace
+}   // namespace
 
 void SetCaptionedMessageHandler(CaptionedMessageHandler handler)
 {
@@ -27,4 +27,4 @@ int MessageBox(const QString& text, const QString& caption, UINT style)
     return handler ? handler(text, caption, style) : ShowMessageBox(text, style);
 }
 
-} // namespace dialbook
+}   // namespace dialbook

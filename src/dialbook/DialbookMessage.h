@@ -12,4 +12,4 @@ using CaptionedMessageHandler = std::function<int(const QString& text, const QSt
 void SetCaptionedMessageHandler(CaptionedMessageHandler handler);
 int MessageBox(const QString& text, const QString& caption, UINT style = MB_OK);
 
-} // namespace dialbook
+}   // namespace dialbook

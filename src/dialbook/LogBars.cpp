@@ -123,12 +123,14 @@ void CLogTotalsBar::CreateControls()
 
 void CLogTotalsBar::SetItemText(unsigned control, const QString& text)
 {
-    if (QLabel* label = control == IDC_COUNT ? m_ctlCount : control == IDC_TOTAL_TIME ? m_ctlTotalTime : nullptr)
+    if (QLabel* label = control == IDC_COUNT ? m_ctlCount : control == IDC_TOTAL_TIME ? m_ctlTotalTime
+                                                                                      : nullptr)
         label->setText(text);
 }
 
 QString CLogTotalsBar::GetItemText(unsigned control) const
 {
-    const QLabel* label = control == IDC_COUNT ? m_ctlCount : control == IDC_TOTAL_TIME ? m_ctlTotalTime : nullptr;
+    const QLabel* label = control == IDC_COUNT ? m_ctlCount : control == IDC_TOTAL_TIME ? m_ctlTotalTime
+                                                                                        : nullptr;
     return label ? label->text() : QString();
 }

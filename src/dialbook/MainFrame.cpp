@@ -53,7 +53,7 @@ QIcon callResultImage(int flag)
     return QIcon(pixmap);
 }
 
-} // namespace
+}   // namespace
 
 CMainFrame::CMainFrame(CDialbookApp& app, CDialbookDoc& document) : m_app(app), m_document(document) {}
 

@@ -20,7 +20,9 @@ class QLabel;
 class QMenu;
 class QStackedWidget;
 class QToolBar;
-namespace vl::ipc { class IpcWindow; }
+namespace vl::ipc {
+class IpcWindow;
+}
 
 // The viewer's main frame: tool bar, status bar, the search and totals bars, the two record sets
 // and the two call lists, one of them shown. Other programs reach it by its title (the main

@@ -22,7 +22,7 @@ QPixmap arrow(bool up)
     return pixmap;
 }
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------- CSortHeaderCtrl
 
@@ -95,7 +95,7 @@ void CSortHeaderCtrl::mouseReleaseEvent(QMouseEvent* event)
     const int pressed = m_nPressed;
     m_nPressed = -1;
     const bool click = event->button() == Qt::LeftButton && pressed >= 0 &&
-                       logicalIndexAt(event->position().toPoint()) == pressed;
+        logicalIndexAt(event->position().toPoint()) == pressed;
     // A drag of the section to another place is no click.
     const int visualBefore = pressed >= 0 ? visualIndex(pressed) : -1;
     QHeaderView::mouseReleaseEvent(event);

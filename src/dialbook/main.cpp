@@ -22,8 +22,8 @@ int main(int argc, char** argv)
     dialbook::SetCaptionedMessageHandler([](const QString& text, const QString& caption, UINT style) {
         if ((style & 0x0F) == MB_OKCANCEL)
             return QMessageBox::question(nullptr, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok
-                       ? IDOK
-                       : IDCANCEL;
+                ? IDOK
+                : IDCANCEL;
         QMessageBox::information(nullptr, caption, text);
         return IDOK;
     });

@@ -49,27 +49,73 @@ struct CommandButton {
 };
 // Skin buttons that post a command.
 const CommandButton kCommandButtons[] = {
-    {"BTN_HELP", main_cmd::kHelp},         {"BTN_MIN", main_cmd::kMinimize},
-    {"BTN_LHIGH", main_cmd::kLeftUp},      {"BTN_LLOW", main_cmd::kLeftDown},
-    {"BTN_RHIGH", main_cmd::kRightUp},     {"BTN_RLOW", main_cmd::kRightDown},
-    {"BTN_ALONE", main_cmd::kListenMode},  {"BTN_TOGETHER", main_cmd::kListenMode},
-    {"BTN_SEND", main_cmd::kDial},         {"BTN_CLR", main_cmd::kErase},
-    {"BTN_PCK", main_cmd::kPickUp},        {"BTN_FWD", main_cmd::kTransfer},
-    {"BTN_INIT", main_cmd::kReset},        {"BTN_PLAY", main_cmd::kPlay},
-    {"BTN_STOP", main_cmd::kStop},         {"BTN_RECORD", main_cmd::kRecord},
-    {"BTN_VOICEMAIL", main_cmd::kVoiceMessages}, {"BTN_SETUP", main_cmd::kSettings},
-    {"BTN_ADDRBOOK", main_cmd::kAddressBook},    {"BTN_LOG", main_cmd::kCallHistory},
-    {"BTN_SEARCH", main_cmd::kSearch},     {"BTN_ARS", main_cmd::kAnswerNow},
-    {"BTN_WEBTEL", main_cmd::kWebTel},     {"BTN_UPDATE", main_cmd::kUpdate},
+    {"BTN_HELP", main_cmd::kHelp},
+    {"BTN_MIN", main_cmd::kMinimize},
+    {"BTN_LHIGH", main_cmd::kLeftUp},
+    {"BTN_LLOW", main_cmd::kLeftDown},
+    {"BTN_RHIGH", main_cmd::kRightUp},
+    {"BTN_RLOW", main_cmd::kRightDown},
+    {"BTN_ALONE", main_cmd::kListenMode},
+    {"BTN_TOGETHER", main_cmd::kListenMode},
+    {"BTN_SEND", main_cmd::kDial},
+    {"BTN_CLR", main_cmd::kErase},
+    {"BTN_PCK", main_cmd::kPickUp},
+    {"BTN_FWD", main_cmd::kTransfer},
+    {"BTN_INIT", main_cmd::kReset},
+    {"BTN_PLAY", main_cmd::kPlay},
+    {"BTN_STOP", main_cmd::kStop},
+    {"BTN_RECORD", main_cmd::kRecord},
+    {"BTN_VOICEMAIL", main_cmd::kVoiceMessages},
+    {"BTN_SETUP", main_cmd::kSettings},
+    {"BTN_ADDRBOOK", main_cmd::kAddressBook},
+    {"BTN_LOG", main_cmd::kCallHistory},
+    {"BTN_SEARCH", main_cmd::kSearch},
+    {"BTN_ARS", main_cmd::kAnswerNow},
+    {"BTN_WEBTEL", main_cmd::kWebTel},
+    {"BTN_UPDATE", main_cmd::kUpdate},
 };
 
 // The skin buttons in the order of their descriptions in the string table, from 62600 on.
 const char* const kDescribedButtons[] = {
-    "BTN_HELP", "BTN_MIN", "BTN_EXIT", "BTN_1", "BTN_2", "BTN_3", "BTN_4", "BTN_5", "BTN_6", "BTN_7",
-    "BTN_8", "BTN_9", "BTN_0", "BTN_STAR", "BTN_POUND", "BTN_SEND", "BTN_CLR", "BTN_HOOKON", "BTN_HOOKOFF",
-    "BTN_ALONE", "BTN_TOGETHER", "BTN_PLAY", "BTN_STOP", "BTN_RECORD", "BTN_PCK", "BTN_FWD", "BTN_INIT",
-    "BTN_VOICEMAIL", "BTN_SETUP", "BTN_ADDRBOOK", "BTN_LOG", "BTN_SEARCH", "BTN_ARS", "BTN_LHIGH",
-    "BTN_LLOW", "BTN_RHIGH", "BTN_RLOW", "BTN_WEBTEL", "BTN_UPDATE",
+    "BTN_HELP",
+    "BTN_MIN",
+    "BTN_EXIT",
+    "BTN_1",
+    "BTN_2",
+    "BTN_3",
+    "BTN_4",
+    "BTN_5",
+    "BTN_6",
+    "BTN_7",
+    "BTN_8",
+    "BTN_9",
+    "BTN_0",
+    "BTN_STAR",
+    "BTN_POUND",
+    "BTN_SEND",
+    "BTN_CLR",
+    "BTN_HOOKON",
+    "BTN_HOOKOFF",
+    "BTN_ALONE",
+    "BTN_TOGETHER",
+    "BTN_PLAY",
+    "BTN_STOP",
+    "BTN_RECORD",
+    "BTN_PCK",
+    "BTN_FWD",
+    "BTN_INIT",
+    "BTN_VOICEMAIL",
+    "BTN_SETUP",
+    "BTN_ADDRBOOK",
+    "BTN_LOG",
+    "BTN_SEARCH",
+    "BTN_ARS",
+    "BTN_LHIGH",
+    "BTN_LLOW",
+    "BTN_RHIGH",
+    "BTN_RLOW",
+    "BTN_WEBTEL",
+    "BTN_UPDATE",
 };
 constexpr UINT kFirstButtonDescription = 62600;
 
@@ -80,7 +126,10 @@ struct TrayItem {
 };
 // Items of menu 137 without a command of their own: the sub-menu titles and the second
 // listen-mode item (both listen-mode items carry command 310).
-enum : UINT { kTrayPhoneTitle = 201, kTrayRecordTitle = 202, kTrayListenTitle = 203, kTrayListenTogether = 204 };
+enum : UINT { kTrayPhoneTitle = 201,
+              kTrayRecordTitle = 202,
+              kTrayListenTitle = 203,
+              kTrayListenTogether = 204 };
 // The tray menu TRAY_MAIN by position; a sub-menu's items follow its entry.
 const TrayItem kTrayItems[] = {
     {main_cmd::kShowWindow, main_cmd::kShowWindow, 0},
@@ -114,7 +163,16 @@ constexpr int kTrayRecordMenu = 3;   // "통화녹음"
 constexpr int kTrayListenMenu = 8;   // "듣기모드"
 
 constexpr COLORREF kSegmentColors[10] = {
-    0x26FEE2, 0x26FEF7, 0x26DDFE, 0x26BEFE, 0x26A0FE, 0x268CFE, 0x266DFE, 0x264FFE, 0x2635FE, 0x260CDE,
+    0x26FEE2,
+    0x26FEF7,
+    0x26DDFE,
+    0x26BEFE,
+    0x26A0FE,
+    0x268CFE,
+    0x266DFE,
+    0x264FFE,
+    0x2635FE,
+    0x260CDE,
 };
 constexpr COLORREF kMeterBackground = 0x8C9682;   // RGB(130, 150, 140)
 
@@ -156,7 +214,7 @@ void SendLetters(const QByteArray& letters)
         usb->SendData(reinterpret_cast<const BYTE*>(letters.constData()), int(letters.size()), DEVCMD_LETTER, 'O');
 }
 
-} // namespace
+}   // namespace
 
 UINT SkinButtonCommand(const QString& name)
 {
@@ -507,8 +565,7 @@ void CBackMainWnd::OnRingEnd()
     }
     // Answered by the user or the answering machine: that path writes the row when it ends.
     const int state = line.nLineState;
-    const bool answered = line.bAnswered || line.m_chStatusP == 'P' || line.m_chStatusS == 'S'
-                          || m_nRecordState == kRecording || (state != LINE_IDLE && state != LINE_RINGING);
+    const bool answered = line.bAnswered || line.m_chStatusP == 'P' || line.m_chStatusS == 'S' || m_nRecordState == kRecording || (state != LINE_IDLE && state != LINE_RINGING);
     if (!call.bHistoryDue || line.nRingCount == 0 || answered)
         return;
     if (call.strNumber.get().isEmpty())
@@ -648,7 +705,7 @@ private:
     const char* m_name;
 };
 
-} // namespace
+}   // namespace
 
 void CBackMainWnd::ProcessSwitchOnOff(BOOL on)
 {
@@ -829,7 +886,8 @@ void CBackMainWnd::SetRecordControls(int state)
         if (items.size() > kTrayRecordMenu && items[kTrayRecordMenu]->menu()) {
             for (QAction* a : items[kTrayRecordMenu]->menu()->actions()) {
                 const UINT id = a->data().toUInt();
-                a->setEnabled(id == main_cmd::kPlay ? play : id == main_cmd::kStop ? stop : record);
+                a->setEnabled(id == main_cmd::kPlay ? play : id == main_cmd::kStop ? stop
+                                                                                   : record);
             }
         }
     }
@@ -1057,7 +1115,7 @@ void CBackMainWnd::ShowCallerId(bool withRecord, const QString& number, const QS
     }
     m_scope.ShowText(number.left(22), 0, QStringLiteral("B"));
     const QString text = vl::strings::LoadString(61730) + QStringLiteral(" : ") + name + QStringLiteral("  ") +
-                         vl::strings::LoadString(61731) + QStringLiteral(" : ") + number;
+        vl::strings::LoadString(61731) + QStringLiteral(" : ") + number;
     const bool type1 = g_env.m_line.m_chCallerIdType == '1';
     if (withRecord && m_statusDlg.IsWindow())
         m_statusDlg.AddEvent(61730, type1 ? 61732 : 61733, {text});
@@ -1127,7 +1185,8 @@ LONG CBackMainWnd::LookupCaller(const QString& number)
 
 void CBackMainWnd::PostCommand(UINT id)
 {
-    QMetaObject::invokeMethod(this, [this, id] { OnCommandRange(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { OnCommandRange(id); }, Qt::QueuedConnection);
 }
 
 bool CBackMainWnd::RunOnUiAndWait(std::function<void()> work)
@@ -1162,8 +1221,9 @@ void CBackMainWnd::SendCommand(UINT id)
 
 void CBackMainWnd::PostWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    QMetaObject::invokeMethod(this, [this, message, wParam, lParam] { WindowProc(message, wParam, lParam); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message, wParam, lParam] { WindowProc(message, wParam, lParam); },
+        Qt::QueuedConnection);
 }
 
 LRESULT CBackMainWnd::SendWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -1219,7 +1279,7 @@ bool ShowAndRaise(QWidget* w)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 bool CBackMainWnd::IsNewerModel()
 {

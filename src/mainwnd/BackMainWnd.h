@@ -59,7 +59,7 @@ constexpr UINT kPlay = 319, kStop = 320, kRecord = 321, kVoiceMessages = 322, kS
 constexpr UINT kAddressBook = 324, kCallHistory = 325, kSearch = 326, kAnswerNow = 327, kWebTel = 328;
 constexpr UINT kUpdate = 329, kRing = 364, kInternetPhone = 409, kDialWindow = 500, kShowWindow = 511;
 constexpr UINT kFirst = 300, kLast = 511;
-} // namespace main_cmd
+}   // namespace main_cmd
 
 // The command a skin button posts; 0 for a name without one.
 UINT SkinButtonCommand(const QString& name);
@@ -78,8 +78,14 @@ QRect LevelSegmentRect(const QRect& meter, const QRect& leftMeter, int i);
 class CBackMainWnd : public CSkinDialog, public IMainWindow {
     Q_OBJECT
 public:
-    enum { IDD = 374, IDR_TRAY_MENU = 137, IDI_MAIN = 388, IDC_TRAY = 109, IDC_DIAL_COMBO = 401 };
-    enum { kRecording = 9, kStopped = 10, kStartFailed = 11 };
+    enum { IDD = 374,
+           IDR_TRAY_MENU = 137,
+           IDI_MAIN = 388,
+           IDC_TRAY = 109,
+           IDC_DIAL_COMBO = 401 };
+    enum { kRecording = 9,
+           kStopped = 10,
+           kStartFailed = 11 };
     // Timers of the window (510 and 511 are set and killed by the call thread).
     enum {
         IDT_OPEN_USB = 507,
@@ -177,7 +183,7 @@ public:
 
     // ---- members (the window owns them all)
     CPrefixCombo m_prefixCombo;
-    QMenu* m_menuPopup = nullptr;          // menu 137; sub-menu 1 is the tray menu
+    QMenu* m_menuPopup = nullptr;   // menu 137; sub-menu 1 is the tray menu
     CDialNumberCombo m_dialCombo;
     CScopeCtrl m_scope;
     ScopeSampleBlock m_scopeBlock;
@@ -185,7 +191,7 @@ public:
     QDateTime m_dtLastRing;   // start of the last ring of the ringing call
     static constexpr UINT kLongestRingMs = 3000;
     CAddrListSet m_addrList;
-    QSystemTrayIcon* m_nid = nullptr;      // the tray icon, while it is added
+    QSystemTrayIcon* m_nid = nullptr;   // the tray icon, while it is added
     std::atomic<BOOL> m_bRecordRequested{FALSE};
     std::atomic<BOOL> m_bPlaying{FALSE};
     std::atomic<BOOL> m_bListenAlone{TRUE};
@@ -195,13 +201,13 @@ public:
     QStringList m_arrPrefixes;
     CStatusDlg m_statusDlg;
     BOOL m_bCallPending = FALSE;
-    QRect m_rcHintAnchor;                  // stays empty
+    QRect m_rcHintAnchor;   // stays empty
     CWave m_waveRecord;
     CWave m_wavePlay;
     QIcon m_hIcon;
     std::atomic<BOOL> m_bPopupPending{FALSE};
     std::atomic<int> m_nRecordState{kStopped};
-    CCallInfoPage m_callInfo;                 // the call-recording window, made on first use
+    CCallInfoPage m_callInfo;   // the call-recording window, made on first use
     std::atomic<BOOL> m_bCallInfoShown{FALSE};
 
     // The listeners of the two wave objects, forwarding to the window.
@@ -235,9 +241,9 @@ public:
     virtual void OnPlayDone(CWave* wave);
 
     // The windows the commands open.
-    CRecorderDlg m_recorder;     // modeless, made on first use
+    CRecorderDlg m_recorder;   // modeless, made on first use
     CDialWnd m_dialWnd;
-    CTransferDlg m_transferDlg;  // run modally
+    CTransferDlg m_transferDlg;   // run modally
 
     // Whether the telephone is a newer model (hook reports act only for those).
     static bool IsNewerModel();
@@ -246,28 +252,28 @@ public:
 
 protected:
     // The commands' actions, one hook per id (their work is the commands' own).
-    virtual void OnHelp();                   // 302
-    virtual void OnShowRecorder();           // 303
-    virtual void OnExitProgram();            // 305
-    virtual void OnListenMode();             // 310
-    virtual void OnHookReport();             // 312
-    virtual void OnDialNumber();             // 314
-    virtual void OnEraseCharacter();         // 315
-    virtual void OnPickUp();                 // 316
-    virtual void OnTransfer();               // 317
-    virtual void OnResetLine();              // 318
-    virtual void OnPlayLast();               // 319
-    virtual void OnStopCommand();            // 320
-    virtual void OnRecordCommand();          // 321
-    virtual void OnVoiceMessages() {}        // 322
-    virtual void OnSettings() {}             // 323
-    virtual void OnAddressBook() {}          // 324
-    virtual void OnCallHistory();            // 325
-    virtual void OnSearch() {}               // 326
-    virtual void OnAnswerNow();              // 327
-    virtual void OnWebTelKey();              // 328
-    virtual void OnRing();                   // 364
-    virtual void OnDialWindow();             // 500
+    virtual void OnHelp();              // 302
+    virtual void OnShowRecorder();      // 303
+    virtual void OnExitProgram();       // 305
+    virtual void OnListenMode();        // 310
+    virtual void OnHookReport();        // 312
+    virtual void OnDialNumber();        // 314
+    virtual void OnEraseCharacter();    // 315
+    virtual void OnPickUp();            // 316
+    virtual void OnTransfer();          // 317
+    virtual void OnResetLine();         // 318
+    virtual void OnPlayLast();          // 319
+    virtual void OnStopCommand();       // 320
+    virtual void OnRecordCommand();     // 321
+    virtual void OnVoiceMessages() {}   // 322
+    virtual void OnSettings() {}        // 323
+    virtual void OnAddressBook() {}     // 324
+    virtual void OnCallHistory();       // 325
+    virtual void OnSearch() {}          // 326
+    virtual void OnAnswerNow();         // 327
+    virtual void OnWebTelKey();         // 328
+    virtual void OnRing();              // 364
+    virtual void OnDialWindow();        // 500
     // The modal dialogs of the commands (tests answer them without a modal loop).
     virtual int RunTransferDialog() { return m_transferDlg.DoModal(); }
     // Asks whether to exit (61204, Yes/No).
@@ -277,9 +283,17 @@ protected:
     // The UI thread's pause inside a command (the exit's agent wait, the answer-now step).
     virtual void Pause(DWORD ms);
     // A customer pop-up for a looked-up caller (0: the call's own number and name).
-    virtual LRESULT OnShowCallerPopup(LONG customerId) { (void)customerId; return 0; }
+    virtual LRESULT OnShowCallerPopup(LONG customerId)
+    {
+        (void)customerId;
+        return 0;
+    }
     // Whether an open customer pop-up shows exactly this number.
-    virtual bool IsCallerPopupShown(const QString& number) const { (void)number; return false; }
+    virtual bool IsCallerPopupShown(const QString& number) const
+    {
+        (void)number;
+        return false;
+    }
     virtual void OnUpdaterNotify(WPARAM wParam, LPARAM lParam);
 
     void paintEvent(QPaintEvent* event) override;
@@ -307,7 +321,7 @@ private:
     LockedString m_strPhoneText;
     bool m_bHookPressed = false;   // the hook-off button was pressed while the line was taken
     DWORD m_dwHookPressTick = 0;
-    QString m_strToolTipText;      // lives until the next tooltip request
+    QString m_strToolTipText;   // lives until the next tooltip request
     bool m_bDestroying = false;
     std::atomic<bool> m_bStreamBound{false};   // the live-audio stream has this recording
     // Shared with the threads waiting in a send, which may outlive the window.

@@ -56,7 +56,7 @@ LONG LookupCallCustomer(const QString& number)
     return id;
 }
 
-} // namespace
+}   // namespace
 
 void SetAddrBookChangedNotifier(std::function<void(WPARAM)> notifier) { AddrBookNotifier() = std::move(notifier); }
 
@@ -155,7 +155,8 @@ void CCallInfoPage::BuildControls()
                                                       m_btnStop})
         w->hide();
     connect(m_comboJuminPick, qOverload<int>(&QComboBox::activated), this, [this](int) {
-        QMetaObject::invokeMethod(this, [this] { WindowProc(WM_SELECTION_APPLY, 0, 0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { WindowProc(WM_SELECTION_APPLY, 0, 0); }, Qt::QueuedConnection);
     });
 
     auto* form = new QFormLayout;
@@ -216,8 +217,9 @@ void CCallInfoPage::SetMode(int mode)
     if (QThread::currentThread() == thread())
         WindowProc(WM_SET_RECORD_MODE, WPARAM(mode), 0);
     else
-        QMetaObject::invokeMethod(this, [this, mode] { WindowProc(WM_SET_RECORD_MODE, WPARAM(mode), 0); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, mode] { WindowProc(WM_SET_RECORD_MODE, WPARAM(mode), 0); },
+            Qt::BlockingQueuedConnection);
 }
 
 LRESULT CCallInfoPage::WindowProc(UINT message, WPARAM wParam, LPARAM)
@@ -376,7 +378,8 @@ void CCallInfoPage::OnRecordStopped()
     if (m_nRecordSeconds > theApp.m_nRecSec)
         StoreCallInfo(TRUE);
     m_editPlayer->setFocus();
-    QMetaObject::invokeMethod(this, [this] { WindowProc(WM_RECORD_FILE_READY, 0, 0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { WindowProc(WM_RECORD_FILE_READY, 0, 0); }, Qt::QueuedConnection);
     ResetCallState();
     ResetCallRecord();
 }

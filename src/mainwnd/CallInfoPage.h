@@ -50,8 +50,11 @@ public:
         IDC_PLAYER_EDIT = 1001,
         IDC_PLAYER_ICON = 1039,
     };
-    enum { kPlayerPlaying = 100, kPlayerBusy = 101, kPlayerReady = 102 };
-    enum { kModeRecording = 9, kModeStopped = 10 };
+    enum { kPlayerPlaying = 100,
+           kPlayerBusy = 101,
+           kPlayerReady = 102 };
+    enum { kModeRecording = 9,
+           kModeStopped = 10 };
     static constexpr int kNameLimit = 40, kJuminLimit = 13, kContentLimit = 500, kSubCodeLimit = 20;
 
     CCallInfoPage();
@@ -95,12 +98,12 @@ public:
     QPlainTextEdit* m_editContent = nullptr;
     QPushButton* m_btnPartial = nullptr;
     QPushButton* m_btnOK = nullptr;
-    QPushButton* m_btnCancel = nullptr;        // hidden: Escape and the close box still cancel
-    QComboBox* m_comboJuminPick = nullptr;     // hidden pick lists, filled by nothing
+    QPushButton* m_btnCancel = nullptr;      // hidden: Escape and the close box still cancel
+    QComboBox* m_comboJuminPick = nullptr;   // hidden pick lists, filled by nothing
     QComboBox* m_comboJumin = nullptr;
-    QLineEdit* m_editSubCode = nullptr;        // hidden
-    QLineEdit* m_editPlayer = nullptr;         // hidden; takes the focus after a stop
-    QPushButton* m_btnPlayerIcon = nullptr;    // hidden
+    QLineEdit* m_editSubCode = nullptr;       // hidden
+    QLineEdit* m_editPlayer = nullptr;        // hidden; takes the focus after a stop
+    QPushButton* m_btnPlayerIcon = nullptr;   // hidden
     // Hidden player buttons: play, rewind, forward, pause, stop.
     QPushButton* m_btnPlay = nullptr;
     QPushButton* m_btnRewind = nullptr;

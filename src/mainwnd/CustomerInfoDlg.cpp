@@ -93,7 +93,7 @@ bool FitsLimit(const QString& text, int limit)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 QString StoredPhoneNumber(const QString& typed)
 {
@@ -491,9 +491,11 @@ void CCustomerInfoDlg::OnBell()
 
 void CCustomerInfoDlg::OnDial(UINT buttonId)
 {
-    QLineEdit* number = buttonId == IDC_DIAL_MOBILE ? m_pMobile : buttonId == IDC_DIAL_HOME ? m_pHomePhone : m_pPhone;
+    QLineEdit* number = buttonId == IDC_DIAL_MOBILE ? m_pMobile : buttonId == IDC_DIAL_HOME ? m_pHomePhone
+                                                                                            : m_pPhone;
     QComboBox* prefix =
-        buttonId == IDC_DIAL_MOBILE ? m_pPrefixMobile : buttonId == IDC_DIAL_HOME ? m_pPrefixHome : m_pPrefixPhone;
+        buttonId == IDC_DIAL_MOBILE ? m_pPrefixMobile : buttonId == IDC_DIAL_HOME ? m_pPrefixHome
+                                                                                  : m_pPrefixPhone;
     const QString text = number->text();
     if (text.isEmpty())
         return;

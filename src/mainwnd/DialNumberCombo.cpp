@@ -30,7 +30,7 @@ bool IsDialCharacter(QChar ch)
 bool IsRightPressAlone(const QMouseEvent* e)
 {
     return e->button() == Qt::RightButton && e->buttons() == Qt::RightButton &&
-           (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+        (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
 }
 
 // The pop-up "POPUP2" of menu 137: the main window's commands and the control's own delete.
@@ -40,11 +40,16 @@ struct MenuItem {
     UINT id;
 };
 const MenuItem kPopupItems[] = {
-    {BTN_SEND, BTN_SEND}, {BTN_CLR, BTN_CLR},   {216, BTN_PCK},   {BTN_FWD, BTN_FWD},
-    {BTN_INIT, BTN_INIT}, {BTN_ARS, BTN_ARS}, {ID_DELETE_NUMBER, ID_DELETE_NUMBER},
+    {BTN_SEND, BTN_SEND},
+    {BTN_CLR, BTN_CLR},
+    {216, BTN_PCK},
+    {BTN_FWD, BTN_FWD},
+    {BTN_INIT, BTN_INIT},
+    {BTN_ARS, BTN_ARS},
+    {ID_DELETE_NUMBER, ID_DELETE_NUMBER},
 };
 
-} // namespace
+}   // namespace
 
 int FindEntryStartingWith(const QStringList& entries, const QString& text)
 {
@@ -81,15 +86,40 @@ bool TouchToneAllowed(const LineState& line)
 bool IsEditingKey(int key)
 {
     switch (key) {
-    case Qt::Key_Backspace: case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Clear:
-    case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_AltGr: case Qt::Key_Pause:
-    case Qt::Key_CapsLock: case Qt::Key_Hangul: case Qt::Key_Hangul_Hanja: case Qt::Key_Kanji:
-    case Qt::Key_Kana_Shift: case Qt::Key_Henkan: case Qt::Key_Muhenkan: case Qt::Key_Mode_switch:
-    case Qt::Key_Escape: case Qt::Key_Space: case Qt::Key_PageUp: case Qt::Key_PageDown:
-    case Qt::Key_End: case Qt::Key_Home: case Qt::Key_Left: case Qt::Key_Up:
-    case Qt::Key_Right: case Qt::Key_Down: case Qt::Key_Select: case Qt::Key_Print:
-    case Qt::Key_Execute: case Qt::Key_Printer: case Qt::Key_SysReq: case Qt::Key_Insert:
-    case Qt::Key_Delete: case Qt::Key_Help:
+    case Qt::Key_Backspace:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Clear:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Pause:
+    case Qt::Key_CapsLock:
+    case Qt::Key_Hangul:
+    case Qt::Key_Hangul_Hanja:
+    case Qt::Key_Kanji:
+    case Qt::Key_Kana_Shift:
+    case Qt::Key_Henkan:
+    case Qt::Key_Muhenkan:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Select:
+    case Qt::Key_Print:
+    case Qt::Key_Execute:
+    case Qt::Key_Printer:
+    case Qt::Key_SysReq:
+    case Qt::Key_Insert:
+    case Qt::Key_Delete:
+    case Qt::Key_Help:
         return true;
     default:
         return false;
@@ -213,7 +243,8 @@ void CDialNumberCombo::TypeKey(char ch)
     const QChar c = QLatin1Char(ch);
     if (!IsDialCharacter(c))
         return;
-    const int key = ch == '*' ? Qt::Key_Asterisk : ch == '#' ? Qt::Key_NumberSign : Qt::Key_0 + (ch - '0');
+    const int key = ch == '*' ? Qt::Key_Asterisk : ch == '#' ? Qt::Key_NumberSign
+                                                             : Qt::Key_0 + (ch - '0');
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
     QCoreApplication::sendEvent(lineEdit(), &press);

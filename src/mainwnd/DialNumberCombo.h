@@ -34,7 +34,8 @@ bool IsEditingKey(int qtKey);
 class CDialNumberCombo : public QComboBox {
     Q_OBJECT
 public:
-    enum { IDR_MENU = 137, kTextLimit = 50 };
+    enum { IDR_MENU = 137,
+           kTextLimit = 50 };
 
     explicit CDialNumberCombo(QWidget* parent = nullptr);
     ~CDialNumberCombo() override;

@@ -18,7 +18,7 @@ namespace {
 constexpr int kSendTimeoutMs = 5000;
 constexpr int kLanguageKorean = 18;
 
-} // namespace
+}   // namespace
 
 QString WebtelWindowTitle() { return QStringLiteral("Velmora Webtel"); }
 

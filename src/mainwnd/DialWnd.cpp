@@ -98,7 +98,7 @@ void FitToEntries(QComboBox* combo, int most = 480)
     combo->setMinimumWidth(qMax(combo->minimumSizeHint().width(), widest + frame));
 }
 
-} // namespace
+}   // namespace
 
 DialWindowNumber BuildDialWindowNumber(const QString& entry, const QString& prefix, bool usePrefix,
                                        const QString& areaCode, bool dropAreaCode)
@@ -121,7 +121,7 @@ DialWindowNumber BuildDialWindowNumber(const QString& entry, const QString& pref
 
 namespace {
 constexpr unsigned kOptionsGroup = 2001;   // dialog 230's option frame
-} // namespace
+}   // namespace
 
 CDialDlg::CDialDlg(QWidget* parent) : QDialog(parent)
 {

@@ -96,7 +96,9 @@ private:
 class CDialWnd : public QWidget {
     Q_OBJECT
 public:
-    enum { IDI_DIAL = 232, kTitleString = 500, kDefaultPos = 100 };
+    enum { IDI_DIAL = 232,
+           kTitleString = 500,
+           kDefaultPos = 100 };
 
     explicit CDialWnd(QWidget* parent = nullptr);
     ~CDialWnd() override;

@@ -19,7 +19,7 @@ bool OpenRows(CMruSet& set, const QString& filter, const QVariantList& params, c
 
 QString FlagIs(LONG flag) { return QStringLiteral("Flag = %1").arg(flag); }
 
-} // namespace
+}   // namespace
 
 QStringList LoadDialNumbers(CMruSet& set)
 {
@@ -77,8 +77,8 @@ QList<PrefixRow> LoadPrefixes(CMruSet& set, PrefixOrder order)
     QList<PrefixRow> rows;
     // Rows without a use count sort last on every engine, as they did in the original store.
     const QString sort = order == PrefixOrder::ByUse
-                             ? QStringLiteral("CASE WHEN Param IS NULL THEN 1 ELSE 0 END, Param DESC, MruID DESC")
-                             : QStringLiteral("MruID DESC");
+        ? QStringLiteral("CASE WHEN Param IS NULL THEN 1 ELSE 0 END, Param DESC, MruID DESC")
+        : QStringLiteral("MruID DESC");
     if (!OpenRows(set, FlagIs(kFlagPrefix), {}, sort, QStringLiteral("CPrefixCombo::LoadList")))
         return rows;
     for (; !set.IsEOF(); set.MoveNext())
@@ -134,4 +134,4 @@ bool DeletePrefix(CMruSet& set, LONG id)
     return ok;
 }
 
-} // namespace mru
+}   // namespace mru

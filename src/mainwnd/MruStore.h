@@ -28,8 +28,8 @@ struct PrefixRow {
 };
 
 enum class PrefixOrder {
-    ByUse,      // Param descending (rows without one last), then newest first: the prefix box
-    NewestFirst // the prefix dialog
+    ByUse,        // Param descending (rows without one last), then newest first: the prefix box
+    NewestFirst   // the prefix dialog
 };
 
 QList<PrefixRow> LoadPrefixes(CMruSet& set, PrefixOrder order);
@@ -39,4 +39,4 @@ bool SavePrefix(CMruSet& set, LONG id, const QString& prefix, const QString& con
 // Deletes prefix row `id`; false when it does not exist or could not be deleted.
 bool DeletePrefix(CMruSet& set, LONG id);
 
-} // namespace mru
+}   // namespace mru

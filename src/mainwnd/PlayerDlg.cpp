@@ -21,14 +21,14 @@ using vl::strings::LabelId;
 
 namespace {
 
-constexpr COLORREF kScopeBack = 0x400000;    // RGB(0, 0, 64)
-constexpr COLORREF kScopeGrid = 0xFFC0C0;    // RGB(192, 192, 255)
+constexpr COLORREF kScopeBack = 0x400000;   // RGB(0, 0, 64)
+constexpr COLORREF kScopeGrid = 0xFFC0C0;   // RGB(192, 192, 255)
 constexpr COLORREF kScopePlot = 0xFFFFFF;
-constexpr COLORREF kBarFace = 0x0000FF;      // RGB(255, 0, 0)
-constexpr COLORREF kBarSelection = 0xFF0000; // RGB(0, 0, 255)
+constexpr COLORREF kBarFace = 0x0000FF;        // RGB(255, 0, 0)
+constexpr COLORREF kBarSelection = 0xFF0000;   // RGB(0, 0, 255)
 constexpr COLORREF kBarChannel = 0xFFFFFF;
 
-} // namespace
+}   // namespace
 
 void CPlayerNotify::OnPlayProgress(CWave*, BYTE* buffer, int block, DWORD length)
 {
@@ -38,7 +38,7 @@ void CPlayerNotify::OnPlayDone(CWave*) { m_pOwner->OnPlayDone(); }
 
 namespace {
 constexpr unsigned kSpeedScale = 2001;   // dialog 448's scale under the speed slider
-} // namespace
+}   // namespace
 
 CPlayerDlg::CPlayerDlg(QWidget* parent) : QDialog(parent)
 {
@@ -68,7 +68,8 @@ void CPlayerDlg::BuildControls()
     connect(m_sliderPosition, &QSlider::sliderReleased, this, [this] { OnPositionReleased(); });
     connect(m_sliderPosition, &QSlider::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction)
-            QMetaObject::invokeMethod(this, [this] { OnPositionReleased(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { OnPositionReleased(); }, Qt::QueuedConnection);
     });
 
     auto text = [this](int id, const QString& caption, const QRect& rect, Qt::Alignment align = Qt::AlignLeft) {
@@ -89,9 +90,15 @@ void CPlayerDlg::BuildControls()
         UINT icon;
     };
     const ButtonSpec buttons[] = {
-        {&m_btnPlay, IDC_PLAY, 449},   {&m_btnPause, IDC_PAUSE, 451},   {&m_btnStop, IDC_STOP, 453},
-        {&m_btnToStart, IDC_TO_START, 454}, {&m_btnToEnd, IDC_TO_END, 455}, {&m_btnRepeat, IDC_REPEAT, 457},
-        {&m_btnRecord, IDC_RECORD, 452}, {&m_btnLoad, IDC_LOAD, 450},   {&m_btnClose, IDC_CLOSE, 456},
+        {&m_btnPlay, IDC_PLAY, 449},
+        {&m_btnPause, IDC_PAUSE, 451},
+        {&m_btnStop, IDC_STOP, 453},
+        {&m_btnToStart, IDC_TO_START, 454},
+        {&m_btnToEnd, IDC_TO_END, 455},
+        {&m_btnRepeat, IDC_REPEAT, 457},
+        {&m_btnRecord, IDC_RECORD, 452},
+        {&m_btnLoad, IDC_LOAD, 450},
+        {&m_btnClose, IDC_CLOSE, 456},
     };
     int x = 10;
     for (const ButtonSpec& b : buttons) {
@@ -165,8 +172,15 @@ void CPlayerDlg::OnInitDialog()
     }
     // 2.
     const std::pair<CIconButton*, UINT> icons[] = {
-        {m_btnPlay, 449}, {m_btnLoad, 450},    {m_btnPause, 451}, {m_btnRecord, 452}, {m_btnStop, 453},
-        {m_btnToStart, 454}, {m_btnToEnd, 455}, {m_btnClose, 456}, {m_btnRepeat, 457},
+        {m_btnPlay, 449},
+        {m_btnLoad, 450},
+        {m_btnPause, 451},
+        {m_btnRecord, 452},
+        {m_btnStop, 453},
+        {m_btnToStart, 454},
+        {m_btnToEnd, 455},
+        {m_btnClose, 456},
+        {m_btnRepeat, 457},
     };
     for (const auto& [button, icon] : icons) {
         button->SetIcon(icon);
@@ -191,9 +205,9 @@ QString CPlayerDlg::LengthText() const { return m_textLength->text(); }
 void CPlayerDlg::ShowPosition()
 {
     const int seconds = m_wavePlayer.m_bFileReady
-                            ? BlockSeconds(DWORD(m_sliderPosition->value()), m_wavePlayer.m_nBlockSize,
-                                           m_wavePlayer.m_pwfxSource.nAvgBytesPerSec)
-                            : 0;
+        ? BlockSeconds(DWORD(m_sliderPosition->value()), m_wavePlayer.m_nBlockSize,
+                       m_wavePlayer.m_pwfxSource.nAvgBytesPerSec)
+        : 0;
     m_textPosition->setText(TimeText(seconds));
 }
 
@@ -293,7 +307,8 @@ void CPlayerDlg::OnPlayProgress(BYTE* buffer, int block, DWORD length)
         m_wavePlayer.m_stream.dwFilePos = m_wavePlayer.m_stream.dwDataStart + m_wavePlayer.m_nDataSize;
         if (!m_bSectionEndPending) {
             m_bSectionEndPending = true;
-            QMetaObject::invokeMethod(this, [this] { OnSectionEnd(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { OnSectionEnd(); }, Qt::QueuedConnection);
         }
     }
     if (m_scope) {

@@ -17,12 +17,12 @@ namespace {
 bool IsRightPressAlone(const QMouseEvent* e)
 {
     return e->button() == Qt::RightButton && e->buttons() == Qt::RightButton &&
-           (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+        (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
 }
 
 IMainWindow* MainWindow() { return g_env.m_pBackMainWnd.load(); }
 
-} // namespace
+}   // namespace
 
 CPrefixCombo::CPrefixCombo(QWidget* parent) : QComboBox(parent)
 {

@@ -14,7 +14,8 @@ class QMenu;
 class CPrefixCombo : public QComboBox {
     Q_OBJECT
 public:
-    enum { IDC = 1000, IDR_MENU = 137 };
+    enum { IDC = 1000,
+           IDR_MENU = 137 };
 
     explicit CPrefixCombo(QWidget* parent = nullptr);
     ~CPrefixCombo() override;

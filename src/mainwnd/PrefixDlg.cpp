@@ -29,9 +29,11 @@ QString WithoutBlanks(const QString& text)
     return out;
 }
 
-enum { kColPrefix, kColContent, kColId };
+enum { kColPrefix,
+       kColContent,
+       kColId };
 
-} // namespace
+}   // namespace
 
 PrefixButtons PrefixButtonsFor(int state)
 {
@@ -45,7 +47,7 @@ PrefixButtons PrefixButtonsFor(int state)
 
 namespace {
 constexpr unsigned kPrefixExample = 2001;   // dialog 405's hint beside the prefix
-} // namespace
+}   // namespace
 
 CPrefixDlg::CPrefixDlg(QWidget* parent) : QDialog(parent)
 {

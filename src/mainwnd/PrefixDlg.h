@@ -16,10 +16,10 @@ struct PrefixButtons {
     bool operator==(const PrefixButtons&) const = default;
 };
 enum PrefixDlgState {
-    kPrefixNew = 0,        // a new entry, nothing typed
-    kPrefixChanged = 1,    // something changed
-    kPrefixSelected = 2,   // a row selected, unchanged
-    kPrefixNoSelection = 3 // nothing selected
+    kPrefixNew = 0,          // a new entry, nothing typed
+    kPrefixChanged = 1,      // something changed
+    kPrefixSelected = 2,     // a row selected, unchanged
+    kPrefixNoSelection = 3   // nothing selected
 };
 PrefixButtons PrefixButtonsFor(int state);
 

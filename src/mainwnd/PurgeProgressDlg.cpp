@@ -8,7 +8,7 @@
 
 namespace {
 constexpr unsigned kDeletingText = 2001;   // dialog 444's text while rows are deleted, %1 the date
-} // namespace
+}   // namespace
 
 CPurgeProgressDlg::CPurgeProgressDlg(QWidget* parent)
     : QDialog(parent), m_bar(new QProgressBar(this)), m_text(new QLabel(this))

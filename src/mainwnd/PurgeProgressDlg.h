@@ -11,7 +11,9 @@ class QProgressBar;
 class CPurgeProgressDlg : public QDialog, public IPurgeProgress {
     Q_OBJECT
 public:
-    enum { IDD = 444, IDC_PROGRESS = 1351, IDC_TEXT = 1352 };
+    enum { IDD = 444,
+           IDC_PROGRESS = 1351,
+           IDC_TEXT = 1352 };
 
     explicit CPurgeProgressDlg(QWidget* parent = nullptr);
 

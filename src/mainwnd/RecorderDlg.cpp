@@ -31,10 +31,10 @@ using vl::strings::LabelId;
 
 namespace {
 
-constexpr COLORREF kScopeBack = 0x400000;    // RGB(0, 0, 64)
-constexpr COLORREF kScopeGrid = 0xFFC0C0;    // RGB(192, 192, 255)
+constexpr COLORREF kScopeBack = 0x400000;   // RGB(0, 0, 64)
+constexpr COLORREF kScopeGrid = 0xFFC0C0;   // RGB(192, 192, 255)
 constexpr COLORREF kScopePlot = 0xFFFFFF;
-constexpr int kRecordCodec = 1;              // GSM 6.10 when compressing
+constexpr int kRecordCodec = 1;   // GSM 6.10 when compressing
 constexpr DWORD kRecordPcmBlock = 1500;
 
 void SendLetter(char letter)
@@ -58,7 +58,7 @@ CMixerControl& MicrophoneMixer()
 }
 constexpr DWORD kMicrophoneRange = 0;
 
-} // namespace
+}   // namespace
 
 void CRecorderNotify::OnRecordBuffer(CWave*, const BYTE* buffer, DWORD bytes) { m_pOwner->OnRecordBuffer(buffer, bytes); }
 void CRecorderNotify::OnRecordDone() { m_pOwner->OnRecordDone(); }
@@ -133,7 +133,8 @@ void CRecorderDlg::BuildControls()
     // A click on the channel or a key moves the bar without a drag: handled once it has moved.
     connect(m_sliderPosition, &QSlider::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction)
-            QMetaObject::invokeMethod(this, [this] { OnPositionReleased(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { OnPositionReleased(); }, Qt::QueuedConnection);
     });
 
     struct ButtonSpec {
@@ -144,9 +145,12 @@ void CRecorderDlg::BuildControls()
         bool hasDisabled;
     };
     const ButtonSpec buttons[] = {
-        {&m_btnPlay, IDC_PLAY, "PLAY", "PLAY", true},       {&m_btnPause, IDC_PAUSE, "PAUSE", "PAUSE", true},
-        {&m_btnStop, IDC_STOP, "STOP", "STOP", true},       {&m_btnRecord, IDC_RECORD, "RECORD", "RECORD", true},
-        {&m_btnMixer, IDC_MIXER, "MIXER", "MIXER", true},   {&m_btnOpen, IDC_OPEN, "...", "FOLDER", false},
+        {&m_btnPlay, IDC_PLAY, "PLAY", "PLAY", true},
+        {&m_btnPause, IDC_PAUSE, "PAUSE", "PAUSE", true},
+        {&m_btnStop, IDC_STOP, "STOP", "STOP", true},
+        {&m_btnRecord, IDC_RECORD, "RECORD", "RECORD", true},
+        {&m_btnMixer, IDC_MIXER, "MIXER", "MIXER", true},
+        {&m_btnOpen, IDC_OPEN, "...", "FOLDER", false},
         {&m_btnPlayer, IDC_PLAYER, "PLAYER", "PLAYER", false},
     };
     int x = 8;
@@ -251,10 +255,17 @@ void CRecorderDlg::OnInitDialog()
 
     // 3. Tooltips: the string whose id is the control's.
     const std::pair<QWidget*, unsigned> tips[] = {
-        {m_btnPlay, IDC_PLAY},        {m_btnPause, IDC_PAUSE},         {m_btnStop, IDC_STOP},
-        {m_btnRecord, IDC_RECORD},    {m_btnMixer, IDC_MIXER},         {m_btnOpen, IDC_OPEN},
-        {m_btnPlayer, IDC_PLAYER},    {m_sliderMicrophone, IDC_MICROPHONE}, {m_sliderSpeaker, IDC_SPEAKER},
-        {m_comboQuality, IDC_QUALITY}, {m_sliderPosition, IDC_POSITION},
+        {m_btnPlay, IDC_PLAY},
+        {m_btnPause, IDC_PAUSE},
+        {m_btnStop, IDC_STOP},
+        {m_btnRecord, IDC_RECORD},
+        {m_btnMixer, IDC_MIXER},
+        {m_btnOpen, IDC_OPEN},
+        {m_btnPlayer, IDC_PLAYER},
+        {m_sliderMicrophone, IDC_MICROPHONE},
+        {m_sliderSpeaker, IDC_SPEAKER},
+        {m_comboQuality, IDC_QUALITY},
+        {m_sliderPosition, IDC_POSITION},
     };
     for (const auto& [widget, id] : tips)
         widget->setToolTip(vl::strings::LoadString(id));

@@ -28,7 +28,7 @@ const Column kColumns[] = {
 
 QString TextOf(UINT id) { return id ? vl::strings::LoadString(id) : QString(); }
 
-} // namespace
+}   // namespace
 
 QString JoinStatusTexts(const QStringList& texts)
 {
@@ -198,5 +198,6 @@ void CStatusDlg::Post(const StatusRow& row)
     }
     // Queued to the window itself: a row that is still queued when the window goes is dropped.
     CStatusWnd* wnd = m_wnd;
-    QMetaObject::invokeMethod(wnd, [wnd, row] { wnd->AppendRow(row); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        wnd, [wnd, row] { wnd->AppendRow(row); }, Qt::QueuedConnection);
 }

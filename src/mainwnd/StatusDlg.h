@@ -35,7 +35,8 @@ class CStatusDlg;
 class CStatusWnd : public QDialog {
     Q_OBJECT
 public:
-    enum { IDD = 397, IDC_LIST = 1309 };
+    enum { IDD = 397,
+           IDC_LIST = 1309 };
     CStatusWnd(CStatusDlg& owner, QWidget* parent);
     ~CStatusWnd() override;
     QTreeWidget* m_list = nullptr;

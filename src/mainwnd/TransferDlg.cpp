@@ -56,7 +56,7 @@ QIcon MakeTransferIcon(bool complete)
     return QIcon(pixmap);
 }
 
-} // namespace
+}   // namespace
 
 CTransferDlg::CTransferDlg(QWidget* parent) : QDialog(parent)
 {

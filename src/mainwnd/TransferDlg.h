@@ -32,7 +32,9 @@ public:
         kFlagExtension = 3,
     };
     // Button states.
-    enum { kStateNew = 0, kStateChanged = 1, kStateShown = 3 };
+    enum { kStateNew = 0,
+           kStateChanged = 1,
+           kStateShown = 3 };
 
     explicit CTransferDlg(QWidget* parent = nullptr);
     ~CTransferDlg() override;
@@ -41,12 +43,12 @@ public:
     int DoModal();
     void OnInitDialog();
 
-    void OnNew();        // "등록"
-    void OnSave();       // "저장"
-    void OnDelete();     // "삭제"
-    void OnTransfer();   // "돌려주기" (also Enter)
-    void OnHangUp();     // "전화끊기" (also Esc and the close box)
-    void OnCloseOnly();  // "취소"
+    void OnNew();         // "등록"
+    void OnSave();        // "저장"
+    void OnDelete();      // "삭제"
+    void OnTransfer();    // "돌려주기" (also Enter)
+    void OnHangUp();      // "전화끊기" (also Esc and the close box)
+    void OnCloseOnly();   // "취소"
 
     int GetState() const { return m_nState; }
     QComboBox* NameCombo() const { return m_comboName; }
@@ -59,10 +61,10 @@ public:
     QIcon CompleteIcon() const { return m_hIconComplete; }
 
     QString m_strExtension;
-    BOOL m_bListMode = FALSE;     // an existing entry is shown
+    BOOL m_bListMode = FALSE;   // an existing entry is shown
     BOOL m_bFirstPress = TRUE;
-    BOOL m_bTransferring = FALSE; // the extension was dialled; cleared by the main window before each opening
-    BOOL m_bCloseOnly = FALSE;    // closed with "취소": the call goes on
+    BOOL m_bTransferring = FALSE;   // the extension was dialled; cleared by the main window before each opening
+    BOOL m_bCloseOnly = FALSE;      // closed with "취소": the call goes on
 
 protected:
     void accept() override { OnTransfer(); }
@@ -79,7 +81,7 @@ private:
 
     CMruSet m_rsMru;
     int m_nState = kStateNew;
-    int m_nShown = -1;            // the list entry shown
+    int m_nShown = -1;   // the list entry shown
     QString m_strShownName, m_strShownExtension;
     QIcon m_hIconTransfer, m_hIconComplete;
     QComboBox* m_comboName = nullptr;

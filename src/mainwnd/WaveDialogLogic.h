@@ -43,8 +43,8 @@ bool CopyFileOver(const QString& from, const QString& to);
 // ---- player --------------------------------------------------------------------------------
 
 enum PlayerState {
-    kPlayerEmpty = 0,     // nothing loaded
-    kPlayerLoaded = 1,    // loaded, not playing
+    kPlayerEmpty = 0,    // nothing loaded
+    kPlayerLoaded = 1,   // loaded, not playing
     kPlayerPlaying = 2,
 };
 

@@ -29,7 +29,7 @@ WaveFileDialogHandler& FileDialogHandler()
     return handler;
 }
 
-} // namespace
+}   // namespace
 
 CBitmapButton::CBitmapButton(const QString& caption, QWidget* parent) : QAbstractButton(parent)
 {

@@ -75,7 +75,7 @@ T Hook(const T& hook)
     return hook;
 }
 
-} // namespace
+}   // namespace
 
 void SetRecipientBoxFactory(RecipientBoxFactory factory)
 {

@@ -22,7 +22,10 @@ struct RecipientEntry {
 
 // Box modes: 0 To addresses, 1 Cc addresses, 2 telephone numbers, 3 a plain list (attachments,
 // whose entries carry no value of their own: the value is the text).
-enum RecipientBoxMode { kBoxTo = 0, kBoxCc = 1, kBoxPhone = 2, kBoxPlain = 3 };
+enum RecipientBoxMode { kBoxTo = 0,
+                        kBoxCc = 1,
+                        kBoxPhone = 2,
+                        kBoxPlain = 3 };
 
 class IRecipientBox {
 public:

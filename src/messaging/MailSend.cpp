@@ -39,7 +39,7 @@ bool SetUp(vl::mail::SmtpMail& mail, const MailRequest& r)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 MailOutcome SendMailRequest(const MailRequest& request)
 {

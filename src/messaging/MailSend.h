@@ -22,7 +22,7 @@ struct MailAttachment {
 
 struct MailRequest {
     QList<MailRecipient> recipients;   // in the order they are given to the component
-    bool mimeSettings = false;          // the compose panel and the send-mail dialog set the MIME settings
+    bool mimeSettings = false;         // the compose panel and the send-mail dialog set the MIME settings
     QString subject;
     QString body;
     QList<MailAttachment> attachments;

@@ -17,7 +17,7 @@ struct NotifierWindows {
 std::mutex g_lock;
 std::unique_ptr<NotifierWindows> g_windows;
 
-} // namespace
+}   // namespace
 
 void CreateNotifierWindows()
 {

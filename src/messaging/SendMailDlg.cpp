@@ -30,7 +30,6 @@ namespace {
 constexpr int kClientTextLimit = 259;   // each text handed to the mail program
 constexpr int kMaxCopyNumber = 999;     // the copy's three-digit number
 
-
 // A LIKE pattern matching `text` anywhere, with its own wildcards taken literally.
 QString ContainsPattern(const QString& text)
 {
@@ -45,7 +44,7 @@ QString WithoutExtension(const QString& path)
     return dot > slash ? path.left(dot) : path;
 }
 
-} // namespace
+}   // namespace
 
 CSendMailDlg::CSendMailDlg(QWidget* parent) : QDialog(parent)
 {
@@ -317,7 +316,7 @@ BOOL SendViaMailClient(QWidget* window, const QString& filePath, const QString& 
     message.attachments = {filePath.left(kClientTextLimit)};
     const vl::mail::ULONG result = vl::mail::SendMailViaClient(message);
     return result == vl::mail::SUCCESS_SUCCESS || result == vl::mail::MAPI_USER_ABORT ||
-                   result == vl::mail::MAPI_E_LOGIN_FAILURE
-               ? TRUE
-               : FALSE;
+            result == vl::mail::MAPI_E_LOGIN_FAILURE
+        ? TRUE
+        : FALSE;
 }

@@ -27,7 +27,7 @@ bool LineFree()
     return line.nLineState == LINE_IDLE && line.m_chStatusP != 'P';
 }
 
-} // namespace
+}   // namespace
 
 CStampMailNotifyWnd::CStampMailNotifyWnd(ICallPoster& poster)
     : m_poster(poster),
@@ -227,7 +227,7 @@ void CStampMailNotifyWnd::SendByMail()
         const QString text = MailResultText(outcome.completed ? outcome.result : vl::mail::kErrUnknown);
         ShowMessageBox(text, MB_OK);
         const QString entry = vl::strings::LoadString(kCaptionId).leftJustified(20) + QLatin1Char(' ') +
-                              QStringLiteral("ERROR").leftJustified(10) + QLatin1Char(' ') + text;
+            QStringLiteral("ERROR").leftJustified(10) + QLatin1Char(' ') + text;
         g_env.m_strError = entry;
         WriteLog(g_env.m_strAppPath, entry);
         m_stampSet.SetResult(id, kMailFailed);

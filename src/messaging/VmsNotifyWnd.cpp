@@ -40,7 +40,7 @@ bool OpenOn(CVMSInfoSet& set, const QString& sql, const QVariantList& params)
     return set.Open(vl::db::OpenType::Dynaset, sql);
 }
 
-} // namespace
+}   // namespace
 
 CVmsNotifyWnd::CVmsNotifyWnd(ICallPoster& poster)
     : m_poster(poster),
@@ -131,7 +131,7 @@ bool CVmsNotifyWnd::SendOneNotice()
     request.recipients = {{g_env.m_ars.strEmailID.get(), vl::mail::kRecipientTo}};
     request.subject = QStringLiteral("Velmora Notify Message!!");
     request.body = QStringLiteral("Recved Time : ") + set.m_StartDate + QLatin1Char(' ') + set.m_StartTime +
-                   QStringLiteral("\nCalling No. : ") + set.m_DialNumber;
+        QStringLiteral("\nCalling No. : ") + set.m_DialNumber;
     request.replyTimeout = kNoticeReplySeconds;
     request.totalTimeout = kNoticeTotalSeconds;
     // A call-back number alone has no recording; the notice goes without attachment. Only a
@@ -156,9 +156,9 @@ bool CVmsNotifyWnd::SendOneNotice()
         return true;
     }
     const QString why = !outcome.completed ? QStringLiteral("the mail settings were refused")
-                        : outcome.reply.isEmpty()
-                            ? MailResultText(outcome.result)
-                            : MailResultText(outcome.result) + QStringLiteral(" (server: ") + outcome.reply + QLatin1Char(')');
+        : outcome.reply.isEmpty()
+        ? MailResultText(outcome.result)
+        : MailResultText(outcome.result) + QStringLiteral(" (server: ") + outcome.reply + QLatin1Char(')');
     if (outcome.temporary()) {
         if (m_nMailRowId != id) {
             m_nMailRowId = id;
@@ -166,13 +166,11 @@ bool CVmsNotifyWnd::SendOneNotice()
         }
         if (++m_nMailTries < kMailTries) {
             const std::uint32_t pause = std::min(kLongestRetryMs, kFirstRetryMs << (m_nMailTries - 1));
-            WriteLog(g_env.m_strAppPath, QStringLiteral("voice-mail notice %1 not sent, tried again in %2 s: %3")
-                                             .arg(QString::number(id), QString::number(pause / 1000), why));
+            WriteLog(g_env.m_strAppPath, QStringLiteral("voice-mail notice %1 not sent, tried again in %2 s: %3").arg(QString::number(id), QString::number(pause / 1000), why));
             SetTimer(IDT_NOTIFY_MAIL, pause);
             return false;
         }
-        WriteLog(g_env.m_strAppPath, QStringLiteral("voice-mail notice %1 given up after %2 tries: %3")
-                                         .arg(QString::number(id), QString::number(kMailTries), why));
+        WriteLog(g_env.m_strAppPath, QStringLiteral("voice-mail notice %1 given up after %2 tries: %3").arg(QString::number(id), QString::number(kMailTries), why));
     } else {
         WriteLog(g_env.m_strAppPath, QStringLiteral("voice-mail notice %1 refused: %2").arg(QString::number(id), why));
     }

@@ -50,7 +50,7 @@ QPushButton* Button(const QString& caption, int id, QWidget* parent)
     return b;
 }
 
-} // namespace
+}   // namespace
 
 // ---- the set-time dialog
 
@@ -553,7 +553,8 @@ bool CSendByPhoneDlg::StoreRows(LONG sendFlag)
                      set.m_fattatchfile = file;
                      set.m_fresult = 0;
                      set.m_fPrefix = prefix;
-                 }) && stored;
+                 }) &&
+            stored;
     }
     return stored;
 }

@@ -27,7 +27,9 @@ class QTimeEdit;
 class CSetTimeDlg : public QDialog {
     Q_OBJECT
 public:
-    enum { IDD = 373, IDC_DATE = 1246, IDC_TIME = 1247 };
+    enum { IDD = 373,
+           IDC_DATE = 1246,
+           IDC_TIME = 1247 };
     explicit CSetTimeDlg(QWidget* parent = nullptr);
     void accept() override;   // the pickers into the members
 
@@ -179,7 +181,11 @@ struct AddressBookSelection {
 class CVoiceMessageDlg : public QDialog {
     Q_OBJECT
 public:
-    enum { IDD = 385, IDC_TAB = 1262, IDC_PAGE_FRAME = 1261, IDC_SEND = 1066, kFromAddressBook = 100 };
+    enum { IDD = 385,
+           IDC_TAB = 1262,
+           IDC_PAGE_FRAME = 1261,
+           IDC_SEND = 1066,
+           kFromAddressBook = 100 };
 
     explicit CVoiceMessageDlg(QWidget* parent = nullptr, ICallPoster& poster = ThreadPoster());
     ~CVoiceMessageDlg() override;
@@ -192,10 +198,10 @@ public:
     void OnSave();
     void done(int result) override;   // keeps the position
 
-    int m_nMode = 0;               // 100 when opened by the address book window
+    int m_nMode = 0;                        // 100 when opened by the address book window
     AddressBookSelection m_addrSelection;   // with m_nMode 100
-    QString m_strRowId;            // the stored row to open, in decimal
-    int m_nOpenMode = 0;           // 0 new, 1 a stored e-mail message, 2 a stored telephone message
+    QString m_strRowId;                     // the stored row to open, in decimal
+    int m_nOpenMode = 0;                    // 0 new, 1 a stored e-mail message, 2 a stored telephone message
 
     CMailComposeDlg* MailPage() const { return m_pageMail; }
     CSendByPhoneDlg* PhonePage() const { return m_pagePhone; }

@@ -32,7 +32,7 @@ QDateEdit* datePicker(QWidget* parent, int id)
     d->setAlignment(Qt::AlignRight);
     return d;
 }
-} // namespace
+}   // namespace
 
 CCondPanel::CCondPanel(QWidget* parent, UINT templateId) : QWidget(parent), m_nTemplate(templateId)
 {

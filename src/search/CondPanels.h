@@ -144,8 +144,7 @@ class CSendStatusDlg : public CRadioCondDlg {
     Q_OBJECT
 public:
     explicit CSendStatusDlg(QWidget* parent)
-        : CRadioCondDlg(parent, 395, {{1297, vl::strings::DialogText(395, 1297)}, {1300, vl::strings::DialogText(395, 1300)}, {1298, vl::strings::DialogText(395, 1298)},
-                                      {1299, vl::strings::DialogText(395, 1299)}}) {}
+        : CRadioCondDlg(parent, 395, {{1297, vl::strings::DialogText(395, 1297)}, {1300, vl::strings::DialogText(395, 1300)}, {1298, vl::strings::DialogText(395, 1298)}, {1299, vl::strings::DialogText(395, 1299)}}) {}
     int& m_nStatus = m_nIndex;
 };
 

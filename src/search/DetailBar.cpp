@@ -24,7 +24,7 @@ QLineEdit* field(QWidget* parent, int id, bool rightAligned = false)
         e->setAlignment(Qt::AlignRight);
     return e;
 }
-} // namespace
+}   // namespace
 
 CDetailBar::CDetailBar(QWidget* parent) : CDialogBarEx(parent)
 {
@@ -111,10 +111,7 @@ BOOL CDetailBar::UpdateData(BOOL save)
         QString* member;
         QLineEdit* edit;
     };
-    const Pair pairs[] = {{&m_strPhone, m_pPhone},       {&m_strHomePhone, m_pHomePhone}, {&m_strMobile, m_pMobile},
-                          {&m_strFax, m_pFax},           {&m_strEmail, m_pEmail},         {&m_strAddress, m_pAddress},
-                          {&m_strFileName, m_pFileName}, {&m_strFolder, m_pFolder},       {&m_strCount, m_pCount},
-                          {&m_strTime, m_pTime},         {&m_strSize, m_pSize}};
+    const Pair pairs[] = {{&m_strPhone, m_pPhone}, {&m_strHomePhone, m_pHomePhone}, {&m_strMobile, m_pMobile}, {&m_strFax, m_pFax}, {&m_strEmail, m_pEmail}, {&m_strAddress, m_pAddress}, {&m_strFileName, m_pFileName}, {&m_strFolder, m_pFolder}, {&m_strCount, m_pCount}, {&m_strTime, m_pTime}, {&m_strSize, m_pSize}};
     if (save) {
         for (const Pair& p : pairs)
             *p.member = p.edit->text();

@@ -11,9 +11,20 @@ class QPlainTextEdit;
 class CDetailBar : public CDialogBarEx {
     Q_OBJECT
 public:
-    enum { IDD = 135, IDC_NAME = 1014, IDC_PHONE = 1007, IDC_HOME = 1008, IDC_MOBILE = 1009, IDC_FAX = 1038,
-           IDC_EMAIL = 1006, IDC_ADDRESS = 1011, IDC_FILE = 1015, IDC_FOLDER = 1016, IDC_NOTES = 1013,
-           IDC_COUNT = 1017, IDC_TIME = 1018, IDC_SIZE = 1019 };
+    enum { IDD = 135,
+           IDC_NAME = 1014,
+           IDC_PHONE = 1007,
+           IDC_HOME = 1008,
+           IDC_MOBILE = 1009,
+           IDC_FAX = 1038,
+           IDC_EMAIL = 1006,
+           IDC_ADDRESS = 1011,
+           IDC_FILE = 1015,
+           IDC_FOLDER = 1016,
+           IDC_NOTES = 1013,
+           IDC_COUNT = 1017,
+           IDC_TIME = 1018,
+           IDC_SIZE = 1019 };
     static constexpr int kNotesLimit = 200, kFolderLimit = 20, kNameLimit = 40;
 
     explicit CDetailBar(QWidget* parent = nullptr);

@@ -14,7 +14,11 @@ public:
 
     BOOL Create(QWidget* parent, UINT templateId, int childId);
     virtual int OnInitBar();
-    virtual BOOL UpdateData(BOOL save = TRUE) { (void)save; return TRUE; }
+    virtual BOOL UpdateData(BOOL save = TRUE)
+    {
+        (void)save;
+        return TRUE;
+    }
 };
 
 // Limits what the user types to `limit` characters; texts the program sets are kept whole.

@@ -48,7 +48,7 @@ QDockWidget* dockFor(QMainWindow* frame, QWidget* bar, const QString& name)
     dock->setWidget(bar);
     return dock;
 }
-} // namespace
+}   // namespace
 
 class CSearchToolBar : public QToolBar {
 public:
@@ -132,7 +132,7 @@ QString CMainFrame::DiskPaneText() const
 namespace {
 constexpr unsigned kFrameMenu = 128, kContextMenu = 137;
 constexpr unsigned kSystemTitle = 201, kHelpTitle = 202;   // menu 128's sub-menu titles
-} // namespace
+}   // namespace
 
 void CMainFrame::BuildMenusAndToolBar()
 {
@@ -141,10 +141,7 @@ void CMainFrame::BuildMenusAndToolBar()
         UINT id;
         bool inMenu, inContext;
     };
-    const Item items[] = {{kSearch, true, false}, {kSave, true, true},    {kDelete, true, true},
-                          {kDetails, true, true}, {kPlay, true, true},    {kMail, true, true},
-                          {kMailClient, false, true}, {kDial, true, true}, {kClose, true, true},
-                          {kHelp, true, false},   {kAbout, true, false}};
+    const Item items[] = {{kSearch, true, false}, {kSave, true, true}, {kDelete, true, true}, {kDetails, true, true}, {kPlay, true, true}, {kMail, true, true}, {kMailClient, false, true}, {kDial, true, true}, {kClose, true, true}, {kHelp, true, false}, {kAbout, true, false}};
     for (const Item& it : items) {
         const QString contextText = it.inContext ? vl::strings::MenuText(kContextMenu, it.id) : QString();
         auto* a = new QAction(it.inMenu ? vl::strings::MenuText(kFrameMenu, it.id) : contextText, this);

@@ -48,7 +48,7 @@ void reopen(vl::db::RecordSet* set)
     set->m_params.clear();
     set->Open();
 }
-} // namespace
+}   // namespace
 
 CRecordActions::CRecordActions() = default;
 CRecordActions::~CRecordActions()
@@ -84,8 +84,7 @@ void CRecordActions::DeleteSelected(CVelmoraView& view)
         vl::SingleLock lock(theApp.m_cs);
         // A row that names a file anywhere else must not have it removed: it stays as it is.
         if (!file.isEmpty() && !IsPathInsideFolders(file, folders)) {
-            WriteLog(theApp.m_strAppPath, QStringLiteral("CVelmoraView: recording %1 is outside the recording folders, left alone: %2")
-                                              .arg(view.m_strCode, file));
+            WriteLog(theApp.m_strAppPath, QStringLiteral("CVelmoraView: recording %1 is outside the recording folders, left alone: %2").arg(view.m_strCode, file));
             continue;
         }
         if (!file.isEmpty())
@@ -131,7 +130,7 @@ void CRecordActions::SaveSelected(CVelmoraView& view, BOOL confirm)
 
     LONG namedId = 0;
     const bool changed = d.m_strName != view.ItemText(row, CVelmoraView::kName) ||
-                         d.m_strPhone != view.ItemText(row, CVelmoraView::kPhone);
+        d.m_strPhone != view.ItemText(row, CVelmoraView::kPhone);
     if (changed) {
         const LONG found = customer.FindIdByNumber(d.m_strPhone, d.m_strMobile, d.m_strHomePhone);
         namedId = found >= 1 ? customer.RenameCustomer(found, d.m_strName) : customer.AddCustomer(d.m_strName, QString(), d.m_strPhone);

@@ -49,7 +49,7 @@ QIcon rowIcon(int index)
 }
 
 QString removeBlanks(QString s) { return s.remove(QLatin1Char(' ')); }
-} // namespace
+}   // namespace
 
 CVelmoraView::CVelmoraView(QWidget* parent) : CSearchView(parent)
 {
@@ -76,13 +76,7 @@ void CVelmoraView::OnInitialUpdate()
     if (frame)
         frame->m_pRecordView = this;
     const Qt::Alignment c = Qt::AlignHCenter | Qt::AlignVCenter;
-    AddColumns({{S(61265), 70, c},  {S(61230), 90, c},  {S(61240), 100, c}, {S(61231), 80, c},
-                {S(61232), 70, c},  {S(61233), 80, c},  {S(61234), 70, c},  {S(61235), 70, c},
-                {S(61236), 0, Qt::AlignLeft | Qt::AlignVCenter},            {S(61237), 80, c},
-                {S(61238), 0, c},   {S(61239), 60, c},  {S(61241), 0, c},   {S(61242), 0, c},
-                {S(61243), 0, c},   {S(61244), 0, c},   {S(61245), 0, c},   {S(61284), 80, c},
-                {QStringLiteral("fCompressed"), 0, c},  {QStringLiteral("CustomerID"), 0, c},
-                {S(61278), 0, c},   {S(61264), 120, c}});
+    AddColumns({{S(61265), 70, c}, {S(61230), 90, c}, {S(61240), 100, c}, {S(61231), 80, c}, {S(61232), 70, c}, {S(61233), 80, c}, {S(61234), 70, c}, {S(61235), 70, c}, {S(61236), 0, Qt::AlignLeft | Qt::AlignVCenter}, {S(61237), 80, c}, {S(61238), 0, c}, {S(61239), 60, c}, {S(61241), 0, c}, {S(61242), 0, c}, {S(61243), 0, c}, {S(61244), 0, c}, {S(61245), 0, c}, {S(61284), 80, c}, {QStringLiteral("fCompressed"), 0, c}, {QStringLiteral("CustomerID"), 0, c}, {S(61278), 0, c}, {S(61264), 120, c}});
     if (frame) {
         m_pSearchBar = frame->m_pSearchBar;
         m_pDetailBar = frame->m_pDetailBar;

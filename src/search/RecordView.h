@@ -47,9 +47,29 @@ struct SearchCondition {
 class CVelmoraView : public CSearchView {
     Q_OBJECT
 public:
-    enum Column { kType, kName, kPhone, kStartDate, kStartTime, kEndDate, kEndTime, kDuration, kFile,
-                  kFileSize, kNotes, kPriority, kFax, kMobile, kHomePhone, kEmail, kCode, kGroup,
-                  kCompressed, kCustomerId, kAddress, kJuminId, kColumnCount };
+    enum Column { kType,
+                  kName,
+                  kPhone,
+                  kStartDate,
+                  kStartTime,
+                  kEndDate,
+                  kEndTime,
+                  kDuration,
+                  kFile,
+                  kFileSize,
+                  kNotes,
+                  kPriority,
+                  kFax,
+                  kMobile,
+                  kHomePhone,
+                  kEmail,
+                  kCode,
+                  kGroup,
+                  kCompressed,
+                  kCustomerId,
+                  kAddress,
+                  kJuminId,
+                  kColumnCount };
     static constexpr int kImageRole = Qt::UserRole + 1;
 
     explicit CVelmoraView(QWidget* parent = nullptr);

@@ -43,7 +43,8 @@ QDateEdit* picker(QWidget* parent, int id)
 
 // The sets are opened on no rows: whoever needs a row opens its set on that row, so no table is
 // read whole while the window opens.
-template <class Set> bool openSet(std::unique_ptr<Set>& set)
+template <class Set>
+bool openSet(std::unique_ptr<Set>& set)
 {
     set = std::make_unique<Set>();
     set->m_strFilter = QStringLiteral("1 = 0");
@@ -52,7 +53,7 @@ template <class Set> bool openSet(std::unique_ptr<Set>& set)
     set->LogError(QStringLiteral("search bar open"));
     return false;
 }
-} // namespace
+}   // namespace
 
 CSearchCondBar::CSearchCondBar(QWidget* parent) : CDialogBarEx(parent)
 {
@@ -101,8 +102,7 @@ CSearchCondBar::CSearchCondBar(QWidget* parent) : CDialogBarEx(parent)
     l->addWidget(m_dpTo);
     m_dpFrom->installEventFilter(this);
 
-    m_bSetsOpen = openSet(m_pCallInfoSet) & openSet(m_pVoiceMailSet) & openSet(m_pCustomerGroupSet)
-                  & openSet(m_pCustomerSet) & openSet(m_pGroupSet) & openSet(m_pQryAllInfoSet);
+    m_bSetsOpen = openSet(m_pCallInfoSet) & openSet(m_pVoiceMailSet) & openSet(m_pCustomerGroupSet) & openSet(m_pCustomerSet) & openSet(m_pGroupSet) & openSet(m_pQryAllInfoSet);
 
     connect(m_cbCategory, &QComboBox::currentIndexChanged, this, [](int index) {
         if (CMainFrame* frame = theApp.m_pSearchFrame.load(); frame && index >= 0)
@@ -214,8 +214,7 @@ void CSearchCondBar::ShowPanel(QComboBox* combo, const QList<CCondPanel*>& panel
 
 void CSearchCondBar::ShowRecordPanel()
 {
-    ShowPanel(m_cbRecord, {m_pDatePanel, m_pCustomerPanel, m_pHourPanel, m_pSecondsPanel, m_pImportancePanel,
-                           m_pPhonePanel, m_pGroupPanel, m_pSizePanel});
+    ShowPanel(m_cbRecord, {m_pDatePanel, m_pCustomerPanel, m_pHourPanel, m_pSecondsPanel, m_pImportancePanel, m_pPhonePanel, m_pGroupPanel, m_pSizePanel});
 }
 
 void CSearchCondBar::ShowQueuePanel()

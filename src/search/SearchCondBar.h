@@ -22,8 +22,15 @@ class QDateEdit;
 class CSearchCondBar : public CDialogBarEx {
     Q_OBJECT
 public:
-    enum { IDD = 219, IDC_CATEGORY = 1000, IDC_RECORD = 1002, IDC_QUEUE = 1004, IDC_VOICE = 1007,
-           IDC_PERIOD = 1028, IDC_FROM = 1005, IDC_TO = 1006, IDC_PANEL_FRAME = 1003 };
+    enum { IDD = 219,
+           IDC_CATEGORY = 1000,
+           IDC_RECORD = 1002,
+           IDC_QUEUE = 1004,
+           IDC_VOICE = 1007,
+           IDC_PERIOD = 1028,
+           IDC_FROM = 1005,
+           IDC_TO = 1006,
+           IDC_PANEL_FRAME = 1003 };
 
     explicit CSearchCondBar(QWidget* parent = nullptr);
     ~CSearchCondBar() override;

@@ -20,4 +20,4 @@ constexpr unsigned kNoSelection = 61260, kNotFound = 61254, kSearchCaption = 612
                    kDeleteCaption = 61281, kSaveCaption = 61259, kPlayCaption = 61282,
                    kMailCaption = 61283, kDialCaption = 61286;
 
-} // namespace search_ids
+}   // namespace search_ids

@@ -78,7 +78,7 @@ void CSearchView::AddColumns(const QList<std::tuple<QString, int, Qt::Alignment>
         headerItem()->setTextAlignment(i, std::get<2>(columns[i]));
         if (width == 0)
             setColumnHidden(i, true);   // holds values the detail bar and the operations read
-        else   // never narrower than its heading, which is longer in some languages
+        else                            // never narrower than its heading, which is longer in some languages
             setColumnWidth(i, std::max(width, header()->sectionSizeHint(i)));
     }
 }
@@ -103,7 +103,7 @@ void sendLetter(char letter)
     if (theApp.m_usb)
         theApp.m_usb->SendCommand(letter, 1);
 }
-} // namespace
+}   // namespace
 
 CSearchView::ModalRunner& modalRunner()
 {

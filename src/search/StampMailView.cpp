@@ -50,7 +50,7 @@ void dayRange(const QString& column, const QDateTime& from, const QDateTime& to,
     *text = QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
     *params << QDateTime(from.date(), QTime(0, 0)) << QDateTime(to.date().addDays(1), QTime(0, 0));
 }
-} // namespace
+}   // namespace
 
 void CStampMailView::SetRowActions(DetailsAction details, RowAction mail, RowAction dial)
 {
@@ -70,9 +70,7 @@ CStampMailView::~CStampMailView() = default;
 void CStampMailView::OnInitialUpdate()
 {
     const Qt::Alignment c = Qt::AlignCenter, l = Qt::AlignLeft | Qt::AlignVCenter;
-    AddColumns({{S(61538), 50, c}, {S(61539), 200, l}, {S(61540), 200, l}, {S(61541), 150, l}, {S(61542), 100, l},
-                {S(61543), 0, c}, {QStringLiteral("filename"), 0, c}, {QStringLiteral("fsendkind"), 0, c},
-                {QStringLiteral("fCompressed"), 0, c}, {QStringLiteral("mailcc"), 0, c}, {QStringLiteral("memo"), 0, c}});
+    AddColumns({{S(61538), 50, c}, {S(61539), 200, l}, {S(61540), 200, l}, {S(61541), 150, l}, {S(61542), 100, l}, {S(61543), 0, c}, {QStringLiteral("filename"), 0, c}, {QStringLiteral("fsendkind"), 0, c}, {QStringLiteral("fCompressed"), 0, c}, {QStringLiteral("mailcc"), 0, c}, {QStringLiteral("memo"), 0, c}});
     if (CMainFrame* frame = theApp.m_pSearchFrame.load())
         m_pSearchBar = frame->m_pSearchBar;
     if (m_pSearchBar) {
@@ -179,7 +177,8 @@ bool CStampMailView::AppendRow()
 {
     const CStampMailSet& r = *m_pStampMailSet;
     auto* item = new QTreeWidgetItem(this);
-    int image = r.m_fCompressed == 0 ? 0 : r.m_fCompressed == 99 ? 4 : 1;
+    int image = r.m_fCompressed == 0 ? 0 : r.m_fCompressed == 99 ? 4
+                                                                 : 1;
     if (r.m_fIsReply)
         image = 5;
     item->setIcon(0, rowIcon(image));
@@ -198,8 +197,8 @@ bool CStampMailView::AppendRow()
     else
         state = S(61571);
     const QString sendTime = r.m_fsendtime.isValid()
-                                 ? vl::strings::FillTimeFormat(S(61521), r.m_fsendtime) + QLatin1Char(' ') + vl::strings::FillTimeFormat(S(61522), r.m_fsendtime)
-                                 : QString();
+        ? vl::strings::FillTimeFormat(S(61521), r.m_fsendtime) + QLatin1Char(' ') + vl::strings::FillTimeFormat(S(61522), r.m_fsendtime)
+        : QString();
     const QString texts[kColumnCount] = {QStringLiteral(" "), r.m_fto, r.m_ftitle, sendTime, state,
                                          QString::number(r.m_ID), r.m_fattatchfile, QString::number(r.m_fsendkind),
                                          QString::number(r.m_fCompressed), r.m_fmailcc, r.m_ftext};

@@ -18,7 +18,17 @@ class CSendStatusDlg;
 class CStampMailView : public CSearchView {
     Q_OBJECT
 public:
-    enum Column { kState, kTo, kTitle, kSendTime, kResult, kId, kFile, kSendKind, kCompressed, kMailCc, kMemo,
+    enum Column { kState,
+                  kTo,
+                  kTitle,
+                  kSendTime,
+                  kResult,
+                  kId,
+                  kFile,
+                  kSendKind,
+                  kCompressed,
+                  kMailCc,
+                  kMemo,
                   kColumnCount };
     static constexpr int kImageRole = Qt::UserRole + 1;
 

@@ -64,7 +64,7 @@ QString fillTextFormat(const QString& format, const QStringList& args)
     }
     return out;
 }
-} // namespace
+}   // namespace
 
 void CVoiceMailView::SetRowActions(RowAction mail, RowAction mailClient, RowAction dial)
 {
@@ -87,9 +87,7 @@ CVoiceMailView::~CVoiceMailView() = default;
 void CVoiceMailView::OnInitialUpdate()
 {
     const Qt::Alignment c = Qt::AlignCenter, l = Qt::AlignLeft | Qt::AlignVCenter;
-    AddColumns({{S(61575), 50, c}, {QStringLiteral("Voice"), 50, c}, {S(61576), 200, c}, {S(61577), 100, c},
-                {S(61578), 200, l}, {QStringLiteral("filename"), 0, l}, {QStringLiteral("ID"), 0, l},
-                {S(61579), 100, c}, {QStringLiteral("IsVoice"), 0, c}, {QStringLiteral("fCompressed"), 0, c}});
+    AddColumns({{S(61575), 50, c}, {QStringLiteral("Voice"), 50, c}, {S(61576), 200, c}, {S(61577), 100, c}, {S(61578), 200, l}, {QStringLiteral("filename"), 0, l}, {QStringLiteral("ID"), 0, l}, {S(61579), 100, c}, {QStringLiteral("IsVoice"), 0, c}, {QStringLiteral("fCompressed"), 0, c}});
     if (CMainFrame* frame = theApp.m_pSearchFrame.load())
         m_pSearchBar = frame->m_pSearchBar;
     if (m_pSearchBar) {
@@ -180,7 +178,8 @@ bool CVoiceMailView::AppendRow()
 {
     const CVMSInfoSet& r = *m_pVmsInfoSet;
     auto* item = new QTreeWidgetItem(this);
-    const int image = r.m_fCompressed == 0 ? 0 : r.m_fCompressed == 99 ? 4 : 1;
+    const int image = r.m_fCompressed == 0 ? 0 : r.m_fCompressed == 99 ? 4
+                                                                       : 1;
     item->setIcon(0, rowIcon(image));
     item->setData(0, kImageRole, image);
     QString state;

@@ -16,7 +16,16 @@ class CMsgKindDlg;
 class CVoiceMailView : public CSearchView {
     Q_OBJECT
 public:
-    enum Column { kCompressed, kVoice, kReceived, kLength, kNumber, kFile, kId, kState, kIsVoice, kCompressedValue,
+    enum Column { kCompressed,
+                  kVoice,
+                  kReceived,
+                  kLength,
+                  kNumber,
+                  kFile,
+                  kId,
+                  kState,
+                  kIsVoice,
+                  kCompressedValue,
                   kColumnCount };
     static constexpr int kImageRole = Qt::UserRole + 1;
 

@@ -33,7 +33,7 @@ CHeaderStatic* Header(QWidget* parent, const QString& text)
 }
 
 void PostToCallThread(UINT message) { vl::PostThreadMessage(theApp.m_nCallThreadId, message, 0, 0); }
-} // namespace
+}   // namespace
 
 void CDropNotifyCombo::showPopup()
 {
@@ -208,7 +208,7 @@ bool AnyAlarmArmed()
             return true;
     return false;
 }
-} // namespace
+}   // namespace
 
 void CSettings6::OnOK()
 {

@@ -70,7 +70,7 @@ QImage ArrowStrip(int width, int height, Qt::ArrowType arrow)
     }
     return strip;
 }
-} // namespace
+}   // namespace
 
 // ---- general page ------------------------------------------------------------------------------
 

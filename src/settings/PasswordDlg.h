@@ -11,7 +11,8 @@ class QLineEdit;
 class CPasswordDlg : public QDialog {
     Q_OBJECT
 public:
-    enum { IDD = 461, IDC_PASSWORD = 1001 };
+    enum { IDD = 461,
+           IDC_PASSWORD = 1001 };
     explicit CPasswordDlg(QWidget* parent = nullptr);
 
     QString m_strEnteredPassword;

@@ -41,7 +41,7 @@ CHeaderStatic* Header(QWidget* parent, const QString& text)
     h->setText(text);
     return h;
 }
-} // namespace
+}   // namespace
 
 // ---- answering-machine page --------------------------------------------------------------------
 

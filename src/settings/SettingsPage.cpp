@@ -21,7 +21,7 @@ SettingsFileOpenHandler& fileOpenHandler()
     static SettingsFileOpenHandler handler;
     return handler;
 }
-} // namespace
+}   // namespace
 
 QString SettingsControlName(int id) { return QStringLiteral("c%1").arg(id); }
 

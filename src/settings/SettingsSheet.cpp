@@ -14,7 +14,7 @@ namespace {
 const QString kUi = QStringLiteral("UI");
 const QString kXPos = QStringLiteral("nSettingsXPos");
 const QString kYPos = QStringLiteral("nSettingsYPos");
-} // namespace
+}   // namespace
 
 CSettingsSheet::CSettingsSheet(unsigned captionId, QWidget* parent, int firstPage)
     : QDialog(parent), m_tabs(new QTabWidget(this)), m_nFirstPage(firstPage)

@@ -127,10 +127,7 @@ bool CImageButton::TakesDoubleClick(const QMouseEvent* press)
     const QStyleHints* hints = QGuiApplication::styleHints();
     const QPoint at = press->globalPosition().toPoint();
     const int distance = hints->mouseDoubleClickDistance();
-    const bool doubleClick = press->button() == m_lastPressButton
-        && press->timestamp() >= m_lastPressTime
-        && press->timestamp() - m_lastPressTime < quint64(hints->mouseDoubleClickInterval())
-        && qAbs(at.x() - m_lastPressPos.x()) <= distance && qAbs(at.y() - m_lastPressPos.y()) <= distance;
+    const bool doubleClick = press->button() == m_lastPressButton && press->timestamp() >= m_lastPressTime && press->timestamp() - m_lastPressTime < quint64(hints->mouseDoubleClickInterval()) && qAbs(at.x() - m_lastPressPos.x()) <= distance && qAbs(at.y() - m_lastPressPos.y()) <= distance;
     // A third press starts over, as the double click used up the second.
     m_lastPressButton = doubleClick ? Qt::NoButton : press->button();
     m_lastPressTime = press->timestamp();

@@ -61,7 +61,7 @@ bool ForEachRun(const QImage& mask, COLORREF key, COLORREF tolerance, int dx, in
     return true;
 }
 
-} // namespace
+}   // namespace
 
 QList<QRect> MaskRuns(const QImage& mask, COLORREF key, COLORREF tolerance, int dx, int dy)
 {
@@ -94,4 +94,4 @@ std::optional<QRegion> BitmapToRegion(const QImage& mask, COLORREF key, COLORREF
     return result;
 }
 
-} // namespace vl::skin
+}   // namespace vl::skin

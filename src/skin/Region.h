@@ -10,9 +10,9 @@
 
 namespace vl::skin {
 
-constexpr COLORREF kMaskKey = 0xFFFFFF;        // pure white is cut away
-constexpr COLORREF kMaskTolerance = 0x101010;  // added upwards, capped at 255 per channel
-constexpr int kRegionBlockRects = 2000;        // rectangles per region block
+constexpr COLORREF kMaskKey = 0xFFFFFF;         // pure white is cut away
+constexpr COLORREF kMaskTolerance = 0x101010;   // added upwards, capped at 255 per channel
+constexpr int kRegionBlockRects = 2000;         // rectangles per region block
 constexpr int kRegionBlockGrowth = 100;
 
 // The horizontal runs of non-transparent pixels, row by row from the top, left to right, each a
@@ -24,4 +24,4 @@ QList<QRect> MaskRuns(const QImage& mask, COLORREF key, COLORREF tolerance, int 
 // a large mask never needs one huge block. None for an image that is missing.
 std::optional<QRegion> BitmapToRegion(const QImage& mask, COLORREF key, COLORREF tolerance, int dx, int dy);
 
-} // namespace vl::skin
+}   // namespace vl::skin

@@ -178,7 +178,8 @@ void CSkinDialog::LoadButtons(const QString& folder)
         const QString described = ButtonDescription(fields.name);
         const QString tip = fields.tooltip.isEmpty() ? described : fields.tooltip;
         button->SetTooltipText(tip, true);
-        button->setAccessibleName(!described.isEmpty() ? described : !tip.isEmpty() ? tip : fields.name);
+        button->setAccessibleName(!described.isEmpty() ? described : !tip.isEmpty() ? tip
+                                                                                    : fields.name);
         button->SetStatic(fields.isStatic);
         button->setVisible(true);
         m_buttons.append(button);
@@ -287,7 +288,8 @@ void CSkinDialog::SetSkinText(const QString& name, const QString& text)
         SetSkinTextNow(name, text);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, name, text] { SetSkinTextNow(name, text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, name, text] { SetSkinTextNow(name, text); }, Qt::QueuedConnection);
 }
 
 QString CSkinDialog::GetSkinText(const QString& name)
@@ -295,8 +297,9 @@ QString CSkinDialog::GetSkinText(const QString& name)
     if (QThread::currentThread() == thread())
         return GetSkinTextNow(name);
     QString result;
-    QMetaObject::invokeMethod(this, [this, name] { return GetSkinTextNow(name); }, Qt::BlockingQueuedConnection,
-                              &result);
+    QMetaObject::invokeMethod(
+        this, [this, name] { return GetSkinTextNow(name); }, Qt::BlockingQueuedConnection,
+        &result);
     return result;
 }
 

@@ -23,16 +23,20 @@ constexpr int SW_SHOW = 5;
 
 // One usable entry of the controls section.
 struct SkinControlPlacement {
-    int nEntry = 0;            // the entry's key number
-    int nID = 0;               // the control id it names
-    QPointer<QWidget> pWnd;    // the dialog's child with that id at load time, or none
+    int nEntry = 0;           // the entry's key number
+    int nID = 0;              // the control id it names
+    QPointer<QWidget> pWnd;   // the dialog's child with that id at load time, or none
     QRect rect;
 };
 
 class CSkinDialog : public QDialog {
     Q_OBJECT
 public:
-    enum Image { ImageMain = 0, ImageOver = 1, ImageDown = 2, ImageDisabled = 3, ImageCount = 4 };
+    enum Image { ImageMain = 0,
+                 ImageOver = 1,
+                 ImageDown = 2,
+                 ImageDisabled = 3,
+                 ImageCount = 4 };
 
     explicit CSkinDialog(UINT nIDTemplate, QWidget* parent = nullptr);
     ~CSkinDialog() override;

@@ -187,4 +187,4 @@ QString SkinFolder(const QString& skinFile)
     return slash < 0 ? QString() : skinFile.left(slash + 1);
 }
 
-} // namespace vl::skin
+}   // namespace vl::skin

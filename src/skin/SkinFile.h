@@ -13,8 +13,8 @@ using COLORREF = DWORD;   // 0x00BBGGRR
 
 namespace vl::skin {
 
-constexpr DWORD kValueBufferSize = 2048;     // one value: at most 2047 characters
-constexpr DWORD kKeyListBufferSize = 16384;  // a section's key names, each with its terminator
+constexpr DWORD kValueBufferSize = 2048;      // one value: at most 2047 characters
+constexpr DWORD kKeyListBufferSize = 16384;   // a section's key names, each with its terminator
 constexpr int kMaxFieldLength = 255;
 constexpr int kMaxFaceLength = 31;
 
@@ -60,7 +60,11 @@ QList<SkinEntry> ReadSectionEntries(const QString& file, const QString& section)
 
 // A button entry. Fields 2 to 5 that make a non-empty rectangle give the cut form (looks cut
 // from the screen images under the rectangle), else the file form (one image file per look).
-enum Look { LookNormal = 0, LookOver = 1, LookDown = 2, LookDisabled = 3, LookCount = 4 };
+enum Look { LookNormal = 0,
+            LookOver = 1,
+            LookDown = 2,
+            LookDisabled = 3,
+            LookCount = 4 };
 struct ButtonEntry {
     QString name;
     bool cutForm = false;
@@ -73,10 +77,10 @@ ButtonEntry ParseButtonEntry(QString value);
 
 struct TextEntry {
     QString name;
-    QString face;          // at most 31 characters
-    int weight = 400;      // 700 for a bold flag starting with "T"
-    bool italic = true;    // upright only for a flag starting with "F"
-    int height = 0;        // font height in logical units, as the file gives it
+    QString face;         // at most 31 characters
+    int weight = 400;     // 700 for a bold flag starting with "T"
+    bool italic = true;   // upright only for a flag starting with "F"
+    int height = 0;       // font height in logical units, as the file gives it
     COLORREF color = 0;
     QRect rect;
     QString alignment;     // "R", "L" or anything else (centred)
@@ -100,4 +104,4 @@ ControlEntry ParseControlEntry(int number, QString value);
 // The folder of the skin file's full path, ending in "/": image names are appended as written.
 QString SkinFolder(const QString& skinFile);
 
-} // namespace vl::skin
+}   // namespace vl::skin

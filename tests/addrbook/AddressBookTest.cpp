@@ -70,7 +70,7 @@ public:
     QList<vl::ThreadMessage> messages;
 };
 
-} // namespace
+}   // namespace
 
 class AddressBookTest : public AddrBookTest {
 protected:
@@ -190,8 +190,7 @@ TEST_F(AddressBookTest, RowsInNameOrderFoundByPrefix)
     const struct {
         const char* typed;
         const char* found;
-    } cases[] = {{"b", "Beta"}, {"BR", "bravo"}, {"c", "charlie"}, {"DELTA3", "delta30"}, {"delta39", "delta39"},
-                 {"a", "Alpha"}, {"zz", "Alpha"}};   // no match: the selection stays
+    } cases[] = {{"b", "Beta"}, {"BR", "bravo"}, {"c", "charlie"}, {"DELTA3", "delta30"}, {"delta39", "delta39"}, {"a", "Alpha"}, {"zz", "Alpha"}};   // no match: the selection stays
     for (const auto& c : cases) {
         book->m_pFind->setText(QString::fromUtf8(c.typed));
         ASSERT_EQ(book->m_pList->SelectedRows().size(), 1) << c.typed;

@@ -28,7 +28,7 @@ void typeEnter(CAddressCombo& box, const QString& text)
     QTest::keyClick(box.lineEdit(), Qt::Key_Return);
 }
 
-} // namespace
+}   // namespace
 
 class RecipientsTest : public AddrBookTest {};
 
@@ -80,7 +80,7 @@ TEST_F(RecipientsTest, MailPickerListsCustomersWithAddressesAndGroups)
     join(friends, lee);
     join(noMail, park);
     exec("INSERT INTO \"Group\" (Name) VALUES ('친구들')");   // a name that begins like another
-    join(addGroup("친구' OR '1'='1"), lee);                     // a name is a value, never SQL
+    join(addGroup("친구' OR '1'='1"), lee);                   // a name is a value, never SQL
 
     CRecipientsDlg dlg(nullptr);
     dlg.OnInitDialog();

@@ -86,7 +86,7 @@ protected:
     std::unique_ptr<vl::ScopedClock> useClock;
 };
 
-} // namespace
+}   // namespace
 
 // WHEN the import program is run with the address book's handle on a vCard of each version and on
 // a CSV with Korean names, commas and quotes THEN after each run's completion command the address

@@ -37,7 +37,7 @@ void ExpectContacts(const QString& file, const QList<Expected>& expected)
     }
 }
 
-} // namespace
+}   // namespace
 
 // WHEN a phone's vCard 2.1 export is read THEN quoted-printable values with soft line breaks and
 // their CHARSET (UTF-8 and an old phone's EUC-KR) become Korean text, bare TYPE values choose the
@@ -65,19 +65,14 @@ TEST(ContactReaderTest, ReadsDesktopVCard30)
 // quoted TYPE lists and PREF are honoured, and a tab-folded note is joined.
 TEST(ContactReaderTest, ReadsMailVCard40)
 {
-    ExpectContacts("mail40.vcf", {{"Maria Souza", "", "+55-11-91234-5678", "+55-11-3333-4444", "",
-                                   "maria.souza@example.net", "Rua das Flores, 10, São Paulo, SP, 01000-000, Brasil",
-                                   "Cliente desde 2019, prefere ligações pela manhã.", 1}});
+    ExpectContacts("mail40.vcf", {{"Maria Souza", "", "+55-11-91234-5678", "+55-11-3333-4444", "", "maria.souza@example.net", "Rua das Flores, 10, São Paulo, SP, 01000-000, Brasil", "Cliente desde 2019, prefere ligações pela manhã.", 1}});
 }
 
 // WHEN a CSV with a byte-order mark, Korean names and quoted fields with commas, doubled quotes and
 // a line break is read THEN each row is one contact, named by the line it starts on.
 TEST(ContactReaderTest, ReadsCsvWithQuotedFields)
 {
-    ExpectContacts("contacts.csv", {{"최민수", "02-123-4567", "010-1111-2222", "", "", "choi@example.kr",
-                                     "서울시 강남구 역삼동, 101동 202호", "별명 \"민이\", 주말에 연락", 2},
-                                    {"정, 수진", "", "010-3333-4444", "031-222-1111", "", "", "", "첫 줄\n둘째 줄", 3},
-                                    {"한지민", "", "", "", "", "han@example.kr", "", "", 6}});
+    ExpectContacts("contacts.csv", {{"최민수", "02-123-4567", "010-1111-2222", "", "", "choi@example.kr", "서울시 강남구 역삼동, 101동 202호", "별명 \"민이\", 주말에 연락", 2}, {"정, 수진", "", "010-3333-4444", "031-222-1111", "", "", "", "첫 줄\n둘째 줄", 3}, {"한지민", "", "", "", "", "han@example.kr", "", "", 6}});
 }
 
 // WHEN CSV headers come from other address programs THEN their columns are understood: family and

@@ -26,7 +26,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 // WHEN contacts are planned and imported THEN one whose number a customer has (in another
 // spelling of the digits), or that an earlier contact of the file has, is not added; a contact
@@ -45,17 +45,17 @@ TEST_F(CustomerImportTest, AddsNewContactsAndKnowsTheirNumbers)
     full.address = "서울시 종로구, 1번지";
     full.notes = "첫 줄\n둘째 줄";
     const QList<ImportContact> contacts = {
-        Contact("Kim Chulsoo", "", "010-1234-5678"),    // known by its digits
-        full,                                          // added
-        Contact("Park again", "", "010 9999 0000"),    // an earlier contact has the number
-        Contact("Mail", "", "", "MAIL@example.com"),   // known by its e-mail address
+        Contact("Kim Chulsoo", "", "010-1234-5678"),              // known by its digits
+        full,                                                     // added
+        Contact("Park again", "", "010 9999 0000"),               // an earlier contact has the number
+        Contact("Mail", "", "", "MAIL@example.com"),              // known by its e-mail address
         Contact("오부장", "031-222-3333", "", "oh@example.kr"),   // names the nameless customer
-        Contact("Caller twice", "0312223333"),          // the customer has a name by now
+        Contact("Caller twice", "0312223333"),                    // the customer has a name by now
     };
     CCustomerImport import;
     ImportPlan plan;
     ASSERT_TRUE(import.Plan(contacts, &plan)) << import.GetLastError().toStdString();
-    const QList<ImportAction> expected = {ImportAction::Known, ImportAction::Add,  ImportAction::Known,
+    const QList<ImportAction> expected = {ImportAction::Known, ImportAction::Add, ImportAction::Known,
                                           ImportAction::Known, ImportAction::Name, ImportAction::Known};
     EXPECT_EQ(plan.actions, expected);
     EXPECT_EQ(customerNames(), (QStringList{"김철수", "이메일", "[Noname]"}));   // planning writes nothing
@@ -65,9 +65,9 @@ TEST_F(CustomerImportTest, AddsNewContactsAndKnowsTheirNumbers)
     EXPECT_EQ(done.actions, expected);
     EXPECT_EQ(customerNames(), (QStringList{"김철수", "이메일", "오부장", "박영희"}));
     const QVariantList park = rows("SELECT Phone, Mobile, HomePhone, Fax, Email, Address, Notes, JuminID, CallReject "
-                                   "FROM Customer WHERE Name = '박영희'").value(0);
-    EXPECT_EQ(park, (QVariantList{"02-333-5555", "010-9999-0000", "02-333-4444", "02-333-4445", "park@example.kr",
-                                  "서울시 종로구, 1번지", "첫 줄\n둘째 줄", "", 0}));
+                                   "FROM Customer WHERE Name = '박영희'")
+                                  .value(0);
+    EXPECT_EQ(park, (QVariantList{"02-333-5555", "010-9999-0000", "02-333-4444", "02-333-4445", "park@example.kr", "서울시 종로구, 1번지", "첫 줄\n둘째 줄", "", 0}));
     EXPECT_EQ(rows("SELECT Phone, Email FROM Customer WHERE CustomerID = ?", {qlonglong(nameless)}).value(0),
               (QVariantList{"0312223333", "oh@example.kr"}));
 

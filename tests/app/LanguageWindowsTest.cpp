@@ -80,7 +80,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 // WHEN the main window opens THEN it and its tray menu (with both sub-menus) speak the language.
 TEST_P(LanguageWindowsTest, MainWindowAndTrayMenu)

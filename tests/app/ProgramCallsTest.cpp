@@ -38,7 +38,7 @@ int runTool(const QString& program, const QStringList& args)
     return p.waitForFinished(30000) ? p.exitCode() : -1;
 }
 
-} // namespace
+}   // namespace
 
 class ProgramCallsTest : public ::testing::Test {
 protected:
@@ -153,7 +153,9 @@ TEST_F(ProgramCallsTest, RecordingsWithoutRowsAdoptedAtStart)
     ASSERT_TRUE(waitFor([&] {
         file = QDir(home->path("VoiceMail")).entryList({"*.wav"}, QDir::Files).value(0);
         return !file.isEmpty() && QFileInfo(home->path("VoiceMail/" + file)).size() > 8000;
-    }, 20000)) << log().toStdString();
+    },
+                        20000))
+        << log().toStdString();
     QThread::msleep(3000);
     ::kill(pid_t(program.processId()), SIGKILL);
     ASSERT_TRUE(program.waitForFinished(10000));
@@ -211,7 +213,9 @@ TEST_F(ProgramCallsTest, RestartWhileTheLineIsTakenSettles)
     ASSERT_TRUE(waitFor([&] {
         const QString file = QDir(home->path("VoiceMail")).entryList({"*.wav"}, QDir::Files).value(0);
         return !file.isEmpty() && QFileInfo(home->path("VoiceMail/" + file)).size() > 8000;
-    }, 20000)) << log().toStdString();
+    },
+                        20000))
+        << log().toStdString();
     ::kill(pid_t(program.processId()), SIGKILL);
     ASSERT_TRUE(program.waitForFinished(10000));
 
@@ -220,7 +224,8 @@ TEST_F(ProgramCallsTest, RestartWhileTheLineIsTakenSettles)
     const auto counter = [&] { return rows("SELECT dwWaveSequence FROM SystemInfo").value(0).value(0).toLongLong(); };
     const qint64 settled = counter();
     QThread::msleep(6000);
-    EXPECT_EQ(counter(), settled) << "recordings keep being started\n" << log().toStdString();
+    EXPECT_EQ(counter(), settled) << "recordings keep being started\n"
+                                  << log().toStdString();
 
     phone->command("report p");   // the line is put down; the next call comes
     const int greetings = log().count("Voice_01.wav");

@@ -233,7 +233,7 @@ TEST_F(ProgramMainWndTest, ExitEndsTheEventLoop)
     QCoreApplication::exec();
 }
 
-} // namespace
+}   // namespace
 
 // WHEN another program of the user sends a dial request to the window titled "Velmora Desk."
 // THEN the number reaches the number box; WHEN the caller display asks for a pop-up THEN a
@@ -246,8 +246,7 @@ TEST_F(ProgramMainWndTest, DialRequestsArriveAndPopUpsOpen)
     std::atomic<bool> sent{false}, ok{false};
     std::thread sender([&] {
         bool delivered = false;
-        vl::ipc::SendCopyData(target, 0, MakeDialRequestRecord(DIALREQ_DIAL, QStringLiteral("02 555 0101"),
-                                                                QStringLiteral("홍길동")),
+        vl::ipc::SendCopyData(target, 0, MakeDialRequestRecord(DIALREQ_DIAL, QStringLiteral("02 555 0101"), QStringLiteral("홍길동")),
                               20000, &delivered);
         ok = delivered;
         sent = true;
@@ -266,7 +265,8 @@ TEST_F(ProgramMainWndTest, DialRequestsArriveAndPopUpsOpen)
             if (qobject_cast<CCustomerInfoDlg*>(w) && w->isVisible())
                 return true;
         return false;
-    }, 5000));
+    },
+                          5000));
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* popup = qobject_cast<CCustomerInfoDlg*>(w))
             delete popup;

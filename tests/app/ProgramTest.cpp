@@ -52,7 +52,7 @@ void setModelWithoutAgent(const velmora::test::TestHome& home)
     velmora::test::writeFile(home.configHome() + "/DRAV/Velmora Desk.conf", "[Run]\nnModel=1\n");
 }
 
-} // namespace
+}   // namespace
 
 // WHEN the program starts on an empty home THEN it writes its daily log; a second copy ends at
 // once with status 0; after the first is killed outright a new start runs (no stale lock).

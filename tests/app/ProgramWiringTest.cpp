@@ -206,4 +206,4 @@ TEST_F(WiringTest, StartUpLinksTheCleanUpWindowAndTheFolderPicker)
     EXPECT_EQ(folder, QStringLiteral("/kept"));
 }
 
-} // namespace
+}   // namespace

@@ -144,4 +144,4 @@ TEST_F(WindowTextsTest, AddressBookShowsItsTextsWhole)
     EXPECT_TRUE(unfit.isEmpty()) << qPrintable(unfit.join('\n'));
 }
 
-} // namespace
+}   // namespace

@@ -156,4 +156,4 @@ protected:
     QStringList messages;
 };
 
-} // namespace audiotest
+}   // namespace audiotest

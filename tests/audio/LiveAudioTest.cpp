@@ -62,7 +62,7 @@ protected:
     QUdpSocket client;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(LiveAudioTest, HelloGetsAReplyAtOnceAndOneStatusWithinThreeSeconds)
 {

@@ -19,12 +19,11 @@ class RealClientsTest : public AudioTest, public ::testing::WithParamInterface<E
 
 QString Probe(const QString& file, const QString& entry)
 {
-    const ToolResult r = RunTool("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                                             "stream=" + entry, "-of", "default=nw=1:nk=1", file});
+    const ToolResult r = RunTool("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=" + entry, "-of", "default=nw=1:nk=1", file});
     return r.exitCode == 0 ? r.out.trimmed() : QString();
 }
 
-} // namespace
+}   // namespace
 
 TEST_P(RealClientsTest, FfprobeReportsTheCodecRateChannelsAndLengthAndFfmpegDecodes)
 {
@@ -73,7 +72,7 @@ struct ForeignCase {
     QStringList command;   // {tool, args...}; %1 is the input tone file, %2 the output
 };
 class ForeignFilesTest : public AudioTest, public ::testing::WithParamInterface<ForeignCase> {};
-} // namespace
+}   // namespace
 
 TEST_P(ForeignFilesTest, OurReaderPlaysThemWithTheRightLength)
 {

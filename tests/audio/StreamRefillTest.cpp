@@ -16,9 +16,9 @@ namespace {
 
 struct RefillCase {
     const char* name;
-    bool gsm;        // a compressed voice-mail file, else a plain PCM file like the ring sounds
-    bool phonesim;   // played on the simulated telephone's line, else on the null device
-    bool freeBlocks; // the owner frees its blocks right after the start
+    bool gsm;          // a compressed voice-mail file, else a plain PCM file like the ring sounds
+    bool phonesim;     // played on the simulated telephone's line, else on the null device
+    bool freeBlocks;   // the owner frees its blocks right after the start
 };
 
 // A rising sweep: every block of it differs, so a block played twice, lost or out of order shows.
@@ -69,7 +69,8 @@ protected:
             sim.waitForReadyRead(20);
             out += QString::fromUtf8(sim.readAllStandardOutput());
             return out.contains("ready ");
-        }, 5000);
+        },
+                         5000);
     }
 
     void StopPhonesim(QProcess& sim)
@@ -82,7 +83,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST_P(StreamRefillTest, TheDeviceGetsTheWholeFileInOrderAndTheEndComesOnce)
 {
@@ -177,7 +178,7 @@ void Ramp(std::uint8_t* data, std::size_t n, std::uint64_t offset, const vl::acm
 
 class RecordRefillTest : public AudioTest, public ::testing::WithParamInterface<RecordCase> {};
 
-} // namespace
+}   // namespace
 
 TEST_P(RecordRefillTest, EveryRecordBufferIsWrittenOnceInOrder)
 {

@@ -23,7 +23,7 @@ struct ToneCase {
 
 class ToneThroughDeviceTest : public AudioTest, public ::testing::WithParamInterface<ToneCase> {};
 
-} // namespace
+}   // namespace
 
 TEST_P(ToneThroughDeviceTest, A1kHzToneKeepsItsFrequency)
 {
@@ -334,8 +334,7 @@ TEST_F(WaveEngineTest, TheSimulatedTelephoneIsFoundByNameAndCarriesTheLine)
     qputenv("VELMORA_PHONE", path("phone.sock").toLocal8Bit());
     // The far end says 600 Hz for a second, then 1400 Hz.
     for (const char* hz : {"600", "1400"})
-        ASSERT_EQ(RunTool("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", path(QString("f%1.wav").arg(hz)), "synth", "1",
-                                  "sine", hz, "vol", "0.5"}).exitCode, 0);
+        ASSERT_EQ(RunTool("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", path(QString("f%1.wav").arg(hz)), "synth", "1", "sine", hz, "vol", "0.5"}).exitCode, 0);
     ASSERT_EQ(RunTool("sox", {path("f600.wav"), path("f1400.wav"), path("far.wav")}).exitCode, 0);
     phonesim::SoundServer sound;
     QString error;
@@ -391,7 +390,9 @@ TEST_F(WaveEngineTest, ThePhonesimProgramCarriesTonesAndKeepsWhatWasPlayed)
         sim.waitForReadyRead(20);
         out += QString::fromUtf8(sim.readAllStandardOutput());
         return out.contains("ready ");
-    }, 5000)) << out.toStdString();
+    },
+                          5000))
+        << out.toStdString();
     vl::wave::SetEnabledBackends({"phonesim"});
     ASSERT_EQ(CVelmoraApp::FindTelephoneDevice(velmora::audio::WaveInDeviceNames()), 0);
 
@@ -423,8 +424,7 @@ TEST_F(WaveEngineTest, ThePhonesimProgramCarriesTonesAndKeepsWhatWasPlayed)
     if (!sim.waitForFinished(3000))
         sim.kill();
     sim.waitForFinished(3000);
-    const ToolResult probe = RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate,duration",
-                                                 "-of", "default=nw=1", path("played.wav")});
+    const ToolResult probe = RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate,duration", "-of", "default=nw=1", path("played.wav")});
     EXPECT_TRUE(probe.out.contains("codec_name=pcm_s16le")) << probe.out.toStdString();
     EXPECT_TRUE(probe.out.contains("sample_rate=8000")) << probe.out.toStdString();
     QFile played(path("played.wav"));

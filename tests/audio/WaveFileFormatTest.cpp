@@ -39,7 +39,7 @@ QByteArray PlainWave(const vl::acm::WaveFormat& f, const QByteArray& data, int f
     return b;
 }
 
-} // namespace
+}   // namespace
 
 class WaveFileFormatTest : public AudioTest {};
 

@@ -81,9 +81,9 @@ protected:
     void toMenuKey(const QString& key)
     {
         answer();
-        promptEnds();                        // greeting
+        promptEnds();   // greeting
         EXPECT_EQ(player.lastNames(), QStringList{"Voice_01.wav"});
-        promptEnds();                        // menu
+        promptEnds();   // menu
         keys(key, 3002);
     }
     // The path the recorder was started on last.
@@ -109,4 +109,4 @@ protected:
     }
 };
 
-} // namespace calltest
+}   // namespace calltest

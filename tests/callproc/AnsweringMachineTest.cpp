@@ -86,7 +86,7 @@ TEST_F(AnsweringMachineTest, MessageCutShortIsKeptAndNotOverwritten)
             seconds << started.secsTo(clock.localNow());
             call->OnThreadMessage(TM_CALL_END, 0);   // line released: no notice of the recorder
         } else {
-            g_env.m_line.nSubState = 1006;          // the caller is gone
+            g_env.m_line.nSubState = 1006;   // the caller is gone
             call->OnThreadMessage(TM_CALL_STEP, 0);
             EXPECT_FALSE(recorder.recording);
             seconds << started.secsTo(clock.localNow());
@@ -118,7 +118,7 @@ struct NumberCase {
     bool stored;
     const char* dialNumber;
 };
-} // namespace
+}   // namespace
 
 class CallbackNumberTest : public AnsweringMachineTest, public ::testing::WithParamInterface<NumberCase> {};
 
@@ -320,7 +320,7 @@ struct NewPasswordCase {
     const char* second;   // nullptr: the first entry is refused
     bool changed;
 };
-} // namespace
+}   // namespace
 
 class NewPasswordTest : public RemoteAccessTest, public ::testing::WithParamInterface<NewPasswordCase> {};
 

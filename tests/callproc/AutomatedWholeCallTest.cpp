@@ -117,7 +117,7 @@ public:
     QString recipient, file;
 };
 
-} // namespace
+}   // namespace
 
 class AutomatedWholeCallTest : public ::testing::Test {
 protected:
@@ -137,8 +137,7 @@ protected:
         datatest::InstallDatabase(home->home());
 
         auto tone = [&](const QString& path, int hz, const char* seconds) {
-            ASSERT_EQ(RunTool("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth", seconds, "sine", QString::number(hz),
-                                  "vol", "0.5"}),
+            ASSERT_EQ(RunTool("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth", seconds, "sine", QString::number(hz), "vol", "0.5"}),
                       0);
         };
         tone(home->path("GreetingWave/Greeting_1.wav"), kGreetingHz, "1");
@@ -231,7 +230,8 @@ protected:
             return true;
         ADD_FAILURE() << "step " << g_env.m_line.nSubState.load() << " line " << g_env.m_line.nLineState.load()
                       << " digits " << g_env.m_line.strDigits.get().toStdString() << "\n"
-                      << dailyLog().right(3000).toStdString() << "\n" << phone->log().right(3000).toStdString();
+                      << dailyLog().right(3000).toStdString() << "\n"
+                      << phone->log().right(3000).toStdString();
         return false;
     }
     // Waits until the prompt `name` has started for the `n`-th time in this call: its touch-tone
@@ -240,7 +240,8 @@ protected:
     {
         if (WaitFor([&] { return dailyLog().count("/" + name) >= n; }, ms))
             return true;
-        ADD_FAILURE() << "no " << name.toStdString() << " #" << n << "\n" << dailyLog().right(3000).toStdString();
+        ADD_FAILURE() << "no " << name.toStdString() << " #" << n << "\n"
+                      << dailyLog().right(3000).toStdString();
         return false;
     }
     QString dailyLog() const
@@ -253,7 +254,8 @@ protected:
         if (WaitFor([&] { return g_env.m_line.nLineState == LINE_IDLE; }, ms))
             return true;
         ADD_FAILURE() << "step " << g_env.m_line.nSubState.load() << " line " << g_env.m_line.nLineState.load() << "\n"
-                      << dailyLog().right(3000).toStdString() << "\n" << phone->log().right(2000).toStdString();
+                      << dailyLog().right(3000).toStdString() << "\n"
+                      << phone->log().right(2000).toStdString();
         return false;
     }
     void post(UINT message, WPARAM wParam = 0) { vl::PostThreadMessage(theApp.m_nCallThreadId, message, wParam, 0); }
@@ -309,17 +311,15 @@ TEST_F(AutomatedWholeCallTest, UnansweredCallLeavesVoiceMail)
     const QString file = home->path("VoiceMail/" + stored[0][1].toString());
     EXPECT_EQ(QFileInfo(file).size(), stored[0][3].toLongLong());
     QString probe;
-    ASSERT_EQ(RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate:stream=duration", "-of",
-                              "default=nw=1", file},
-                  &probe),
+    ASSERT_EQ(RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate:stream=duration", "-of", "default=nw=1", file},
+                      &probe),
               0);
     EXPECT_TRUE(probe.contains("codec_name=gsm_ms")) << probe.toStdString();
     const double seconds = probe.section("duration=", 1).section('\n', 0, 0).toDouble();
     EXPECT_GE(seconds, 2.5) << probe.toStdString();
     EXPECT_NEAR(stored[0][2].toDouble(), seconds, 1.0) << "the row's length is the recording's";
     // The caller's voice is in it.
-    ASSERT_EQ(RunTool("ffmpeg", {"-v", "error", "-y", "-i", file, "-ar", "8000", "-ac", "1", "-c:a", "pcm_s16le",
-                             home->path("decoded.wav")}),
+    ASSERT_EQ(RunTool("ffmpeg", {"-v", "error", "-y", "-i", file, "-ar", "8000", "-ac", "1", "-c:a", "pcm_s16le", home->path("decoded.wav")}),
               0);
     EXPECT_NEAR(ToneHz(PcmOf(home->path("decoded.wav")).mid(1600, 8000)), kVoiceHz, 40);
     // The call is in the call history once, as taken by the answering machine.
@@ -391,7 +391,9 @@ TEST_F(AutomatedWholeCallTest, MessageKeptWhileTheDatabaseFails)
             const QStringList names = QDir(home->path("VoiceMail")).entryList({"*.wav"}, QDir::Files);
             file = names.value(0);
             return !file.isEmpty();
-        }, 8000)) << "the recording starts at the beep";
+        },
+                            8000))
+            << "the recording starts at the beep";
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         phone->command("report y");   // the caller hangs up
         ASSERT_TRUE(waitIdle(8000)) << "the line is freed without waiting for the database";
@@ -542,7 +544,7 @@ public:
     LONG CurrentCallInfoId() const override { return id; }
     LONG id = 0;
 };
-} // namespace
+}   // namespace
 
 // WHEN a notification call is answered and the called party presses a key THEN the message counts
 // as announced by telephone (1) and its voice is played; deleting it asks for the password first.
@@ -639,4 +641,3 @@ TEST_F(StampMailWholeCallTest, BusyFarEndIsNotAnswered)
     EXPECT_EQ(result(), 102);
     EXPECT_TRUE(WaitFor([&] { return notifier.got(TM_CHECK_STAMPMAIL); }, 5000));
 }
-

@@ -197,7 +197,11 @@ public:
 class FakeTimers : public CCallProcessWnd {
 public:
     void SetTimer(UINT id, UINT ms) override { timers[id] = ms; }
-    void KillTimer(UINT id) override { timers.erase(id); killed.push_back(id); }
+    void KillTimer(UINT id) override
+    {
+        timers.erase(id);
+        killed.push_back(id);
+    }
     bool IsTimerSet(UINT id) const override { return timers.count(id) != 0; }
     std::map<UINT, UINT> timers;
     std::vector<UINT> killed;
@@ -335,4 +339,4 @@ protected:
     void exec(const QString& sql, const QVariantList& params = {}) { datatest::Exec(sql, params); }
 };
 
-} // namespace calltest
+}   // namespace calltest

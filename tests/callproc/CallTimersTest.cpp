@@ -10,13 +10,13 @@ struct DigitCase {
     const char* name;
     UINT timer;
     int wanted, ticks;
-    int keyAtTick;        // a key arrives before this tick (0: none)
+    int keyAtTick;   // a key arrives before this tick (0: none)
     const char* keys;
-    int endsAtTick;       // the tick that kills the timer
+    int endsAtTick;   // the tick that kills the timer
     const char* digitsAfter;
 };
 
-} // namespace
+}   // namespace
 
 class DigitTimerTest : public CallThreadTest, public ::testing::WithParamInterface<DigitCase> {};
 
@@ -79,11 +79,11 @@ struct AnswerCase {
     int lineState;
     int ringbackTones;
     int endsAtTick;
-    int step;       // nSubState afterwards (0: unchanged)
+    int step;   // nSubState afterwards (0: unchanged)
     UINT posted;
 };
 
-} // namespace
+}   // namespace
 
 class AnswerTimerTest : public CallThreadTest, public ::testing::WithParamInterface<AnswerCase> {};
 

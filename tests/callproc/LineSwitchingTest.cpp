@@ -19,7 +19,7 @@ struct SwitchCase {
     const char* letters;   // every letter frame sent, '?' the status queries
 };
 
-} // namespace
+}   // namespace
 
 class SwitchLineTest : public CallThreadTest, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -113,11 +113,11 @@ struct SeizeCase {
     const char* protocol;
     const char* version;
     int lineState;
-    const char* letters;      // before the dial
-    int stateAtLastGroup;     // the line state while the last group goes out
+    const char* letters;    // before the dial
+    int stateAtLastGroup;   // the line state while the last group goes out
 };
 
-} // namespace
+}   // namespace
 
 class SeizeTest : public CallThreadTest, public ::testing::WithParamInterface<SeizeCase> {};
 
@@ -206,7 +206,7 @@ struct FlashCase {
     const char* letters;
 };
 
-} // namespace
+}   // namespace
 
 class HookFlashTest : public CallThreadTest, public ::testing::WithParamInterface<FlashCase> {};
 
@@ -280,7 +280,7 @@ struct RestCase {
     const char* letters;
 };
 
-} // namespace
+}   // namespace
 
 class EndCallTest : public CallThreadTest, public ::testing::WithParamInterface<RestCase> {};
 
@@ -329,7 +329,7 @@ public:
     bool sending = true;
 };
 
-} // namespace
+}   // namespace
 
 // WHEN a call ends while a delivery was in progress and an alarm is set THEN the sender is asked
 // to check its queue once and the alarm check runs again; the pending recording is stopped.

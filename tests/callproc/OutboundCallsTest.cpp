@@ -29,7 +29,7 @@ public:
 
 QDateTime At(int y, int m, int d, int h, int min, int s = 0) { return QDateTime(QDate(y, m, d), QTime(h, min, s)); }
 
-} // namespace
+}   // namespace
 
 // ---- the dial frame
 
@@ -38,10 +38,10 @@ struct DialCase {
     const char* name;
     int lineState;
     const char* number;
-    const char* frame;       // the dial frame as the telephone gets it
-    const char* callNumber;  // the number the call record keeps
+    const char* frame;        // the dial frame as the telephone gets it
+    const char* callNumber;   // the number the call record keeps
 };
-} // namespace
+}   // namespace
 
 class DialTextTest : public CallThreadTest, public ::testing::WithParamInterface<DialCase> {};
 
@@ -125,7 +125,7 @@ struct WindowCase {
     bool due;
 };
 const QDateTime kMonday8 = At(2026, 1, 5, 8, 0);   // a Monday
-} // namespace
+}   // namespace
 
 class AlarmWindowTest : public ::testing::TestWithParam<WindowCase> {};
 
@@ -226,10 +226,10 @@ namespace {
 struct DayCase {
     const char* name;
     int dayMode;
-    QDate day;          // the day the checks run (2026-01-05 is a Monday)
-    const char* fires;  // the check that posts the call, "" for none
+    QDate day;           // the day the checks run (2026-01-05 is a Monday)
+    const char* fires;   // the check that posts the call, "" for none
 };
-} // namespace
+}   // namespace
 
 class AlarmDayTest : public AlarmCallTest, public ::testing::WithParamInterface<DayCase> {};
 

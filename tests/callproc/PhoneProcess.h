@@ -91,4 +91,4 @@ private:
     qsizetype m_taken = 0;
 };
 
-} // namespace calltest
+}   // namespace calltest

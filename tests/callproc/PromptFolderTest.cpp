@@ -68,8 +68,7 @@ bool ReadWaveFormat(const QString& path, WaveFormat& out)
     in.setByteOrder(QDataStream::LittleEndian);
     char riff[4], wave[4];
     quint32 size;
-    if (in.readRawData(riff, 4) != 4 || (in >> size, in.readRawData(wave, 4)) != 4
-        || memcmp(riff, "RIFF", 4) != 0 || memcmp(wave, "WAVE", 4) != 0)
+    if (in.readRawData(riff, 4) != 4 || (in >> size, in.readRawData(wave, 4)) != 4 || memcmp(riff, "RIFF", 4) != 0 || memcmp(wave, "WAVE", 4) != 0)
         return false;
     bool haveFormat = false;
     while (!in.atEnd()) {
@@ -116,7 +115,7 @@ std::map<QString, QString> ReadTable(const QString& path)
     return rows;
 }
 
-} // namespace
+}   // namespace
 
 // WHEN any step, count, ordinal, receive time or call-back number is spoken in any language THEN
 // each file it names is in the prompt folder.
@@ -138,9 +137,7 @@ TEST(PromptFolder, HoldsTheSoundsTheDefaultSettingsName)
     app.m_strAppPath = kHome;
     QStringList named;
     for (const SettingKey& key : SettingsCatalogue(app, g_env)) {
-        const bool sound = (key.section == "Ars" && key.key.startsWith("strGreetingFile"))
-            || (key.section == "Tel" && key.key == "strWaveNotifyFile")
-            || (key.section == "Alarm" && key.key.startsWith("strWaveFile"));
+        const bool sound = (key.section == "Ars" && key.key.startsWith("strGreetingFile")) || (key.section == "Tel" && key.key == "strWaveNotifyFile") || (key.section == "Alarm" && key.key.startsWith("strWaveFile"));
         if (sound)
             named << key.defaultValue().toString();
     }
@@ -194,8 +191,7 @@ int RunMakePrompts(const QString& table, const QString& tones, const QString& ho
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(VELMORA_MAKE_PROMPTS, {"--table", table, "--tones", tones, "--voice", "en-us", "--home", home,
-                                   "--work", work, "--stamp", work + "/stamp"});
+    p.start(VELMORA_MAKE_PROMPTS, {"--table", table, "--tones", tones, "--voice", "en-us", "--home", home, "--work", work, "--stamp", work + "/stamp"});
     if (!p.waitForFinished(60000))
         return -1;
     if (output)
@@ -216,7 +212,7 @@ void WriteText(const QString& path, const QString& text)
     f.write(text.toUtf8());
 }
 
-} // namespace
+}   // namespace
 
 // WHEN one text of a table changes and another entry is dropped THEN the next run makes that one
 // file again, the same as a fresh run would, keeps the others and removes the dropped one.

@@ -2,7 +2,6 @@
 // sound, and the remote-listening sequence over real voice-mail rows.
 #include "CallThreadFixture.h"
 
-
 using namespace calltest;
 
 namespace {
@@ -14,7 +13,7 @@ struct MentCase {
     int stepAfter;
 };
 
-} // namespace
+}   // namespace
 
 class PlayMentTest : public CallThreadTest, public ::testing::WithParamInterface<MentCase> {};
 

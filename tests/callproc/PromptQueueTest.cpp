@@ -39,7 +39,7 @@ protected:
     CPromptQueue queue{player, home.path("SysMent")};
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(PromptQueueTest, CallBackNumberQueuesItsDigits)
 {

@@ -12,7 +12,7 @@ constexpr auto Pt = PromptLanguage::Portuguese;
 
 std::string Join(const QStringList& files) { return files.join(' ').toStdString(); }
 
-} // namespace
+}   // namespace
 
 TEST(PromptLanguage, OnlyNineAndTwentyTwoLeaveKorean)
 {
@@ -75,7 +75,12 @@ TEST(MessageOrdinal, KoreanHasItsOwnFamily)
 TEST(ToTwelveHour, MidnightAndNoonAreTwelve)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"00", "12"}, {"01", "01"}, {"11", "11"}, {"12", "12"}, {"13", "01"}, {"23", "11"},
+        {"00", "12"},
+        {"01", "01"},
+        {"11", "11"},
+        {"12", "12"},
+        {"13", "01"},
+        {"23", "11"},
     };
     for (const auto& [hour, twelve] : cases)
         EXPECT_EQ(ToTwelveHour(hour).toStdString(), twelve) << hour;

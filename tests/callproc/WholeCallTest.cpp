@@ -42,7 +42,10 @@ QByteArray WaveData(const QByteArray& file)
 // The main window as the call thread and the telephone thread see it; only what is shown.
 class LockedWindow : public IMainWindow {
 public:
-    void SetPhoneText(const QString& text) override { lock([&] { phoneTexts << text; }); }
+    void SetPhoneText(const QString& text) override
+    {
+        lock([&] { phoneTexts << text; });
+    }
     QString GetPhoneText() const override { return {}; }
     void SetModeText(const QString&) override {}
     void SetMessageCount(int) override {}
@@ -68,7 +71,7 @@ private:
     QStringList phoneTexts;
 };
 
-} // namespace
+}   // namespace
 
 using calltest::PhoneProcess;
 

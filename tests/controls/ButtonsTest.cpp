@@ -50,7 +50,7 @@ protected:
     TestIconButton button;
 };
 
-} // namespace
+}   // namespace
 
 TEST(IconButtonLayout, IconCentredOrAtTopAndPressedShift)
 {
@@ -77,29 +77,27 @@ TEST(IconButtonLayout, IconCentredOrAtTopAndPressedShift)
 TEST(IconButtonHoverState, FollowsPointerWhileActive)
 {
     struct Step {
-        enum { Move, Focus, Capture } what;
+        enum { Move,
+               Focus,
+               Capture } what;
         bool leftDown, over, active;
         bool hover, repaint;
     };
     const std::vector<std::vector<Step>> sequences = {
-        {{Step::Move, false, true, false, false, false}, {Step::Move, false, true, true, true, true},
-         {Step::Move, false, true, true, true, false}, {Step::Move, false, false, true, false, true}},
+        {{Step::Move, false, true, false, false, false}, {Step::Move, false, true, true, true, true}, {Step::Move, false, true, true, true, false}, {Step::Move, false, false, true, false, true}},
         {{Step::Move, true, true, true, false, false}},   // pressed elsewhere and dragged in
-        {{Step::Move, false, true, true, true, true}, {Step::Move, true, false, true, false, true},
-         {Step::Move, true, true, true, false, false}},
-        {{Step::Move, false, true, true, true, true}, {Step::Focus, false, false, false, false, true},
-         {Step::Focus, false, false, false, false, false}},
-        {{Step::Move, false, true, true, true, true}, {Step::Capture, false, false, false, false, true},
-         {Step::Move, false, true, true, true, true}},
+        {{Step::Move, false, true, true, true, true}, {Step::Move, true, false, true, false, true}, {Step::Move, true, true, true, false, false}},
+        {{Step::Move, false, true, true, true, true}, {Step::Focus, false, false, false, false, true}, {Step::Focus, false, false, false, false, false}},
+        {{Step::Move, false, true, true, true, true}, {Step::Capture, false, false, false, false, true}, {Step::Move, false, true, true, true, true}},
     };
     int n = 0;
     for (const auto& sequence : sequences) {
         IconButtonHover hover;
         int i = 0;
         for (const Step& s : sequence) {
-            const bool repaint = s.what == Step::Move    ? hover.OnMouseMove(s.leftDown, s.over, s.active)
-                                 : s.what == Step::Focus ? hover.OnFocusLost()
-                                                         : hover.OnCaptureLost();
+            const bool repaint = s.what == Step::Move ? hover.OnMouseMove(s.leftDown, s.over, s.active)
+                : s.what == Step::Focus               ? hover.OnFocusLost()
+                                                      : hover.OnCaptureLost();
             EXPECT_EQ(repaint, s.repaint) << "sequence " << n << " step " << i;
             EXPECT_EQ(hover.IsHover(), s.hover) << "sequence " << n << " step " << i;
             ++i;
@@ -218,15 +216,14 @@ protected:
     CFlatButton* button = nullptr;
 };
 
-} // namespace
+}   // namespace
 
 TEST(FlatButtonFrameChoice, ByState)
 {
     struct Case {
         bool enabled, pushed, tracking;
         int frame;
-    } cases[] = {{true, false, false, 0}, {true, true, false, 1}, {true, true, true, 1}, {true, false, true, 3},
-                 {false, true, true, 2}, {false, false, false, 2}};
+    } cases[] = {{true, false, false, 0}, {true, true, false, 1}, {true, true, true, 1}, {true, false, true, 3}, {false, true, true, 2}, {false, false, false, 2}};
     for (const Case& c : cases)
         EXPECT_EQ(FlatButtonFrame(c.enabled, c.pushed, c.tracking), c.frame);
 }

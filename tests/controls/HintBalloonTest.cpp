@@ -35,7 +35,7 @@ bool IsRed(QRgb px)
     return qRed(px) - qGreen(px) > 80;
 }
 
-} // namespace
+}   // namespace
 
 // WHEN a text is measured THEN the width counts the widest line ending in a line feed (or the
 // only line), 8 pixels a byte, and every line is 23 pixels high.
@@ -76,8 +76,7 @@ TEST(HintBalloonLayout, BracketedNamesInRed)
         QString text;
         Runs runs;
     } cases[] = {
-        {"ab[#]c", {{{1, 5}, "ab", false}, {{15, 5}, "[", true}, {{22, 5}, "#", true},
-                    {{29, 5}, "]", true}, {{36, 5}, "c", false}}},
+        {"ab[#]c", {{{1, 5}, "ab", false}, {{15, 5}, "[", true}, {{22, 5}, "#", true}, {{29, 5}, "]", true}, {{36, 5}, "c", false}}},
         {"a[b\nc", {{{1, 5}, "a", false}, {{8, 5}, "[", true}, {{15, 5}, "b", true}, {{1, 25}, "c", true}}},
         {"x]y\nz", {{{1, 5}, "x]y", false}, {{1, 25}, "z", false}}},
         {"[a]\nb", {{{1, 5}, "[", true}, {{8, 5}, "a", true}, {{15, 5}, "]", true}, {{1, 25}, "b", false}}},

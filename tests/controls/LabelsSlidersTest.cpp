@@ -34,7 +34,7 @@ bool IsCyan(QRgb px)
     return qRed(px) < 120 && qGreen(px) > 120 && qBlue(px) > 120;
 }
 
-} // namespace
+}   // namespace
 
 TEST(InfoLabel, SplitsAfterFortyBytesOnCharacterBoundary)
 {
@@ -125,7 +125,7 @@ TEST(SliderThumb, OutlineFillAndGripByWidth)
         DrawSliderThumb(img, r, c, frame, k.enabled);
         const int h = k.width / 2;
         EXPECT_EQ(img.pixel(r.left, r.top + 1), Px(frame)) << k.width;
-        EXPECT_EQ(img.pixel(r.left, r.top), 0u) << k.width;   // the corner the outline leaves out
+        EXPECT_EQ(img.pixel(r.left, r.top), 0u) << k.width;                         // the corner the outline leaves out
         EXPECT_EQ(img.pixel(r.left + h - 1, r.bottom - 1), Px(frame)) << k.width;   // the point
         EXPECT_EQ(img.pixel(r.left, r.bottom - 1), 0u) << k.width;                  // outside it
         EXPECT_EQ(img.pixel(r.right - 1, r.top + 10), Px(frame)) << k.width;
@@ -259,7 +259,7 @@ QImage GrabHeader(CHeaderStatic& header)
     return header.grab().toImage();
 }
 
-} // namespace
+}   // namespace
 
 // WHEN a header is wider than tall THEN an etched line runs across its middle, interrupted by
 // the caption's face-coloured box at the left, centre or right as its alignment says.

@@ -31,7 +31,7 @@ protected:
     std::vector<BYTE> block;
 };
 
-} // namespace
+}   // namespace
 
 // WHEN the main window's colours are set THEN the background shows the frame around the plot and
 // a dotted midline in the grid colour (red in the low byte of each colour).
@@ -65,13 +65,22 @@ TEST(ScopeSampleValue, BySampleWidth)
         std::int64_t raw;
         int v;
     } cases[] = {
-        {8, 255, -127}, {8, 0, 128}, {8, 128, 0}, {16, 32767, 128}, {16, -32768, -128},
-        {16, 254, 0},   {16, -300, -1}, {32, 65535 * 3, 3}, {32, -65536, -1}, {24, 70000, 1},
+        {8, 255, -127},
+        {8, 0, 128},
+        {8, 128, 0},
+        {16, 32767, 128},
+        {16, -32768, -128},
+        {16, 254, 0},
+        {16, -300, -1},
+        {32, 65535 * 3, 3},
+        {32, -65536, -1},
+        {24, 70000, 1},
     };
     for (const Case& c : cases) {
         BYTE data[4] = {};
         const auto value = std::int32_t(c.raw);
-        std::memcpy(data, &value, c.bits == 8 ? 1 : c.bits == 16 ? 2 : 4);
+        std::memcpy(data, &value, c.bits == 8 ? 1 : c.bits == 16 ? 2
+                                                                 : 4);
         EXPECT_EQ(CScopePlot::SampleValue(data, 0, c.bits), c.v) << c.bits << " " << c.raw;
     }
 }
@@ -85,8 +94,8 @@ TEST_F(ScopeCtrlTest, TraceScalesSamplesAroundMidline)
         std::vector<BYTE> bytes;
         int y;
     } cases[] = {
-        {16, Samples16(300, 32767), 62},                 // v 128: below the midline
-        {8, std::vector<BYTE>(300, 255), 3},             // v -127: above it
+        {16, Samples16(300, 32767), 62},       // v 128: below the midline
+        {8, std::vector<BYTE>(300, 255), 3},   // v -127: above it
         {8, std::vector<BYTE>(300, 128), 32},
         {16, Samples16(300, -16384), 17},
     };

@@ -64,7 +64,7 @@ struct RecordingSink : ConsoleSink {
     explicit RecordingSink(std::vector<std::pair<QString, int>>* o) : out(o) {}
     void Write(const QString& text, int attribute) override { out->push_back({text, attribute}); }
 };
-} // namespace
+}   // namespace
 
 TEST_F(LogTest, StatusLogAndConsoleOnlyAfterTheConsoleIsOpened)
 {
@@ -78,8 +78,8 @@ TEST_F(LogTest, StatusLogAndConsoleOnlyAfterTheConsoleIsOpened)
     env.WriteStatusLog("before the console");
     EXPECT_FALSE(QFile::exists(home->path("Log/VLDStatus.log")));
 
-    ASSERT_TRUE(env.CreateConsole());   // the Log folder does not exist yet: it is made
-    EXPECT_FALSE(env.CreateConsole());  // once only
+    ASSERT_TRUE(env.CreateConsole());    // the Log folder does not exist yet: it is made
+    EXPECT_FALSE(env.CreateConsole());   // once only
     env.WriteStatusLog("START - [ALARM]");
     env.WriteStatusLog("step");
     env.WriteStatusLog("END - [CALL PROCESSING]");
@@ -87,7 +87,8 @@ TEST_F(LogTest, StatusLogAndConsoleOnlyAfterTheConsoleIsOpened)
     const QString stamp = "2026/03/04 10:00:00  ";
     EXPECT_EQ(velmora::test::readFile(home->path("Log/VLDStatus.log")),
               (stamp + "\r\nSTART - [ALARM]\r\n" + stamp + "step\r\n" + stamp + "END - [CALL PROCESSING]\r\n\r\n" +
-               stamp + QString(255, 'z') + "\r\n").toUtf8());
+               stamp + QString(255, 'z') + "\r\n")
+                  .toUtf8());
     ASSERT_GE(console.size(), 3u);
     EXPECT_EQ(console[0], std::make_pair(QString("Console created!\n"), 10));
     EXPECT_EQ(console[1], std::make_pair(stamp, 12));

@@ -79,7 +79,7 @@ struct InstalledTree {
     }
 };
 
-} // namespace
+}   // namespace
 
 // WHEN the programs run from the build tree's home THEN that is their home; WHEN they are installed
 // THEN each user gets a home under the XDG data folder, and VELMORA_HOME still names another.

@@ -22,38 +22,87 @@ std::vector<Expected> expectedDefaults()
 {
     std::vector<Expected> e = {
         {"", "Language", 18},
-        {"Run", "nModel", 0}, {"Run", "nRecordMode", 0}, {"Run", "nPlayMode", 2},
-        {"Run", "BranchCode", "000001"}, {"Run", "nPartialRec", 0}, {"Run", "nAutoUpdate", 1},
-        {"Recording", "nPortNo", 0}, {"Recording", "fRecWindow", 1}, {"Recording", "fAutomatic", 1},
-        {"Recording", "fAutomaticRun", 0}, {"Recording", "fStatusWindow", 0}, {"Recording", "fCustomerWindow", 0},
-        {"User", "strEmail", ""}, {"User", "fIButton", 0}, {"User", "strBrowser", "explorer"}, {"User", "strSite", ""},
+        {"Run", "nModel", 0},
+        {"Run", "nRecordMode", 0},
+        {"Run", "nPlayMode", 2},
+        {"Run", "BranchCode", "000001"},
+        {"Run", "nPartialRec", 0},
+        {"Run", "nAutoUpdate", 1},
+        {"Recording", "nPortNo", 0},
+        {"Recording", "fRecWindow", 1},
+        {"Recording", "fAutomatic", 1},
+        {"Recording", "fAutomaticRun", 0},
+        {"Recording", "fStatusWindow", 0},
+        {"Recording", "fCustomerWindow", 0},
+        {"User", "strEmail", ""},
+        {"User", "fIButton", 0},
+        {"User", "strBrowser", "explorer"},
+        {"User", "strSite", ""},
         {"SERVER", "bServerType", 0},
-        {"Email", "fESMTPUse", 0}, {"Email", "MailServer", "POP3"}, {"Email", "POP3Addr", ""},
-        {"Email", "POP3Id", ""}, {"Email", "POP3Pwd", ""}, {"Email", "SMTPAddr", ""}, {"Email", "ESMTPId", ""},
+        {"Email", "fESMTPUse", 0},
+        {"Email", "MailServer", "POP3"},
+        {"Email", "POP3Addr", ""},
+        {"Email", "POP3Id", ""},
+        {"Email", "POP3Pwd", ""},
+        {"Email", "SMTPAddr", ""},
+        {"Email", "ESMTPId", ""},
         {"Email", "ESMTPPwd", ""},
-        {"Wave", "nCodec", 1}, {"Wave", "fUseBkCompression", 1}, {"Wave", "strWavePath", "$HOME/Database/Wave"},
-        {"Wave", "strVoiceMailPath", "$HOME/VoiceMail"}, {"Wave", "fRemoveWave", 1}, {"Wave", "fUseRecorder", 0},
-        {"Wave", "nAutoDeleteMonth", 1}, {"Wave", "nRecSec", 5}, {"Wave", "fAutoRemove", 0},
-        {"Ars", "fMonitorAlarm", 0}, {"Ars", "fEmailAlarm", 0}, {"Ars", "fHeadsetAlarm", 0}, {"Ars", "fCallAlarm", 0},
-        {"Ars", "nRingCount", 15}, {"Ars", "strEmailID", ""}, {"Ars", "strPasswd", "7394"},
+        {"Wave", "nCodec", 1},
+        {"Wave", "fUseBkCompression", 1},
+        {"Wave", "strWavePath", "$HOME/Database/Wave"},
+        {"Wave", "strVoiceMailPath", "$HOME/VoiceMail"},
+        {"Wave", "fRemoveWave", 1},
+        {"Wave", "fUseRecorder", 0},
+        {"Wave", "nAutoDeleteMonth", 1},
+        {"Wave", "nRecSec", 5},
+        {"Wave", "fAutoRemove", 0},
+        {"Ars", "fMonitorAlarm", 0},
+        {"Ars", "fEmailAlarm", 0},
+        {"Ars", "fHeadsetAlarm", 0},
+        {"Ars", "fCallAlarm", 0},
+        {"Ars", "nRingCount", 15},
+        {"Ars", "strEmailID", ""},
+        {"Ars", "strPasswd", "7394"},
         {"Ars", "strAlarmTelno", ""},
         {"Ars", "strGreetingFile0", "$HOME/GreetingWave/Greeting_1.wav"},
         {"Ars", "strGreetingFile1", "$HOME/GreetingWave/Greeting_2.wav"},
         {"Ars", "strGreetingFile2", "$HOME/GreetingWave/Greeting_3.wav"},
         {"Ars", "strGreetingFile3", "$HOME/GreetingWave/Greeting_4.wav"},
         {"Ars", "strGreetingFile4", "$HOME/GreetingWave/Greeting_5.wav"},
-        {"Ars", "nGreetingFile", 0}, {"Ars", "nAlarmOpt", 0}, {"Ars", "bUseArs", 1}, {"Ars", "nUseToneDetect", 0},
-        {"Tel", "fAutocall", 0}, {"Tel", "fMonitoNotify", 0}, {"Tel", "fSoundNotify", 0}, {"Tel", "fTelNotify", 0},
-        {"Tel", "fHoofreshtime", 500}, {"Tel", "fRingcount", 10}, {"Tel", "strPrfix", ""}, {"Tel", "strLocalNo", "02"},
-        {"Tel", "strPullno", ""}, {"Tel", "strTransferNo", ""},
-        {"Tel", "strWaveNotifyFile", "$HOME/RingWave/RingIn.wav"}, {"Tel", "nPrefix", 1}, {"Tel", "nFwdCancel", 1},
-        {"Tel", "nDTMFGain", 64}, {"Tel", "bUseDefault", 1},
-        {"Vol", "nMainVol", 9}, {"Vol", "nMailVol", 9}, {"Vol", "nMainMicVol", 9}, {"Vol", "nMailMicVol", 9},
-        {"VelmoraFTP", "strLogPath", "$HOME/Log"}, {"VelmoraFTP", "strServerIPAddress", ""},
-        {"VelmoraFTP", "strServerIPAddressSecondary", ""}, {"VelmoraFTP", "nServerPortNo", 55555},
-        {"VelmoraFTP", "nCenterPortNo", 55556}, {"VelmoraFTP", "fSavePassword", 0}, {"VelmoraFTP", "fAutoLogin", 0},
-        {"VelmoraFTP", "strUsername", "DRAV"}, {"VelmoraFTP", "strPassword", "KZWP"},
-        {"Settings", "FileNameElement", ""}, {"Settings", "playdevice", ""},
+        {"Ars", "nGreetingFile", 0},
+        {"Ars", "nAlarmOpt", 0},
+        {"Ars", "bUseArs", 1},
+        {"Ars", "nUseToneDetect", 0},
+        {"Tel", "fAutocall", 0},
+        {"Tel", "fMonitoNotify", 0},
+        {"Tel", "fSoundNotify", 0},
+        {"Tel", "fTelNotify", 0},
+        {"Tel", "fHoofreshtime", 500},
+        {"Tel", "fRingcount", 10},
+        {"Tel", "strPrfix", ""},
+        {"Tel", "strLocalNo", "02"},
+        {"Tel", "strPullno", ""},
+        {"Tel", "strTransferNo", ""},
+        {"Tel", "strWaveNotifyFile", "$HOME/RingWave/RingIn.wav"},
+        {"Tel", "nPrefix", 1},
+        {"Tel", "nFwdCancel", 1},
+        {"Tel", "nDTMFGain", 64},
+        {"Tel", "bUseDefault", 1},
+        {"Vol", "nMainVol", 9},
+        {"Vol", "nMailVol", 9},
+        {"Vol", "nMainMicVol", 9},
+        {"Vol", "nMailMicVol", 9},
+        {"VelmoraFTP", "strLogPath", "$HOME/Log"},
+        {"VelmoraFTP", "strServerIPAddress", ""},
+        {"VelmoraFTP", "strServerIPAddressSecondary", ""},
+        {"VelmoraFTP", "nServerPortNo", 55555},
+        {"VelmoraFTP", "nCenterPortNo", 55556},
+        {"VelmoraFTP", "fSavePassword", 0},
+        {"VelmoraFTP", "fAutoLogin", 0},
+        {"VelmoraFTP", "strUsername", "DRAV"},
+        {"VelmoraFTP", "strPassword", "KZWP"},
+        {"Settings", "FileNameElement", ""},
+        {"Settings", "playdevice", ""},
     };
     static const char* const alarmKeys[] = {"wMsgType", "wDayMode", "fSentSet", "fIsSend", "strDialNo", "strWaveFile",
                                             "uSendDate"};
@@ -88,7 +137,7 @@ std::map<QString, const SettingKey*> byName(const std::vector<SettingKey>& catal
     return m;
 }
 
-} // namespace
+}   // namespace
 
 class SettingsTest : public CoreTest {};
 
@@ -222,9 +271,9 @@ TEST_F(SettingsTest, SecretsAreProtectedUnderTheSecretServiceKey)
 TEST_F(SettingsTest, StoredValuesAreTakenAsThePlatformNeeds)
 {
     vl::Profile& profile = vl::Profile::user();
-    profile.WriteProfileString("Wave", "strWavePath", "Recordings");                // not absolute
-    profile.WriteProfileString("Email", "POP3Id", QString(30, 'u'));                 // too wide for its field
-    profile.WriteProfileString("Email", "ESMTPPwd", "a-clear-password-of-28-chars");  // clear, by hand, long
+    profile.WriteProfileString("Wave", "strWavePath", "Recordings");                   // not absolute
+    profile.WriteProfileString("Email", "POP3Id", QString(30, 'u'));                   // too wide for its field
+    profile.WriteProfileString("Email", "ESMTPPwd", "a-clear-password-of-28-chars");   // clear, by hand, long
     profile.Sync();
     CVelmoraApp app;
     app.m_strAppPath = home->home();

@@ -40,13 +40,33 @@ public:
     }
 
     void SetSelectedElements(CVelmoraApp&, const QString&) override { calls << "SetSelectedElements"; }
-    std::optional<DWORD> ReadWaveSequence(CVelmoraApp&) override { calls << "ReadWaveSequence"; return 42; }
-    bool InitSockets() override { calls << "InitSockets"; return socketsOk; }
+    std::optional<DWORD> ReadWaveSequence(CVelmoraApp&) override
+    {
+        calls << "ReadWaveSequence";
+        return 42;
+    }
+    bool InitSockets() override
+    {
+        calls << "InitSockets";
+        return socketsOk;
+    }
     void AutoRemoveOldData(CVelmoraApp&) override { calls << "AutoRemoveOldData"; }
     void RegisterSearchTemplate(CVelmoraApp&) override { calls << "RegisterSearchTemplate"; }
-    std::optional<QStringList> WaveOutDeviceNames() override { calls << "WaveOutDeviceNames"; return outNames; }
-    std::optional<QStringList> WaveInDeviceNames() override { calls << "WaveInDeviceNames"; return inNames; }
-    std::optional<bool> CodecTest(int codec) override { calls << QString("CodecTest %1").arg(codec); return codecOk; }
+    std::optional<QStringList> WaveOutDeviceNames() override
+    {
+        calls << "WaveOutDeviceNames";
+        return outNames;
+    }
+    std::optional<QStringList> WaveInDeviceNames() override
+    {
+        calls << "WaveInDeviceNames";
+        return inNames;
+    }
+    std::optional<bool> CodecTest(int codec) override
+    {
+        calls << QString("CodecTest %1").arg(codec);
+        return codecOk;
+    }
     void LoadElementTable(CVelmoraApp&) override { calls << "LoadElementTable"; }
     void FreeElementTable(CVelmoraApp&) override { calls << "FreeElementTable"; }
     QSize ScreenSize() override { return {1024, 768}; }
@@ -58,13 +78,25 @@ public:
         return true;
     }
     void DestroyMainWindow(CVelmoraApp&) override { calls << "DestroyMainWindow"; }
-    DWORD StartCallThread(CVelmoraApp&) override { calls << "StartCallThread"; return callThread.threadId(); }
+    DWORD StartCallThread(CVelmoraApp&) override
+    {
+        calls << "StartCallThread";
+        return callThread.threadId();
+    }
     void StopCallThread(CVelmoraApp&) override { calls << "StopCallThread"; }
-    std::optional<bool> OpenTelephone(CVelmoraApp&) override { calls << "OpenTelephone"; return telephoneOk; }
+    std::optional<bool> OpenTelephone(CVelmoraApp&) override
+    {
+        calls << "OpenTelephone";
+        return telephoneOk;
+    }
     void SendDtmfGain(CVelmoraApp&, int gain) override { calls << QString("SendDtmfGain %1").arg(gain); }
     void StartOpenRetryTimer(CVelmoraApp&) override { calls << "StartOpenRetryTimer"; }
     void CloseTelephone(CVelmoraApp&) override { calls << "CloseTelephone"; }
-    bool CanStartNotifierThread() override { calls << "NotifierThread"; return notifierOk; }
+    bool CanStartNotifierThread() override
+    {
+        calls << "NotifierThread";
+        return notifierOk;
+    }
     void OnNotifierMessage(CVelmoraApp&, UINT message, WPARAM, LPARAM) override
     {
         if (message == TM_CHECK_VOICEMAIL)
@@ -79,7 +111,7 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
 class StartupTest : public CoreTest {
 protected:
@@ -108,11 +140,7 @@ TEST_F(StartupTest, StepsRunInOrderAndShutdownUndoesThem)
         CVelmoraApp app;
         ASSERT_TRUE(app.InitInstance({}, services));
         EXPECT_FALSE(app.EndedEarly());
-        EXPECT_EQ(services.calls, QStringList({"SetSelectedElements", "ReadWaveSequence", "InitSockets",
-                                               "AutoRemoveOldData", "RegisterSearchTemplate", "WaveOutDeviceNames",
-                                               "WaveInDeviceNames", "CodecTest 1", "LoadElementTable",
-                                               "CreateMainWindow", "StartCallThread", "OpenTelephone",
-                                               "SendDtmfGain 70", "NotifierThread", "OpenLiveAudio 0"}));
+        EXPECT_EQ(services.calls, QStringList({"SetSelectedElements", "ReadWaveSequence", "InitSockets", "AutoRemoveOldData", "RegisterSearchTemplate", "WaveOutDeviceNames", "WaveInDeviceNames", "CodecTest 1", "LoadElementTable", "CreateMainWindow", "StartCallThread", "OpenTelephone", "SendDtmfGain 70", "NotifierThread", "OpenLiveAudio 0"}));
         EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join('\n'));
         EXPECT_EQ(app.m_dwWaveSequence.load(), 42u);
         EXPECT_EQ(app.m_strAppPath.get(), home->home());
@@ -151,8 +179,8 @@ struct FailureCase {
     const char* name;
     std::function<void(FakeServices&)> arrange;
     BOOL result;
-    unsigned messageId;         // 0: none
-    const char* lastCall;       // the last step that ran
+    unsigned messageId;     // 0: none
+    const char* lastCall;   // the last step that ran
 };
 
 class StartupFailureTest : public StartupTest, public ::testing::WithParamInterface<FailureCase> {};

@@ -5,7 +5,7 @@ namespace {
 
 const vl::db::ConnectInfo kSource{"VelmoraID", "Admin", "KZWP"};
 
-} // namespace
+}   // namespace
 
 // WHEN rows are read in blocks THEN every value comes as the UTF-8 text the database holds (NULL
 // empty), across blocks, and a bound date-time selects exactly the rows Qt SQL's binding of the

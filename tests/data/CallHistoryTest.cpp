@@ -26,7 +26,7 @@ void expectCleared()
     EXPECT_TRUE(g_env.m_call.strName.get().isEmpty());
     EXPECT_EQ(g_env.m_call.nCallFlag, 1);
 }
-} // namespace
+}   // namespace
 
 // Outgoing calls: who placed them, as read back by the viewer's query with real dates.
 TEST_F(DataTest, OutgoingCallsGoToDialbook)
@@ -120,4 +120,3 @@ TEST_F(DataTest, CallHistoryKeptUntilTheDatabaseAnswers)
     EXPECT_EQ(r[0][1].toInt(), 3);
     EXPECT_TRUE(todaysLog().contains("WriteCallHistory: written after")) << todaysLog().toStdString();
 }
-

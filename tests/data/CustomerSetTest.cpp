@@ -73,11 +73,11 @@ TEST_F(DataTest, LookupNameByNumber)
 {
     CCustomerSet set;
     const QString sixty = QString(60, QChar(0xAC00));
-    set.AddCustomer("separators", "", "");            // 2: every number empty
+    set.AddCustomer("separators", "", "");   // 2: every number empty
     exec("UPDATE Customer SET Phone = '---', Mobile = '', HomePhone = '()' WHERE CustomerID = 2");
     const LONG first = set.AddCustomer("first", "", "");
     exec("UPDATE Customer SET Mobile = '(02)1234567' WHERE CustomerID = ?", {first});
-    set.AddCustomer("second", "", "02 123 4567");    // same digits, later key
+    set.AddCustomer("second", "", "02 123 4567");   // same digits, later key
     set.AddCustomer(sixty, "", "010-9999-0000");
     const LONG home = set.AddCustomer("home", "", "");
     exec("UPDATE Customer SET HomePhone = '+82 (51) 777-8888 ext' WHERE CustomerID = ?", {home});

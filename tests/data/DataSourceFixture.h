@@ -23,7 +23,7 @@ namespace datatest {
 // The tests' own PostgreSQL server (scripts/pg-test-server.sh) when VELMORA_TEST_PG names its state
 // file: the data-layer and viewer tests run once on each engine.
 struct TestServer {
-    QString host;       // the socket's folder
+    QString host;   // the socket's folder
     QString port;
     QString passFile;   // the log-in Admin's password
 };
@@ -64,8 +64,7 @@ inline std::optional<QString> ServerSql(const QString& sql, const QString& datab
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PGPASSFILE", s.passFile);
     psql.setProcessEnvironment(env);
-    psql.start("psql", {"-X", "-q", "-w", "-At", "-v", "ON_ERROR_STOP=1", "-h", s.host, "-p", s.port, "-U", "Admin",
-                        "-d", database, "-c", sql});
+    psql.start("psql", {"-X", "-q", "-w", "-At", "-v", "ON_ERROR_STOP=1", "-h", s.host, "-p", s.port, "-U", "Admin", "-d", database, "-c", sql});
     if (!psql.waitForFinished(60000) || psql.exitCode() != 0) {
         ADD_FAILURE() << sql.toStdString() << ": " << psql.readAllStandardError().toStdString();
         return std::nullopt;
@@ -186,4 +185,4 @@ inline void Exec(const QString& sql, const QVariantList& params = {})
     ASSERT_TRUE(db.Execute(sql, params)) << db.LastError().toStdString();
 }
 
-} // namespace datatest
+}   // namespace datatest

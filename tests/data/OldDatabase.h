@@ -71,4 +71,4 @@ inline void MakeOldDatabase(const QString& home)
     Sqlite(db, QString::fromUtf8(schema.readAll()) + QString::fromUtf8(kOldRows));
 }
 
-} // namespace datatest
+}   // namespace datatest

@@ -127,7 +127,7 @@ struct Progress : IPurgeProgress {
     void Start(int n, const QString& d) override { *count = n, *date = d; }
     void SetPos(int p) override { positions->append(p); }
 };
-} // namespace
+}   // namespace
 
 // WHEN the start-up clean-up runs THEN it removes the old rows whose recording this desk holds,
 // with their files; rows of other desks sharing the database (files elsewhere, or named in
@@ -150,12 +150,12 @@ TEST_F(DataTest, OldRecordingsCleanUp)
         const char* date;
         QString file;
     } rowsIn[] = {
-        {"20261017", day + "00000001.wav"},                        // 1: deleted with its .bak
-        {"20261001", home->path("VoiceMail/00000002.wav")},         // 2: deleted
-        {"20260901", day + "00000003.wav"},                        // 3: not here, another desk's
-        {"20260801", outside},                                    // 4: another desk's folder
-        {"20260701", day + "../../Elsewhere/keep.wav"},            // 5: outside, logged
-        {"20261018", day + "00000005.wav"},                        // 6: not old enough
+        {"20261017", day + "00000001.wav"},                   // 1: deleted with its .bak
+        {"20261001", home->path("VoiceMail/00000002.wav")},   // 2: deleted
+        {"20260901", day + "00000003.wav"},                   // 3: not here, another desk's
+        {"20260801", outside},                                // 4: another desk's folder
+        {"20260701", day + "../../Elsewhere/keep.wav"},       // 5: outside, logged
+        {"20261018", day + "00000005.wav"},                   // 6: not old enough
     };
     for (const auto& r : rowsIn)
         exec("INSERT INTO CallInfo (StartDate, WaveFile) VALUES (?, ?)", {r.date, r.file});

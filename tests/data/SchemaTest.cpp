@@ -25,7 +25,7 @@ QStringList sqliteSchema(const QByteArray& query)
     return QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
-} // namespace
+}   // namespace
 
 // WHEN the server's database is made from schema-pg.sql THEN it has the tables and views of
 // schema.sql with the same columns in the same order, so the record sets that bind by position

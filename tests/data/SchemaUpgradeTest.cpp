@@ -33,8 +33,7 @@ QString rowsOf(const QString& db, const QMap<QString, QString>& columns = {}, co
         if (leftOut.contains(table))
             continue;
         out += "-- " + table + "\n";
-        out += Sqlite(db, QStringLiteral(".mode quote\nSELECT %1 FROM \"%2\" ORDER BY rowid;\n")
-                              .arg(columns.value(table, "*"), table));
+        out += Sqlite(db, QStringLiteral(".mode quote\nSELECT %1 FROM \"%2\" ORDER BY rowid;\n").arg(columns.value(table, "*"), table));
     }
     return out;
 }
@@ -63,7 +62,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 // WHEN the installation script finds a database of the first release THEN it brings it to the
 // schema of a fresh installation with every row and value kept (a call's new key is the rowid it

@@ -26,7 +26,7 @@ QStringList finish(QProcess& desk)
     return QString::fromUtf8(desk.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
-} // namespace
+}   // namespace
 
 // WHEN two desks, each its own program with its own home, make 200 calls each at the same time
 // on one database THEN the 400 recordings have 400 different numbers and all 400 call-history

@@ -29,7 +29,7 @@ QByteArray Fsk(const QByteArray& params, char type = '1')
 
 QByteArray Param(int type, const QByteArray& value) { return QByteArray(1, char(type)) + char(value.size()) + value; }
 
-} // namespace
+}   // namespace
 
 class CallerIdTest : public DeviceTest {
 protected:
@@ -66,8 +66,7 @@ TEST_F(CallerIdTest, SplitMessageDecodedOnceComplete)
 TEST_F(CallerIdTest, ReasonTexts)
 {
     const std::vector<std::pair<char, QString>> rows = {
-        {'O', QString::fromUtf8("발신번호수집불가")}, {'P', QString::fromUtf8("발신정보표시방지")},
-        {'C', QString::fromUtf8("공중전화")}, {'X', "UnKnown data"}};
+        {'O', QString::fromUtf8("발신번호수집불가")}, {'P', QString::fromUtf8("발신정보표시방지")}, {'C', QString::fromUtf8("공중전화")}, {'X', "UnKnown data"}};
     for (auto [reason, text] : rows) {
         report.m_strName = QString();
         Fsk5(Fsk(Param(4, QByteArray(1, reason))));

@@ -47,12 +47,27 @@ class FakeMainWindow : public IMainWindow {
 public:
     void SetPhoneText(const QString&) override {}
     QString GetPhoneText() const override { return {}; }
-    void SetModeText(const QString& text) override { add([&] { modeTexts.push_back(text); }); }
+    void SetModeText(const QString& text) override
+    {
+        add([&] { modeTexts.push_back(text); });
+    }
     void SetMessageCount(int) override {}
-    void OnCallerID(const QString& d, const QString& n, const QString& m) override { add([&] { callers.push_back({d, n, m}); }); }
-    void PostCommand(UINT id) override { add([&] { commands.push_back(id); }); }
-    void SendCommand(UINT id) override { add([&] { commands.push_back(id); }); }
-    void PostWindowMessage(UINT message, WPARAM w, LPARAM) override { add([&] { windowMessages.push_back({message, w}); }); }
+    void OnCallerID(const QString& d, const QString& n, const QString& m) override
+    {
+        add([&] { callers.push_back({d, n, m}); });
+    }
+    void PostCommand(UINT id) override
+    {
+        add([&] { commands.push_back(id); });
+    }
+    void SendCommand(UINT id) override
+    {
+        add([&] { commands.push_back(id); });
+    }
+    void PostWindowMessage(UINT message, WPARAM w, LPARAM) override
+    {
+        add([&] { windowMessages.push_back({message, w}); });
+    }
     void SetTimer(UINT, UINT) override {}
     void KillTimer(UINT) override {}
 
@@ -248,7 +263,8 @@ public:
     }
     ~InProcessPhone()
     {
-        QMetaObject::invokeMethod(m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
         delete m_context;
@@ -267,4 +283,4 @@ private:
     bool m_listening = false;
 };
 
-} // namespace devtest
+}   // namespace devtest

@@ -200,7 +200,7 @@ namespace {
 struct NullSink : ConsoleSink {
     void Write(const QString&, int) override {}
 };
-} // namespace
+}   // namespace
 
 // WHEN the caller keys in a password THEN neither the daily log nor the status log holds its
 // digits; outside such calls the report text is logged as it came.
@@ -211,7 +211,7 @@ TEST_F(InterpreterTest, KeyedDigitsOfARemoteCallReachNoLog)
     const QString day = vl::currentClock().localNow().toString("yyyy-MM-dd");
     auto logs = [&] {
         return velmora::test::readFile(home->path("Log/VLD_" + day + ".log")) +
-               velmora::test::readFile(home->path("Log/VLDStatus.log"));
+            velmora::test::readFile(home->path("Log/VLDStatus.log"));
     };
     for (int state : {LINE_ARS, LINE_NOTIFY}) {
         g_env.m_line.nLineState = state;

@@ -27,7 +27,7 @@ QByteArray QueryPayload(const char* letters9, char gain, const char* kqu, const 
     return p;
 }
 
-} // namespace
+}   // namespace
 
 class FramesTest : public DeviceTest {};
 
@@ -88,7 +88,11 @@ TEST_F(FramesTest, FramesPerProtocolVersion)
 TEST_F(FramesTest, VersionGivesProtocol)
 {
     const std::vector<std::pair<const char*, const char*>> rows = {
-        {"VLMR0802", "3.0"}, {"vlmr0804-rev2", "3.1"}, {"VLMR0503", "1.0"}, {"VLMR0301", "1.0"}, {"", "1.0"},
+        {"VLMR0802", "3.0"},
+        {"vlmr0804-rev2", "3.1"},
+        {"VLMR0503", "1.0"},
+        {"VLMR0301", "1.0"},
+        {"", "1.0"},
     };
     for (auto [version, protocol] : rows) {
         g_env.m_strProtocolVer = QStringLiteral("1.0");

@@ -70,7 +70,7 @@ std::vector<std::uint8_t> SpandspMessage(const std::string& dateTime, const std:
     return {};
 }
 
-} // namespace
+}   // namespace
 
 class SpandspCallerIdTest : public DeviceTest {};
 

@@ -66,7 +66,7 @@ QStringList ReceivedLetters(const QString& log)
     return letters;
 }
 
-} // namespace
+}   // namespace
 
 class TwoProcessTest : public DeviceTest {};
 

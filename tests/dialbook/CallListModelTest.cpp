@@ -103,8 +103,7 @@ protected:
                                          "DialedNo, '', Name, CallUser FROM QryDialbook");
         std::vector<Full> out;
         for (const QVariantList& r : all) {
-            Full f{r[0].toLongLong(), r[1].toDateTime(), r[2].toDateTime(), r[3].toInt(), r[4].toInt(), r[5].toString(),
-                   {}, {}, -1};
+            Full f{r[0].toLongLong(), r[1].toDateTime(), r[2].toDateTime(), r[3].toInt(), r[4].toInt(), r[5].toString(), {}, {}, -1};
             f.name = incoming && f.customerId == 0 ? r[6].toString() : r[7].toString();
             if (incoming)
                 f.flag = r[8].toInt();
@@ -117,7 +116,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 // WHEN a list is read a few rows at a time THEN for every period and every way of sorting it,
 // with and without Ctrl, it shows the same calls in the same order, with the same totals and the

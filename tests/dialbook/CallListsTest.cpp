@@ -40,7 +40,8 @@ public:
     }
     ~MainProgramWindow()
     {
-        QMetaObject::invokeMethod(&m_anchor, [this] { m_window.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_anchor, [this] { m_window.reset(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -64,7 +65,7 @@ QByteArray field(const QByteArray& record, int offset, int size) { return record
 
 QByteArray padded(const QByteArray& text, int size) { return text + QByteArray(size - text.size(), '\0'); }
 
-} // namespace
+}   // namespace
 
 // WHEN incoming calls of a period are listed THEN they come newest first with the call result, the
 // customer's name for a known caller and the caller's own name otherwise, dates and times in the
@@ -91,12 +92,9 @@ TEST_F(CallListTest, IncomingCallsOfAPeriodWithTotals)
     EXPECT_EQ(view->columnWidth(1), 150);
 
     ASSERT_EQ(view->GetItemCount(), 3);
-    EXPECT_EQ(rowTexts(view, 0), QStringList({"ARS응답", "홍길동", "0315550199", "2026-03-14", "10 : 00 : 00",
-                                              "11 : 00 : 10", "1:00:10", "0"}));
-    EXPECT_EQ(rowTexts(view, 1), QStringList({"통화", "김철수", "025550101", "2026-03-14", "09 : 26 : 53",
-                                              "09 : 28 : 08", "0:01:15", QString::number(kim)}));
-    EXPECT_EQ(rowTexts(view, 2), QStringList({"", "unknown flag", "0009", "2026-03-14", "08 : 00 : 00",
-                                              "08 : 00 : 05", "0:00:05", "0"}));
+    EXPECT_EQ(rowTexts(view, 0), QStringList({"ARS응답", "홍길동", "0315550199", "2026-03-14", "10 : 00 : 00", "11 : 00 : 10", "1:00:10", "0"}));
+    EXPECT_EQ(rowTexts(view, 1), QStringList({"통화", "김철수", "025550101", "2026-03-14", "09 : 26 : 53", "09 : 28 : 08", "0:01:15", QString::number(kim)}));
+    EXPECT_EQ(rowTexts(view, 2), QStringList({"", "unknown flag", "0009", "2026-03-14", "08 : 00 : 00", "08 : 00 : 05", "0:00:05", "0"}));
     EXPECT_FALSE(cell(view, 0, 0, Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_FALSE(cell(view, 2, 0, Qt::DecorationRole).isValid()) << "no image outside the five results";
     EXPECT_EQ(cell(view, 1, 3, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
@@ -132,8 +130,7 @@ TEST_F(CallListTest, OutgoingCallsKeepTheirKeyThroughSortingAndDeletion)
     EXPECT_EQ(header(view, 7), "통화종류");
     EXPECT_TRUE(view->isColumnHidden(8));
     ASSERT_EQ(view->GetItemCount(), 3);
-    EXPECT_EQ(rowTexts(view, 2), QStringList({"통화", "이영희", "010-1234-5678", "2026-03-14", "09 : 00 : 00",
-                                              "09 : 00 : 30", "0:00:30", "USER", QString::number(lee)}));
+    EXPECT_EQ(rowTexts(view, 2), QStringList({"통화", "이영희", "010-1234-5678", "2026-03-14", "09 : 00 : 00", "09 : 00 : 30", "0:00:30", "USER", QString::number(lee)}));
     EXPECT_EQ(rowTexts(view, 1)[7], "ARS");
     EXPECT_EQ(view->GetItemData(0), third);
     EXPECT_EQ(countText(), "3");
@@ -432,10 +429,8 @@ TEST_F(CallListTest, OlderDatabaseIsNamedAndListedOnceUpgraded)
     CCallListView* view = showCalls(1, from, from.addDays(2));
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->GetItemCount(), 4);
-    EXPECT_EQ(rowTexts(view, 0), QStringList({"통화못함", "", "0109999", "2026-01-03", "12 : 30 : 00", "12 : 40 : 00",
-                                              "0:10:00", "0"}));
-    EXPECT_EQ(rowTexts(view, 3), QStringList({"통화", "김철수", "02-123-4567", "2026-01-02", "10 : 00 : 00",
-                                              "10 : 01 : 00", "0:01:00", "2"}));
+    EXPECT_EQ(rowTexts(view, 0), QStringList({"통화못함", "", "0109999", "2026-01-03", "12 : 30 : 00", "12 : 40 : 00", "0:10:00", "0"}));
+    EXPECT_EQ(rowTexts(view, 3), QStringList({"통화", "김철수", "02-123-4567", "2026-01-02", "10 : 00 : 00", "10 : 01 : 00", "0:01:00", "2"}));
     EXPECT_EQ(countText(), "4");
     EXPECT_EQ(totalText(), "    0:13:00");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();

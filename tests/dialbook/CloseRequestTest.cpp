@@ -28,7 +28,7 @@ void RunMainProgramShutdown(const QString& home, int language)
     vl::strings::SelectBuiltinTable(vl::strings::Table::Dialbook);
 }
 
-} // namespace
+}   // namespace
 
 // WHEN the main program ends while the viewer shows either list, in any of the languages
 // THEN its quit request reaches the viewer's window under the title the viewer has.
@@ -73,7 +73,8 @@ TEST_F(DialbookTest, ViewerProgramEndsWhenTheMainProgramEnds)
     ASSERT_TRUE(waitFor([&] {
         window = vl::ipc::FindWindow(kKoreanOutgoing);
         return window != 0 || viewerProgram.state() == QProcess::NotRunning;
-    }, 60000));
+    },
+                        60000));
     ASSERT_NE(window, 0u) << "the viewer ended at start-up with " << viewerProgram.exitCode();
     EXPECT_EQ(vl::ipc::GetWindowProcessId(window), viewerProgram.processId());
 

@@ -30,7 +30,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 class CustomerDlgTest : public CallListTest {
 protected:
@@ -187,9 +187,7 @@ TEST_F(CustomerDlgTest, NewCallerIsAddedUnlessTheNameExists)
     const auto added = rows("SELECT CustomerID, Name, JuminID, Phone, Email, Address, GreetingFile, BellFile, CallReject "
                             "FROM Customer WHERE Name = 'Park'");
     ASSERT_EQ(added.size(), 1);
-    EXPECT_EQ(added[0].mid(1), QVariantList({"Park", QString(13, ' '), "031-999-8888", "park@example.com",
-                                             "부산 해운대구", home->path("GreetingWave/park.wav"),
-                                             home->path("RingWave/park.wav"), 0}));
+    EXPECT_EQ(added[0].mid(1), QVariantList({"Park", QString(13, ' '), "031-999-8888", "park@example.com", "부산 해운대구", home->path("GreetingWave/park.wav"), home->path("RingWave/park.wav"), 0}));
     EXPECT_EQ(dialog.m_nCustomerID, added[0][0].toInt());
     EXPECT_EQ(rows("SELECT CustomerID FROM CustomerDigits WHERE Digits = '0319998888'").value(0).value(0), added[0][0]);
     EXPECT_EQ(boxes.size(), 1u);

@@ -22,7 +22,7 @@ namespace {
 const QString kKoreanOutgoing = "벨모라 데스크 통화내역 - 발신내역";
 const QString kKoreanIncoming = "벨모라 데스크 통화내역 - 수신내역";
 
-} // namespace
+}   // namespace
 
 // WHEN the command line is read as the main program's window handle THEN a decimal number after
 // blanks counts, anything else is 0.
@@ -296,7 +296,6 @@ TEST_F(DialbookTest, RightButtonOpensThePopupMenu)
         if (!a->isSeparator())
             texts << a->text();
     }
-    EXPECT_EQ(texts, QStringList({"검색", "삭제", "엑셀파일로 저장", "전화걸기", "주소록에 고객추가", "인쇄",
-                                  "인쇄미리보기", "닫기"}));
+    EXPECT_EQ(texts, QStringList({"검색", "삭제", "엑셀파일로 저장", "전화걸기", "주소록에 고객추가", "인쇄", "인쇄미리보기", "닫기"}));
     popup->hide();
 }

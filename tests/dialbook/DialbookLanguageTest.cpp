@@ -37,7 +37,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 // WHEN the viewer starts with the main program's Language 9 or 22 and lists calls in both
 // directions THEN its frame, its menus and its pop-up menu speak the language.

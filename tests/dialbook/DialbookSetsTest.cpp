@@ -5,7 +5,7 @@ namespace {
 
 const QDateTime kStart(QDate(2026, 3, 14), QTime(9, 26, 53));
 
-} // namespace
+}   // namespace
 
 class DialbookSetsTest : public DialbookTest {
 protected:

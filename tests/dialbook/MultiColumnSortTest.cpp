@@ -13,9 +13,12 @@ const struct {
     const char* name;
     QDateTime start;
 } kRows[] = {
-    {1, "b", QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53))},  {2, "A", QDateTime(QDate(2026, 3, 13), QTime(10, 0))},
-    {3, "a", QDateTime(QDate(2026, 3, 14), QTime(8, 0))},       {4, "C", QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))},
-    {5, "b", QDateTime(QDate(2026, 3, 13), QTime(7, 15))},      {6, "B", QDateTime(QDate(2026, 3, 14), QTime(12, 0))},
+    {1, "b", QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53))},
+    {2, "A", QDateTime(QDate(2026, 3, 13), QTime(10, 0))},
+    {3, "a", QDateTime(QDate(2026, 3, 14), QTime(8, 0))},
+    {4, "C", QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))},
+    {5, "b", QDateTime(QDate(2026, 3, 13), QTime(7, 15))},
+    {6, "B", QDateTime(QDate(2026, 3, 14), QTime(12, 0))},
 };
 
 // The columns clicked: name, date and start time.
@@ -77,7 +80,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 // WHEN the headers are clicked, with and without Ctrl THEN the rows stand in the order of the
 // keys (the first key first, equal texts in their previous order, letters without regard to
@@ -99,21 +102,14 @@ TEST_F(SortListTest, ClicksGiveKeysOrderAndArrows)
     } cases[] = {
         {"first click descends", {{kName, false}}, {4, 6, 1, 5, 3, 2}, {kName}, {{kName, 0}}, {{kName, true}}},
         {"second click ascends", {{kName, false}, {kName, false}}, {3, 2, 6, 1, 5, 4}, {kName}, {{kName, 1}}, {}},
-        {"third click descends again", {{kName, false}, {kName, false}, {kName, false}}, {4, 6, 1, 5, 3, 2}, {kName},
-         {{kName, 0}}, {{kName, true}}},
-        {"Ctrl adds a second key", {{kDate, false}, {kName, true}}, {6, 1, 3, 5, 2, 4}, {kDate, kName},
-         {{kDate, 0}, {kName, 0}}, {{kDate, true}, {kName, true}}},
-        {"Ctrl again turns the last key", {{kDate, false}, {kName, true}, {kName, true}}, {3, 6, 1, 2, 5, 4},
-         {kDate, kName}, {{kDate, 0}, {kName, 1}}, {{kDate, true}}},
-        {"three keys", {{kDate, false}, {kName, true}, {kTime, true}}, {6, 1, 3, 5, 2, 4}, {kDate, kName, kTime},
-         {{kDate, 0}, {kName, 0}, {kTime, 0}}, {{kDate, true}, {kName, true}, {kTime, true}}},
+        {"third click descends again", {{kName, false}, {kName, false}, {kName, false}}, {4, 6, 1, 5, 3, 2}, {kName}, {{kName, 0}}, {{kName, true}}},
+        {"Ctrl adds a second key", {{kDate, false}, {kName, true}}, {6, 1, 3, 5, 2, 4}, {kDate, kName}, {{kDate, 0}, {kName, 0}}, {{kDate, true}, {kName, true}}},
+        {"Ctrl again turns the last key", {{kDate, false}, {kName, true}, {kName, true}}, {3, 6, 1, 2, 5, 4}, {kDate, kName}, {{kDate, 0}, {kName, 1}}, {{kDate, true}}},
+        {"three keys", {{kDate, false}, {kName, true}, {kTime, true}}, {6, 1, 3, 5, 2, 4}, {kDate, kName, kTime}, {{kDate, 0}, {kName, 0}, {kTime, 0}}, {{kDate, true}, {kName, true}, {kTime, true}}},
         {"Ctrl on the first click", {{kName, true}}, {4, 6, 1, 5, 3, 2}, {kName}, {{kName, 0}}, {{kName, true}}},
-        {"plain click drops the other keys and arrows", {{kName, false}, {kDate, false}}, {6, 1, 3, 5, 2, 4}, {kDate},
-         {{kDate, 0}}, {{kName, true}, {kDate, true}}},
-        {"Ctrl on a key moves it to the end", {{kName, false}, {kDate, true}, {kName, true}}, {3, 6, 1, 2, 5, 4},
-         {kDate, kName}, {{kDate, 0}, {kName, 1}}, {{kDate, true}}},
-        {"plain click after several keys", {{kDate, false}, {kName, true}, {kDate, false}}, {4, 5, 2, 6, 1, 3},
-         {kDate}, {{kDate, 1}}, {{kName, true}}},
+        {"plain click drops the other keys and arrows", {{kName, false}, {kDate, false}}, {6, 1, 3, 5, 2, 4}, {kDate}, {{kDate, 0}}, {{kName, true}, {kDate, true}}},
+        {"Ctrl on a key moves it to the end", {{kName, false}, {kDate, true}, {kName, true}}, {3, 6, 1, 2, 5, 4}, {kDate, kName}, {{kDate, 0}, {kName, 1}}, {{kDate, true}}},
+        {"plain click after several keys", {{kDate, false}, {kName, true}, {kDate, false}}, {4, 5, 2, 6, 1, 3}, {kDate}, {{kDate, 1}}, {{kName, true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,7 +137,7 @@ TEST_F(SortListTest, SelectionFollowsItsCallsAndASearchStartsAnew)
 {
     CCallListView* view = fresh();
     ASSERT_NE(view, nullptr);
-    view->SelectRows({1, 4});   // calls 1 and 5
+    view->SelectRows({1, 4});                                                                             // calls 1 and 5
     view->selectionModel()->setCurrentIndex(view->model()->index(2, 0), QItemSelectionModel::NoUpdate);   // call 3
     click(view, kDate, false);
     click(view, kTime, true);

@@ -53,7 +53,7 @@ void pdfPrinter(QPrinter& printer, const QString& path)
 
 QString callerName(int i) { return QStringLiteral("Caller%1").arg(i, 2, 10, QLatin1Char('0')); }
 
-} // namespace
+}   // namespace
 
 class PrintTest : public CallListTest {
 protected:

@@ -32,4 +32,4 @@ inline QString WriteScratch(const QString& name, const std::uint8_t* data, std::
     return path;
 }
 
-} // namespace velmora::fuzz
+}   // namespace velmora::fuzz

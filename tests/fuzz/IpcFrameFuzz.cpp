@@ -13,7 +13,7 @@ void ReadRecord(const QByteArray& payload)
     ReadDialRequest(payload, &fields);
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

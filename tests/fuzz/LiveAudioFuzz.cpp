@@ -21,7 +21,7 @@ CLiveAudioSocket* Socket()
     return socket;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

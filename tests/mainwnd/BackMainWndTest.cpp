@@ -78,11 +78,45 @@ void CopyFolder(const QString& from, const QString& to)
 }
 
 const char* const kButtons[] = {
-    "BTN_0", "BTN_1", "BTN_2", "BTN_3", "BTN_4", "BTN_5", "BTN_6", "BTN_7", "BTN_8", "BTN_9", "BTN_STAR",
-    "BTN_POUND", "BTN_HOOKON", "BTN_HOOKOFF", "BTN_ALONE", "BTN_TOGETHER", "BTN_HELP", "BTN_MIN", "BTN_LHIGH",
-    "BTN_LLOW", "BTN_RHIGH", "BTN_RLOW", "BTN_SEND", "BTN_CLR", "BTN_PCK", "BTN_FWD", "BTN_INIT", "BTN_PLAY",
-    "BTN_STOP", "BTN_RECORD", "BTN_VOICEMAIL", "BTN_SETUP", "BTN_ADDRBOOK", "BTN_LOG", "BTN_SEARCH", "BTN_ARS",
-    "BTN_WEBTEL", "BTN_UPDATE", "BTN_EXIT",
+    "BTN_0",
+    "BTN_1",
+    "BTN_2",
+    "BTN_3",
+    "BTN_4",
+    "BTN_5",
+    "BTN_6",
+    "BTN_7",
+    "BTN_8",
+    "BTN_9",
+    "BTN_STAR",
+    "BTN_POUND",
+    "BTN_HOOKON",
+    "BTN_HOOKOFF",
+    "BTN_ALONE",
+    "BTN_TOGETHER",
+    "BTN_HELP",
+    "BTN_MIN",
+    "BTN_LHIGH",
+    "BTN_LLOW",
+    "BTN_RHIGH",
+    "BTN_RLOW",
+    "BTN_SEND",
+    "BTN_CLR",
+    "BTN_PCK",
+    "BTN_FWD",
+    "BTN_INIT",
+    "BTN_PLAY",
+    "BTN_STOP",
+    "BTN_RECORD",
+    "BTN_VOICEMAIL",
+    "BTN_SETUP",
+    "BTN_ADDRBOOK",
+    "BTN_LOG",
+    "BTN_SEARCH",
+    "BTN_ARS",
+    "BTN_WEBTEL",
+    "BTN_UPDATE",
+    "BTN_EXIT",
 };
 const char* const kTexts[] = {"TITLE_PHONE", "TITLE_MODE", "TITLE_MSG", "TEXT_PHONE", "TEXT_MODE", "TEXT_MSG", "TEXT_TIME"};
 
@@ -499,12 +533,24 @@ TEST_F(BackMainWndTest, TrayMenuRoutesCommands)
         UINT id;
     };
     const Item items[] = {
-        {0, -1, "메인윈도우표시", 511}, {2, 0, "당겨받기", 316},  {2, 1, "내선돌려주기", 317},
-        {2, 2, "초기화", 318},          {2, 3, "자동응답", 327},  {3, 0, "재생", 319},
-        {3, 1, "정지", 320},            {3, 2, "녹음", 321},      {5, -1, "정보검색...", 326},
-        {6, -1, "환경설정...", 323},    {7, -1, "주소록...", 324}, {8, 0, "혼자듣기", 310},
-        {8, 1, "함께듣기", 310},        {9, -1, "발신내역조회...", 325}, {10, -1, "보이스메일...", 322},
-        {12, -1, "자동전화걸기...", 500}, {13, -1, "녹음기...", 303}, {14, -1, "인터넷 폰...", 409},
+        {0, -1, "메인윈도우표시", 511},
+        {2, 0, "당겨받기", 316},
+        {2, 1, "내선돌려주기", 317},
+        {2, 2, "초기화", 318},
+        {2, 3, "자동응답", 327},
+        {3, 0, "재생", 319},
+        {3, 1, "정지", 320},
+        {3, 2, "녹음", 321},
+        {5, -1, "정보검색...", 326},
+        {6, -1, "환경설정...", 323},
+        {7, -1, "주소록...", 324},
+        {8, 0, "혼자듣기", 310},
+        {8, 1, "함께듣기", 310},
+        {9, -1, "발신내역조회...", 325},
+        {10, -1, "보이스메일...", 322},
+        {12, -1, "자동전화걸기...", 500},
+        {13, -1, "녹음기...", 303},
+        {14, -1, "인터넷 폰...", 409},
         {16, -1, "프로그램종료", 305},
     };
     for (int separator : {1, 4, 11, 15})
@@ -755,7 +801,7 @@ TEST(HookFlash, LettersPerStartedHundredMs)
     EXPECT_EQ(KeypadCharacter("BTN_SEND"), 0);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -844,4 +890,4 @@ TEST_F(BackMainWndTimerTest, HookButtons)
     usb.Close();
 }
 
-} // namespace
+}   // namespace

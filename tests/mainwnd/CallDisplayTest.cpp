@@ -252,4 +252,4 @@ TEST_F(DeviceEventsTest, NextCallShowsNoPreviousCallerName)
     EXPECT_EQ(g_env.m_callerId.strName.get(), "");
 }
 
-} // namespace
+}   // namespace

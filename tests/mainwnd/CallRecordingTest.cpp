@@ -451,7 +451,7 @@ TEST(CallInfoPageText, NumbersAndTimes)
     EXPECT_EQ(GetFolderOfPath("/home/u/Wave/2024_05_17/00000012.wav"), "/home/u/Wave/2024_05_17/");
 }
 
-} // namespace
+}   // namespace
 
 // WHEN the window is created over tables that already hold many rows, records a call and another
 // recording is stored before OK THEN its record sets held only the rows it works on (none at

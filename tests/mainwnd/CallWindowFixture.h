@@ -127,4 +127,4 @@ protected:
     std::unique_ptr<TestWnd> window;
 };
 
-} // namespace callwnd
+}   // namespace callwnd

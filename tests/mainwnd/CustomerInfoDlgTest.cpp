@@ -149,8 +149,7 @@ TEST_F(CustomerInfoDlgTest, UnknownCallerIsStoredAsANewCustomerWithItsDigitsInde
               (QList<QVariantList>{{QStringLiteral("0312345678")}}));
     // The address book gets the new row, the search window the notice; the flag is cleared.
     ASSERT_EQ(link.appended.size(), 1);
-    EXPECT_EQ(link.appended[0], (QStringList{"홍길동", "hong@example.com", "", "(031)234-5678", "", "U",
-                                             row[0].toString()}));
+    EXPECT_EQ(link.appended[0], (QStringList{"홍길동", "hong@example.com", "", "(031)234-5678", "", "U", row[0].toString()}));
     EXPECT_EQ(link.posts, std::vector<WPARAM>{3});
     EXPECT_EQ(link.marks, 0);
     EXPECT_FALSE(main->m_bPopupPending);
@@ -336,7 +335,7 @@ TEST_F(CustomerInfoDlgTest, DialButtonsDialWithThePrefixOnlyOnAnIdleLine)
     EXPECT_TRUE(main->m_dialCombo.Entries().contains(QStringLiteral("010-1111-2222(김철수)")));
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -362,4 +361,4 @@ TEST_F(CustomerInfoDlgTest, AddressImportTellsTheSearchWindowWhenItHasEnded)
     EXPECT_TRUE(QFile::exists(home->path("ran-here")));   // run in the program folder
 }
 
-} // namespace
+}   // namespace

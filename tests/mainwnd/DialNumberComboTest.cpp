@@ -38,7 +38,7 @@ protected:
     std::unique_ptr<CDialNumberCombo> combo;
 };
 
-} // namespace
+}   // namespace
 
 // WHEN entries or typed texts are turned into dial strings THEN the name and everything after
 // its "(" go, only digits, '*', '#' and ',' stay, and the prefix leads unless the internet phone
@@ -262,9 +262,14 @@ TEST(TouchTone, WhenACharacterIsSent)
         int lineState, rings;
         bool sent;
     } cases[] = {
-        {'P', 0, 0, 0, true},     {0, 'S', 0, 0, true},     {'p', 's', 0, 0, false},
-        {0, 0, 1122, 2, false},   {'P', 0, 1122, 0, false}, {'P', 0, 1122, 1, true},
-        {0, 'S', 1122, 0, false}, {'P', 'S', 1130, 0, true},
+        {'P', 0, 0, 0, true},
+        {0, 'S', 0, 0, true},
+        {'p', 's', 0, 0, false},
+        {0, 0, 1122, 2, false},
+        {'P', 0, 1122, 0, false},
+        {'P', 0, 1122, 1, true},
+        {0, 'S', 1122, 0, false},
+        {'P', 'S', 1130, 0, true},
     };
     for (const Case& c : cases) {
         LineState line;

@@ -95,8 +95,8 @@ TEST_F(DialRequestTest, FieldsOfARequest)
         const char* name;
         QString areaCode;
         QByteArray number;
-        QString shown;      // number box after the request
-        QString prefix;     // strPrfix after it (it was "8,")
+        QString shown;    // number box after the request
+        QString prefix;   // strPrfix after it (it was "8,")
     } cases[] = {
         {"no comma keeps the prefix", "02", "0325551234", "0325551234", "8,"},
         {"own area code is cut", "02", "02 123 4567", "1234567", "8,"},
@@ -160,7 +160,6 @@ TEST_F(DialRequestTest, MalformedOrUndialableRequestsAreNotDialled)
     EXPECT_TRUE(dialRows().isEmpty());
 }
 
-
 // WHEN a program of another user sends a well-formed request to the main window THEN it is
 // refused: nothing is shown, recorded or dialled.
 TEST_F(DialRequestTest, RequestOfAnotherUserIsRefused)
@@ -183,7 +182,7 @@ TEST_F(DialRequestTest, RequestOfAnotherUserIsRefused)
         if (!velmora::test::BecomeNobody())
             ::_exit(10);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr {};
+        sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
@@ -204,4 +203,4 @@ TEST_F(DialRequestTest, RequestOfAnotherUserIsRefused)
     EXPECT_TRUE(dialRows().isEmpty());
 }
 
-} // namespace
+}   // namespace

@@ -84,7 +84,8 @@ protected:
         velmora::test::PumpUntil([&] {
             std::lock_guard lock(mutex);
             return !seen.empty() && seen.back().message == WM_NULL;
-        }, 10000);
+        },
+                                 10000);
         std::lock_guard lock(mutex);
         std::erase_if(seen, [](const Seen& s) { return s.message == WM_NULL; });
         return seen;
@@ -145,7 +146,10 @@ TEST_F(DialWndTest, DialsTheChosenCustomersNumber)
         dlg.PrefixCheck()->setChecked(c.prefix);
         dlg.AreaCodeCheck()->setChecked(c.dropAreaCode);
         g_env.m_line.nLineState = LINE_IDLE;
-        { std::lock_guard lock(mutex); seen.clear(); }
+        {
+            std::lock_guard lock(mutex);
+            seen.clear();
+        }
         QTest::mouseClick(dlg.DialButton(), Qt::LeftButton);
         const std::vector<Seen> got = seenSoFar();
         ASSERT_EQ(got.size(), 1u);
@@ -280,4 +284,4 @@ TEST(WebtelDialRequest, NumberIsCutToItsField)
     EXPECT_EQ(r.mid(4, 30), QByteArray(29, '5') + '\0');
 }
 
-} // namespace
+}   // namespace

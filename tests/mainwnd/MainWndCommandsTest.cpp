@@ -134,7 +134,8 @@ protected:
             PumpUntil([&] {
                 std::lock_guard lock(mutex);
                 return !seen.empty() && seen.back().message == kMarker;
-            }, 10000);
+            },
+                      10000);
         }
         std::lock_guard lock(mutex);
         std::vector<Seen> out;
@@ -269,8 +270,7 @@ TEST_F(MainWndCommandsTest, HookReports)
         {"taken, manual", "VLMR0804", 'P', 0, false, true, 10, {}, TRUE, TRUE, {}},
         {"released, automatic", "VLMR0804", 'p', 1, false, true, 10, {main_cmd::kStop}, FALSE, FALSE, {}},
         {"released, together", "VLMR0804", 'p', 0, false, false, 10, {main_cmd::kListenMode}, FALSE, FALSE, {}},
-        {"released after a failed start", "VLMR0804", 'p', 0, false, false, 11, {}, FALSE, FALSE,
-         {{TM_CALLREC_STOP, 0}}},
+        {"released after a failed start", "VLMR0804", 'p', 0, false, false, 11, {}, FALSE, FALSE, {{TM_CALLREC_STOP, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,4 +425,4 @@ TEST_F(MainWndCommandsTest, EraseHelpAndInternetPhoneKey)
     EXPECT_EQ(g_hint.GetText(), vl::strings::LoadString(61741));
 }
 
-} // namespace
+}   // namespace

@@ -77,4 +77,4 @@ protected:
     RecordingMainWindow window;
 };
 
-} // namespace mwtest
+}   // namespace mwtest

@@ -40,10 +40,10 @@ protected:
     }
     PlayerButtons shown() const
     {
-        return {dlg->Button(CPlayerDlg::IDC_LOAD)->isEnabled(),     dlg->Button(CPlayerDlg::IDC_PLAY)->isEnabled(),
+        return {dlg->Button(CPlayerDlg::IDC_LOAD)->isEnabled(), dlg->Button(CPlayerDlg::IDC_PLAY)->isEnabled(),
                 dlg->Button(CPlayerDlg::IDC_TO_START)->isEnabled(), dlg->Button(CPlayerDlg::IDC_TO_END)->isEnabled(),
-                dlg->PositionBar()->isEnabled(),                    dlg->Button(CPlayerDlg::IDC_PAUSE)->isEnabled(),
-                dlg->Button(CPlayerDlg::IDC_STOP)->isEnabled(),     dlg->Button(CPlayerDlg::IDC_CLOSE)->isEnabled()};
+                dlg->PositionBar()->isEnabled(), dlg->Button(CPlayerDlg::IDC_PAUSE)->isEnabled(),
+                dlg->Button(CPlayerDlg::IDC_STOP)->isEnabled(), dlg->Button(CPlayerDlg::IDC_CLOSE)->isEnabled()};
     }
     // PLAY and wait until playing has ended; what the device was given.
     QByteArray playToEnd()
@@ -294,4 +294,4 @@ TEST_F(PlayerDlgTest, ModalRun)
     EXPECT_EQ(modal.DoModal(), IDCANCEL);
 }
 
-} // namespace
+}   // namespace

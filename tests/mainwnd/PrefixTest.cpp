@@ -65,7 +65,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 // WHEN no prefix is registered THEN the box holds only the empty entry, the menu only "편집" and
 // "프리픽스없슴", and the main window's list only "".

@@ -94,8 +94,10 @@ TEST(RecorderLogic, ButtonStatesTable)
         int state;
         RecorderButtons allowed;
     } cases[] = {
-        {kRecorderPlaying, {false, true, true, false, false}},  {kRecorderLoaded, {true, false, false, true, true}},
-        {kRecorderStopped, {true, false, false, true, true}},   {kRecorderRecording, {false, false, true, false, false}},
+        {kRecorderPlaying, {false, true, true, false, false}},
+        {kRecorderLoaded, {true, false, false, true, true}},
+        {kRecorderStopped, {true, false, false, true, true}},
+        {kRecorderRecording, {false, false, true, false, false}},
         {kRecorderNoFile, {false, false, false, true, true}},
     };
     for (const Case& c : cases) {
@@ -601,4 +603,4 @@ TEST_F(RecorderDlgTest, RecordOutsidePcSoundModeShowsTheHint)
     QCoreApplication::sendPostedEvents();
 }
 
-} // namespace
+}   // namespace

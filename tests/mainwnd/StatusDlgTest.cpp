@@ -30,7 +30,7 @@ protected:
     CStatusDlg dlg;
 };
 
-} // namespace
+}   // namespace
 
 // WHEN texts are joined for the content cell THEN they are joined by " | " up to the first empty
 // one, and an empty first text gives an empty cell whatever follows.
@@ -62,8 +62,7 @@ TEST_F(StatusDlgTest, RowsFromIdsTextsAndLocalTime)
     dlg.AddEventTexts(QString::fromUtf8("발신자"), "Type1", {"0101234"});
 
     ASSERT_EQ(list()->topLevelItemCount(), 3);
-    EXPECT_EQ(row(0), QStringList({QString::fromUtf8("통화"), QString::fromUtf8("연결"),
-                                   QString::fromUtf8("0212345678 | 김철수"), "09:05:07"}));
+    EXPECT_EQ(row(0), QStringList({QString::fromUtf8("통화"), QString::fromUtf8("연결"), QString::fromUtf8("0212345678 | 김철수"), "09:05:07"}));
     EXPECT_EQ(row(1), QStringList({"", QString::fromUtf8("시작"), "", "23:59:01"}));
     EXPECT_EQ(row(2), QStringList({QString::fromUtf8("발신자"), "Type1", "0101234", "23:59:01"}));
 }

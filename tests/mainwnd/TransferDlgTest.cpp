@@ -72,7 +72,8 @@ protected:
         velmora::test::PumpUntil([&] {
             std::lock_guard lock(mutex);
             return !seen.empty() && seen.back().message == 0;
-        }, 10000);
+        },
+                                 10000);
         std::lock_guard lock(mutex);
         std::erase_if(seen, [](const Seen& s) { return s.message == 0; });
         return seen;
@@ -255,4 +256,4 @@ TEST_F(TransferDlgTest, CancelKeepsTheCallTheOtherWaysEndIt)
     EXPECT_TRUE(seenSoFar().empty());
 }
 
-} // namespace
+}   // namespace

@@ -39,7 +39,12 @@ inline void WriteTestWave(const QString& path, quint32 dataBytes, quint32 markSt
     b.append("WAVE");
     b.append("fmt ");
     u32(16);
-    u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
     b.append("info");
     u32(8);
     u32(markStart);
@@ -63,8 +68,7 @@ struct ProbeResult {
 inline ProbeResult Probe(const QString& file)
 {
     QProcess p;
-    p.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name,sample_rate:format=duration",
-                        "-of", "default=noprint_wrappers=1", file});
+    p.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name,sample_rate:format=duration", "-of", "default=noprint_wrappers=1", file});
     ProbeResult r;
     if (!p.waitForFinished(60000))
         return r;
@@ -141,4 +145,4 @@ protected:
     std::vector<WaveFileRequest> requests;
 };
 
-} // namespace wavedlgtest
+}   // namespace wavedlgtest

@@ -174,4 +174,4 @@ TEST(MailProgressToBar, ShowsThePercentageAndLeavesTheBarForAnEmptyTotal)
     EXPECT_EQ(bar.value(), 100);
 }
 
-} // namespace
+}   // namespace

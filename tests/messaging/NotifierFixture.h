@@ -157,4 +157,4 @@ protected:
     QStringList boxes;
 };
 
-} // namespace notifiertest
+}   // namespace notifiertest

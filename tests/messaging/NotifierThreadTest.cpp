@@ -44,7 +44,7 @@ TEST_F(NotifierThreadTest, DueQueuedMailIsSentFromTheNotifierThread)
     // The windows' timers follow the manual clock; it moves a second at a time until the row is done.
     auto delivered = [&] {
         return server->messages().size() == 1 &&
-               rows("SELECT fresult FROM VStampMail")[0][0].toInt() == 1;
+            rows("SELECT fresult FROM VStampMail")[0][0].toInt() == 1;
     };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     bool done = false;

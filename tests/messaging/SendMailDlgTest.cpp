@@ -26,7 +26,7 @@ struct PickerCall {
     QList<RecipientEntry> to, cc;
 };
 
-} // namespace
+}   // namespace
 
 class SendMailDlgTest : public NotifierTest {
 protected:
@@ -149,8 +149,7 @@ TEST_F(SendMailDlgTest, ListsTheAttachmentsAndPlaysTheFirst)
     ASSERT_EQ(dlg.AttachmentBox()->count(), 2);
     EXPECT_EQ(dlg.AttachmentBox()->itemText(1), "/calls/2.wav");
     EXPECT_EQ(dlg.AttachmentBox()->currentIndex(), -1);
-    EXPECT_EQ(dlg.ToBox()->Entries(), (QList<RecipientEntry>{{"a@example.com", "a@example.com", '?'},
-                                                             {"b@example.com", "b@example.com", '?'}}));
+    EXPECT_EQ(dlg.ToBox()->Entries(), (QList<RecipientEntry>{{"a@example.com", "a@example.com", '?'}, {"b@example.com", "b@example.com", '?'}}));
     EXPECT_EQ(dlg.CcBox()->Entries().size(), 1);
 
     dlg.AttachmentBox()->setCurrentIndex(0);
@@ -272,9 +271,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_args = m_dir.filePath("args.txt");
         m_program = m_dir.filePath("fake-mail");
-        velmora::test::writeFile(m_program, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\nexit 0\n")
-                                                .arg(m_args)
-                                                .toUtf8());
+        velmora::test::writeFile(m_program, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\nexit 0\n").arg(m_args).toUtf8());
         QFile::setPermissions(m_program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         vl::mail::SetMailClientCommand(m_program);
     }
@@ -294,8 +291,7 @@ TEST_F(MailClientHandOffTest, PassesSubjectNoteAndFile)
     velmora::test::writeFile(file, "RIFF");
     const QString longNote = QString(300, QLatin1Char('n'));
     ASSERT_TRUE(SendViaMailClient(&m_window, file, QStringLiteral("보이스메일"), longNote));
-    EXPECT_EQ(passed(), (QStringList{"--utf8", "--subject", QStringLiteral("보이스메일"), "--body", QString(259, 'n'),
-                                     "--attach", file}));
+    EXPECT_EQ(passed(), (QStringList{"--utf8", "--subject", QStringLiteral("보이스메일"), "--body", QString(259, 'n'), "--attach", file}));
 }
 
 TEST_F(MailClientHandOffTest, FailuresGiveFalse)

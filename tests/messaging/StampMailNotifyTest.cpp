@@ -17,20 +17,64 @@ struct Row {
     int sendFlag = 2, result = 0;
     QVariant isReply = 0;
     bool noSendTime = false;
-    Row& Kind(int v) { kind = v; return *this; }
-    Row& Cc(const QString& v) { cc = v; return *this; }
-    Row& Bcc(const QString& v) { bcc = v; return *this; }
-    Row& Title(const QString& v) { title = v; return *this; }
-    Row& Text(const QString& v) { text = v; return *this; }
-    Row& Attach(const QString& v) { attach = v; return *this; }
-    Row& Prefix(const QString& v) { prefix = v; return *this; }
-    Row& SendFlag(int v) { sendFlag = v; return *this; }
-    Row& Result(int v) { result = v; return *this; }
-    Row& IsReply(const QVariant& v) { isReply = v; return *this; }
-    Row& NoSendTime() { noSendTime = true; return *this; }
+    Row& Kind(int v)
+    {
+        kind = v;
+        return *this;
+    }
+    Row& Cc(const QString& v)
+    {
+        cc = v;
+        return *this;
+    }
+    Row& Bcc(const QString& v)
+    {
+        bcc = v;
+        return *this;
+    }
+    Row& Title(const QString& v)
+    {
+        title = v;
+        return *this;
+    }
+    Row& Text(const QString& v)
+    {
+        text = v;
+        return *this;
+    }
+    Row& Attach(const QString& v)
+    {
+        attach = v;
+        return *this;
+    }
+    Row& Prefix(const QString& v)
+    {
+        prefix = v;
+        return *this;
+    }
+    Row& SendFlag(int v)
+    {
+        sendFlag = v;
+        return *this;
+    }
+    Row& Result(int v)
+    {
+        result = v;
+        return *this;
+    }
+    Row& IsReply(const QVariant& v)
+    {
+        isReply = v;
+        return *this;
+    }
+    Row& NoSendTime()
+    {
+        noSendTime = true;
+        return *this;
+    }
 };
 
-} // namespace
+}   // namespace
 
 class StampMailNotifyTest : public NotifierTest {
 protected:
@@ -169,11 +213,11 @@ TEST_F(StampMailNotifyTest, TwoDueMailsLatestFirstThenTenSecondsLater)
     const QString voice = writeWave("00000042.wav", wave);
     const QString memo = writeWave(QStringLiteral("메모.txt"), "memo");
     const LONG older = queue(Row("a@x.kr; b@y.kr", -1200)
-                                  .Cc("c@z.kr;")
-                                  .Bcc("hidden@x.kr")
-                                  .Title(QStringLiteral("음성 메시지"))
-                                  .Text("listen")
-                                  .Attach(voice + ";" + memo));
+                                 .Cc("c@z.kr;")
+                                 .Bcc("hidden@x.kr")
+                                 .Title(QStringLiteral("음성 메시지"))
+                                 .Text("listen")
+                                 .Attach(voice + ";" + memo));
     const LONG newer = queue(Row("newer@x.kr", -300).Title("newer"));
 
     CStampMailNotifyWnd w(poster);
@@ -221,7 +265,7 @@ TEST_F(StampMailNotifyTest, RefusedMailIsShownLoggedAndNotRetried)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], MailResultText(vl::mail::kErrToAddress));
     const QString entry = QStringLiteral("보이스메일").leftJustified(20) + " " + QStringLiteral("ERROR").leftJustified(10) + " " +
-                          boxes[0];
+        boxes[0];
     EXPECT_EQ(g_env.m_strError.get(), entry);
     EXPECT_TRUE(todaysLog().contains(EscapeLogText(entry))) << todaysLog().toStdString();
     EXPECT_EQ(result(id), 101);

@@ -132,8 +132,13 @@ TEST_F(VmsNotifyTest, DaysWithoutCallsMarkTheMessageDone)
         int option;
         bool calls;
     } cases[] = {
-        {saturday, 1, false}, {sunday, 1, false}, {sunday, 2, false}, {saturday, 2, true},
-        {sunday, 0, true},    {saturday, 0, true}, {monday, 2, true},
+        {saturday, 1, false},
+        {sunday, 1, false},
+        {sunday, 2, false},
+        {saturday, 2, true},
+        {sunday, 0, true},
+        {saturday, 0, true},
+        {monday, 2, true},
     };
     for (const Case& c : cases) {
         exec("DELETE FROM VmsInfo");

@@ -95,7 +95,19 @@ protected:
         return rows("SELECT ID, fReplyID, fto, fmailcc, fsendflag, fsendkind, ftitle, ftext, fattatchfile, fresult, "
                     "CustomerID, fsendtime, fPrefix FROM VStampMail ORDER BY ID");
     }
-    enum { cId, cReply, cTo, cCc, cFlag, cKind, cTitle, cText, cFile, cResult, cCustomer, cTime, cPrefix };
+    enum { cId,
+           cReply,
+           cTo,
+           cCc,
+           cFlag,
+           cKind,
+           cTitle,
+           cText,
+           cFile,
+           cResult,
+           cCustomer,
+           cTime,
+           cPrefix };
 
     QString peekName() { return theApp.GetWaveFileName(3); }
 
@@ -326,8 +338,7 @@ TEST_F(VoiceMessageDlgTest, StoredMailReopensAndIsStoredAgainWithACopy)
     EXPECT_EQ(sheet->TabBar()->currentIndex(), 0);
     EXPECT_TRUE(page->isVisibleTo(sheet.get()));
     EXPECT_FALSE(sheet->PhonePage()->isVisibleTo(sheet.get()));
-    EXPECT_EQ(page->ToBox()->Entries(), (QList<RecipientEntry>{{"a@example.com", "a@example.com", '?'},
-                                                               {"b@example.com", "b@example.com", '?'}}));
+    EXPECT_EQ(page->ToBox()->Entries(), (QList<RecipientEntry>{{"a@example.com", "a@example.com", '?'}, {"b@example.com", "b@example.com", '?'}}));
     EXPECT_EQ(page->CcBox()->Entries().size(), 1);
     EXPECT_EQ(page->MessageFileEdit()->text(), voice);
     EXPECT_EQ(page->AttachmentBox()->Entries(), (QList<RecipientEntry>{{"/docs/memo.txt", "/docs/memo.txt", '?'}}));

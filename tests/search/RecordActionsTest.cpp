@@ -29,7 +29,7 @@ QByteArray readAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-} // namespace
+}   // namespace
 
 // Today's rows, newest first: 6 (a file outside the recording folders), 2 and 1 (files inside).
 class RecordActionsTest : public SearchTest {
@@ -171,7 +171,7 @@ TEST_F(RecordActionsTest, MailOpensTheSendDialogWithTheRecording)
     CSearchView::SetModalRunner([&](QWidget& dialog) {
         if (auto* mail = qobject_cast<CSendMailDlg*>(&dialog))
             opened << mail->m_strAttachments + "|" + mail->m_strTo + "|" + mail->m_strCc + "|" + mail->m_strBody + "|" +
-                          QString::number(mail->m_nCompressed);
+                    QString::number(mail->m_nCompressed);
         return IDCANCEL;
     });
     select(1);

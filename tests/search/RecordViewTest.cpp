@@ -14,7 +14,7 @@ struct CriterionCase {
     std::function<void(CSearchCondBar&)> fill;
     QList<int> ids;   // the rows found, in the list's order
 };
-} // namespace
+}   // namespace
 
 TEST_F(SearchTest, EachCriterionFindsItsRowsInTheDatabase)
 {
@@ -250,7 +250,8 @@ TEST_F(SearchTest, BlocksListTheRowsOfAFullReadAndSelectionsSpanThem)
         ASSERT_TRUE(velmora::test::PumpUntil([&] { return !view()->IsFilling(); }, 10000)) << c.what;
         QList<int> full;
         for (const auto& r : rows(QStringLiteral("SELECT CallInfoID FROM CallInfo WHERE %1 "
-                                                 "ORDER BY StartDate DESC, StartTime DESC, CallInfoID DESC").arg(QString::fromUtf8(c.where))))
+                                                 "ORDER BY StartDate DESC, StartTime DESC, CallInfoID DESC")
+                                      .arg(QString::fromUtf8(c.where))))
             full << r[0].toInt();
         EXPECT_EQ(listedIds(), full) << c.what;
         EXPECT_EQ(detail()->m_pCount->text(), QString::number(full.size())) << c.what;

@@ -58,8 +58,7 @@ TEST_F(SearchTest, CriterionPanelsEnableThePeriodExceptForTheDate)
     EXPECT_FALSE(bar()->m_pDatePanel->isHidden());
 
     const QList<QPair<int, QWidget*>> panels = {
-        {2, bar()->m_pHourPanel},  {3, bar()->m_pSecondsPanel}, {4, bar()->m_pImportancePanel},
-        {5, bar()->m_pPhonePanel}, {6, bar()->m_pGroupPanel},   {7, bar()->m_pSizePanel}};
+        {2, bar()->m_pHourPanel}, {3, bar()->m_pSecondsPanel}, {4, bar()->m_pImportancePanel}, {5, bar()->m_pPhonePanel}, {6, bar()->m_pGroupPanel}, {7, bar()->m_pSizePanel}};
     for (const auto& [index, panel] : panels) {
         bar()->m_cbRecord->setCurrentIndex(index);
         int shown = 0;
@@ -106,10 +105,22 @@ TEST_F(SearchTest, CommandsAreEnabledByCategory)
         bool enabled;
     };
     const Case cases[] = {
-        {0, kSave, true},        {1, kSave, false},       {2, kSave, false},      {0, kDetails, false},
-        {1, kDetails, true},     {2, kDetails, false},    {0, kPlay, true},       {1, kPlay, true},
-        {2, kPlay, false},       {0, kMailClient, true},  {1, kMailClient, false}, {0, kMail, true},
-        {1, kMail, true},        {0, kDial, true},        {1, kDial, true},       {2, kDial, true},
+        {0, kSave, true},
+        {1, kSave, false},
+        {2, kSave, false},
+        {0, kDetails, false},
+        {1, kDetails, true},
+        {2, kDetails, false},
+        {0, kPlay, true},
+        {1, kPlay, true},
+        {2, kPlay, false},
+        {0, kMailClient, true},
+        {1, kMailClient, false},
+        {0, kMail, true},
+        {1, kMail, true},
+        {0, kDial, true},
+        {1, kDial, true},
+        {2, kDial, true},
     };
     for (const Case& c : cases) {
         frame()->SwitchCategory(c.category);

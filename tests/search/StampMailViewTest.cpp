@@ -24,11 +24,9 @@ protected:
             "INSERT INTO VStampMail (ID, fReplyID, fto, fmailcc, ftitle, ftext, fattatchfile, fsendtime, fsendflag,"
             " fsendkind, frecordtime, CustomerID, fCompressed, fresult, fIsReply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?)";
         // id, reply to, to, cc, title, text, attachment, send time, flag, kind, recorded, compressed, result, reply
-        exec(sql, {1, 0, "kim@example.com", "lee@example.com", "회의 안내", "본문", queue + "/a.wav;" + queue + "/note.txt",
-                   t(5, 10), 1, 0, t(4, 9), 0, 0, 0});
+        exec(sql, {1, 0, "kim@example.com", "lee@example.com", "회의 안내", "본문", queue + "/a.wav;" + queue + "/note.txt", t(5, 10), 1, 0, t(4, 9), 0, 0, 0});
         exec(sql, {2, 0, "0212345678", "", "", "", queue + "/shared.wav", t(5, 11), 0, 1, t(5, 8), 1, 0, 0});
-        exec(sql, {3, 0, "0319998888", "", QVariant(QMetaType(QMetaType::QString)), "", queue + "/shared.wav", t(5, 12), 1, 1,
-                   t(5, 8), 99, 1, 0});
+        exec(sql, {3, 0, "0319998888", "", QVariant(QMetaType(QMetaType::QString)), "", queue + "/shared.wav", t(5, 12), 1, 1, t(5, 8), 99, 1, 0});
         exec(sql, {4, 0, "park@example.com", "kim@example.com", "견적", "", queue + "/e.wav", t(3, 9), 1, 0, t(5, 9), 1, 150, 0});
         exec(sql, {5, 0, "0212345678", "", "응답", "", queue + "/reply.wav", t(5, 13), 1, 1, t(5, 13), 1, 0, 1});
         for (const char* name : {"a.wav", "shared.wav", "e.wav", "reply.wav"})
@@ -189,7 +187,8 @@ TEST_F(StampMailTest, MailAndDetailsOpenTheirDialogsOnTheRow)
     CSearchView::SetModalRunner([&](QWidget& dialog) {
         if (auto* mail = qobject_cast<CSendMailDlg*>(&dialog))
             opened << QStringList{mail->m_strTo, mail->m_strCc, mail->m_strSubject, mail->m_strBody,
-                                  mail->m_strAttachments, QString::number(mail->m_nCompressed)}.join("|");
+                                  mail->m_strAttachments, QString::number(mail->m_nCompressed)}
+                          .join("|");
         if (auto* message = qobject_cast<CVoiceMessageDlg*>(&dialog))
             opened << message->m_strRowId + "/" + QString::number(message->m_nOpenMode);
         return IDOK;

@@ -29,7 +29,7 @@ public:
     void KillTimer(UINT) override {}
     QList<int> counts;
 };
-} // namespace
+}   // namespace
 
 class VoiceMailTest : public SearchTest {
 protected:
@@ -92,7 +92,7 @@ TEST_F(VoiceMailTest, FirstLoadListsTodaysMailAndMarksContactNumbersRead)
     EXPECT_EQ(column(v, CVoiceMailView::kId), (QStringList{"4", "2", "1"}));
     EXPECT_EQ(column(v, CVoiceMailView::kState), (QStringList{"에러", "안 읽었슴", "안 읽었슴"}));
     EXPECT_EQ(column(v, CVoiceMailView::kVoice), (QStringList{"Yes", "No", "Yes"}));
-    EXPECT_EQ(v->topLevelItem(2)->text(CVoiceMailView::kReceived), "  01/05/2026  10:30:15") ;
+    EXPECT_EQ(v->topLevelItem(2)->text(CVoiceMailView::kReceived), "  01/05/2026  10:30:15");
     EXPECT_EQ(v->topLevelItem(2)->text(CVoiceMailView::kLength), "0:01:15");
     EXPECT_EQ(v->topLevelItem(0)->data(0, CVoiceMailView::kImageRole).toInt(), 1);
     EXPECT_EQ(v->topLevelItem(2)->data(0, CVoiceMailView::kImageRole).toInt(), 0);

@@ -19,7 +19,7 @@ void ResetAlarms()
         a.strWaveFile = QString();
     }
 }
-} // namespace
+}   // namespace
 
 // Opening the alarm page stops the alarm timer; the entry shown is written whenever the list
 // opens, and a newly chosen entry is loaded; OK stores the shown entry and starts the timer
@@ -140,8 +140,11 @@ TEST_F(SettingsTest, ServerPageLoadsAndWritesBack)
         const char* text;
         int f[4];
     } splits[] = {
-        {"10.1.2.3", {10, 1, 2, 3}}, {"", {0, 0, 0, 0}}, {"300.1", {44, 1, 0, 0}},
-        {"1..3.4.5", {1, 0, 3, 4}},  {"a.7.b.9", {0, 7, 0, 9}},
+        {"10.1.2.3", {10, 1, 2, 3}},
+        {"", {0, 0, 0, 0}},
+        {"300.1", {44, 1, 0, 0}},
+        {"1..3.4.5", {1, 0, 3, 4}},
+        {"a.7.b.9", {0, 7, 0, 9}},
     };
     for (const Split& s : splits) {
         int f[4];

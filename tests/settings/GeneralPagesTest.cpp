@@ -16,7 +16,7 @@ void select(QListWidget* list, const QString& text)
     ASSERT_EQ(found.size(), 1) << text.toStdString();
     list->setCurrentItem(found.front());
 }
-} // namespace
+}   // namespace
 
 // Each check box of the general page shows its member and OK reads it back; only the customer
 // window switch reaches the application object from the page itself.
@@ -147,8 +147,7 @@ TEST_F(SettingsTest, RecordingPageLoadsAndWritesBack)
     folders = {"/data/calls", ""};
     ctl<QPushButton>(p, CSettings2::IDC_WAVEPATH_BROWSE)->click();
     ctl<QPushButton>(p, CSettings2::IDC_VOICEMAILPATH_BROWSE)->click();
-    EXPECT_EQ(browseTitles, (QStringList{QString::fromUtf8("통화내용 Wave파일을 저장할 폴더를 선택하십시오."),
-                                         QString::fromUtf8("보이스메일 Wave파일을 저장할 폴더를 선택하십시오.")}));
+    EXPECT_EQ(browseTitles, (QStringList{QString::fromUtf8("통화내용 Wave파일을 저장할 폴더를 선택하십시오."), QString::fromUtf8("보이스메일 Wave파일을 저장할 폴더를 선택하십시오.")}));
     EXPECT_EQ(ctl<QLineEdit>(p, CSettings2::IDC_WAVEPATH)->text(), QStringLiteral("/data/calls"));
     const QString voiceMail = theApp.m_strVoiceMailPath.get();
     // The hidden media-player field takes the program picked in the file-open dialog.

@@ -4,7 +4,7 @@
 
 namespace {
 constexpr int kAnswering = 3, kTelephone = 4;
-} // namespace
+}   // namespace
 
 // The answering-machine page shows the Ars block and OK writes it back.
 TEST_F(SettingsTest, AnsweringPageLoadsAndWritesBack)
@@ -71,8 +71,13 @@ TEST_F(SettingsTest, AnsweringPagePasswordCheck)
         const char* typed;   // nullptr: as loaded
         bool passes;
     } cases[] = {
-        {"7394", nullptr, true}, {"0123", nullptr, false}, {"12ab", nullptr, false}, {"7394", "", false},
-        {"7394", "999", false},  {"7394", "9999", true},  {"7394", "1000", true},
+        {"7394", nullptr, true},
+        {"0123", nullptr, false},
+        {"12ab", nullptr, false},
+        {"7394", "", false},
+        {"7394", "999", false},
+        {"7394", "9999", true},
+        {"7394", "1000", true},
     };
     for (const Case& c : cases) {
         g_env.m_ars.strPasswd = QString::fromLatin1(c.stored);

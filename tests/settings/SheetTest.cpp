@@ -13,7 +13,7 @@ QStringList tabTexts(CSettingsSheet& s)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 // The server tab belongs to model 0 only and comes last; the general and recording pages sit at
 // positions 0 and 2, where the apply step reads them.

@@ -19,7 +19,7 @@ bool SameArea(const QRegion& a, const QRegion& b)
     return a.xored(b).isEmpty();
 }
 
-} // namespace
+}   // namespace
 
 TEST(MaskRegion, HalfWhiteMaskGivesOneRunPerRow)
 {

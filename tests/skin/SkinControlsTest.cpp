@@ -71,7 +71,7 @@ QImage Render(QWidget* widget)
     return image;
 }
 
-} // namespace
+}   // namespace
 
 // WHEN a button is pressed and released inside THEN it reports the press and the click, shows
 // its pressed look while held and holds the capture only until the release.

@@ -23,7 +23,7 @@ bool SameArea(const QRegion& a, const QRegion& b)
     return a.xored(b).isEmpty();
 }
 
-} // namespace
+}   // namespace
 
 // WHEN a skin with both button forms, a text and control entries loads THEN the window takes the
 // Main image's size and every element its rectangle, looks, tooltip, flags, font and colours.

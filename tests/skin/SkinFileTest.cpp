@@ -31,8 +31,7 @@ TEST(SkinFields, NumbersColoursAndFlags)
     const struct {
         const char* text;
         int value;
-    } numbers[] = {{"12", 12}, {"  7", 7}, {"-3", -3}, {"+4", 4}, {"7abc", 7}, {"x5", 0}, {"", 0}, {"- 2", 0},
-                   {"1.9", 1}};
+    } numbers[] = {{"12", 12}, {"  7", 7}, {"-3", -3}, {"+4", 4}, {"7abc", 7}, {"x5", 0}, {"", 0}, {"- 2", 0}, {"1.9", 1}};
     for (const auto& n : numbers)
         EXPECT_EQ(FieldNumber(QString::fromLatin1(n.text)), n.value) << n.text;
 
@@ -46,8 +45,7 @@ TEST(SkinFields, NumbersColoursAndFlags)
     const struct {
         const char* text;
         COLORREF color;
-    } colours[] = {{"255,0,0", 0x0000FF}, {"0,0,255", 0xFF0000}, {"256,300,-1", 0xFF2C00}, {"1,2", 0x000201},
-                   {"a,b,c", 0}};
+    } colours[] = {{"255,0,0", 0x0000FF}, {"0,0,255", 0xFF0000}, {"256,300,-1", 0xFF2C00}, {"1,2", 0x000201}, {"a,b,c", 0}};
     for (const auto& c : colours) {
         QString text = QString::fromLatin1(c.text);
         EXPECT_EQ(TakeColor(&text), c.color) << c.text;
@@ -112,8 +110,7 @@ TEST(SkinEntries, TextFieldsAndFlags)
         const char* italic;
         int weight;
         bool isItalic;
-    } flags[] = {{"True", "False", 700, false}, {"true", "N", 400, true}, {"", "", 400, true},
-                 {"T", "f", 700, true},        {"F", "Fx", 400, false}};
+    } flags[] = {{"True", "False", 700, false}, {"true", "N", 400, true}, {"", "", 400, true}, {"T", "f", 700, true}, {"F", "Fx", 400, false}};
     for (const auto& f : flags) {
         const TextEntry e = ParseTextEntry(QString("n, face, %1, %2, 10").arg(f.bold, f.italic));
         EXPECT_EQ(e.weight, f.weight) << f.bold;

@@ -93,4 +93,4 @@ protected:
     }
 };
 
-} // namespace skintest
+}   // namespace skintest

@@ -22,9 +22,13 @@ namespace {
 constexpr uid_t kNobody = kNobodyUid;
 
 // What the child reports through its pipe.
-enum : char { kListening = 'L', kNoSocket = 's', kNoBind = 'b', kNoUser = 'u', kNoListen = 'l' };
+enum : char { kListening = 'L',
+              kNoSocket = 's',
+              kNoBind = 'b',
+              kNoUser = 'u',
+              kNoListen = 'l' };
 
-} // namespace
+}   // namespace
 
 ForeignUserSocket::ForeignUserSocket(const QString& path)
 {
@@ -127,4 +131,4 @@ void OpenPassage::change(const QString& path, mode_t mode)
     ::chmod(p.constData(), mode);
 }
 
-} // namespace velmora::test
+}   // namespace velmora::test

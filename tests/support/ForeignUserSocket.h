@@ -47,4 +47,4 @@ private:
     std::vector<std::pair<QByteArray, mode_t>> m_saved;
 };
 
-} // namespace velmora::test
+}   // namespace velmora::test

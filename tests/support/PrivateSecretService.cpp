@@ -30,7 +30,7 @@ QProcess* childOfThisProcess()
     return p;
 }
 
-} // namespace
+}   // namespace
 
 // The programs stay until the process ends: a QProcess would end them when deleted.
 PrivateSecretService::~PrivateSecretService() = default;
@@ -102,10 +102,7 @@ bool PrivateSecretService::waitForService()
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
         ask.setProcessEnvironment(env);
-        ask.start(gdbus, {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                          QStringLiteral("org.freedesktop.DBus"), QStringLiteral("--object-path"),
-                          QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("--method"),
-                          QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("org.freedesktop.secrets")});
+        ask.start(gdbus, {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), QStringLiteral("org.freedesktop.DBus"), QStringLiteral("--object-path"), QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("--method"), QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("org.freedesktop.secrets")});
         if (ask.waitForFinished(5000) && ask.readAllStandardOutput().contains("true"))
             return true;
         QThread::msleep(50);
@@ -113,4 +110,4 @@ bool PrivateSecretService::waitForService()
     return false;
 }
 
-} // namespace velmora::test
+}   // namespace velmora::test

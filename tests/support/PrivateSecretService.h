@@ -26,7 +26,7 @@ private:
     bool waitForService();
 
     QTemporaryDir m_dir;
-    QProcess* m_bus = nullptr;       // kept to the end of the process (see above)
+    QProcess* m_bus = nullptr;   // kept to the end of the process (see above)
     QProcess* m_keyring = nullptr;
     QString m_address;
     QString m_error;
@@ -35,4 +35,4 @@ private:
 // The address the test main gives the session bus: one where nothing listens.
 inline const char* UnreachableSessionBus() { return "unix:path=/nonexistent/velmora-test-session-bus"; }
 
-} // namespace velmora::test
+}   // namespace velmora::test

@@ -17,4 +17,4 @@ bool PumpUntil(const std::function<bool()>& done, int ms)
     return done();
 }
 
-} // namespace velmora::test
+}   // namespace velmora::test

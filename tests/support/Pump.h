@@ -7,4 +7,4 @@ namespace velmora::test {
 // holds at the end.
 bool PumpUntil(const std::function<bool()>& done, int ms);
 
-} // namespace velmora::test
+}   // namespace velmora::test

@@ -71,7 +71,7 @@ void AddView(const QAbstractItemView* view, const QString& where, QStringList* o
     }
 }
 
-} // namespace
+}   // namespace
 
 QStringList MenuTexts(const QMenu* menu)
 {
@@ -123,7 +123,7 @@ bool HasHangul(const QString& text)
     return std::any_of(text.begin(), text.end(), [](QChar c) {
         const char16_t u = c.unicode();
         return (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0x1100 && u <= 0x11FF) || (u >= 0x3130 && u <= 0x318F) ||
-               (u >= 0xA960 && u <= 0xA97F) || (u >= 0xD7B0 && u <= 0xD7FF);
+            (u >= 0xA960 && u <= 0xA97F) || (u >= 0xD7B0 && u <= 0xD7FF);
     });
 }
 
@@ -137,7 +137,7 @@ QStringList Hangul(const QStringList& texts)
     }
     return out;
 }
-} // namespace
+}   // namespace
 
 QStringList HangulTexts(const QWidget* window) { return Hangul(ShownTexts(window)); }
 QStringList HangulTexts(const QMenu* menu) { return Hangul(MenuTexts(menu)); }
@@ -156,4 +156,4 @@ void ExpectTranslated(QWidget* window, const QString& name, bool fit)
     SaveScreenshot(window, name);
 }
 
-} // namespace velmora::test
+}   // namespace velmora::test

@@ -24,4 +24,4 @@ QStringList HangulTexts(const QMenu* menu);
 // (unless `fit` is false) every text whole; then its picture as `name` (see SaveScreenshot).
 void ExpectTranslated(QWidget* window, const QString& name, bool fit = true);
 
-} // namespace velmora::test
+}   // namespace velmora::test

@@ -62,4 +62,4 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
-} // namespace velmora::test
+}   // namespace velmora::test

@@ -13,9 +13,9 @@ public:
     TestHome(const TestHome&) = delete;
     TestHome& operator=(const TestHome&) = delete;
 
-    QString home() const;        // VELMORA_HOME
-    QString configHome() const;  // XDG_CONFIG_HOME (the profile lives here)
-    QString runtimeDir() const;  // XDG_RUNTIME_DIR (mode 0700)
+    QString home() const;         // VELMORA_HOME
+    QString configHome() const;   // XDG_CONFIG_HOME (the profile lives here)
+    QString runtimeDir() const;   // XDG_RUNTIME_DIR (mode 0700)
     QString path(const QString& relative) const { return home() + "/" + relative; }
 
 private:
@@ -28,4 +28,4 @@ private:
 void writeFile(const QString& path, const QByteArray& content);
 QByteArray readFile(const QString& path);
 
-} // namespace velmora::test
+}   // namespace velmora::test

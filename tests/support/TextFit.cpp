@@ -309,7 +309,7 @@ private:
     const QWidget* m_window;
 };
 
-} // namespace
+}   // namespace
 
 QStringList UnfitTexts(const QWidget* window)
 {
@@ -342,4 +342,4 @@ QString SaveScreenshot(QWidget* window, const QString& name)
     return picture.save(path) ? path : QString();
 }
 
-} // namespace velmora::test
+}   // namespace velmora::test

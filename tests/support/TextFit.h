@@ -22,4 +22,4 @@ QStringList UnfitTexts(const QWidget* window);
 // The file's path, or an empty text.
 QString SaveScreenshot(QWidget* window, const QString& name);
 
-} // namespace velmora::test
+}   // namespace velmora::test

@@ -30,7 +30,7 @@ struct Recorder {
     }
 };
 
-} // namespace
+}   // namespace
 
 // WHEN the host sends frames THEN switches are echoed and kept, "?" is answered with a query
 // report the host's reader understands, dials and gains are recorded, bad frames are logged.
@@ -67,7 +67,8 @@ TEST(PhoneModelTest, ScriptRingsWithCallerId)
     phonesim::PhoneModel model;
     Recorder rec;
     rec.attach(model);
-    phonesim::ScriptRunner runner(model, [&](unsigned ms) { rec.sleeps.push_back(ms); }, [](const std::string&) {});
+    phonesim::ScriptRunner runner(
+        model, [&](unsigned ms) { rec.sleeps.push_back(ms); }, [](const std::string&) {});
     ASSERT_EQ(runner.execute(R"(ring 2 on=10 off=20 cid=fsk number=0212345678 name="KIM MINSU" time=12181530 parts=3)"),
               phonesim::ScriptRunner::Result::Ok);
     EXPECT_EQ(rec.sleeps, (std::vector<unsigned>{10, 20, 10}));

@@ -10,7 +10,7 @@ void AddParameter(std::vector<std::uint8_t>& m, std::uint8_t type, const std::st
     m.insert(m.end(), value.begin(), value.end());
 }
 
-} // namespace
+}   // namespace
 
 std::vector<std::uint8_t> EncodeMdmf(const CallerId& id)
 {
@@ -47,4 +47,4 @@ std::vector<std::uint8_t> EncodeDtmfReport(const std::string& number, char type)
     return r;
 }
 
-} // namespace phonesim
+}   // namespace phonesim

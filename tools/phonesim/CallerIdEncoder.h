@@ -21,4 +21,4 @@ std::vector<std::uint8_t> EncodeFskReport(const CallerId& id);
 // The touch-tone report payload "T<type>#A<digits>C".
 std::vector<std::uint8_t> EncodeDtmfReport(const std::string& number, char type = '1');
 
-} // namespace phonesim
+}   // namespace phonesim

@@ -25,4 +25,4 @@ bool PeerIsOurUser(qintptr fd)
     return ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
 }
 
-} // namespace phonesim
+}   // namespace phonesim

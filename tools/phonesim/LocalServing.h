@@ -13,4 +13,4 @@ bool ListenOn(QLocalServer* server, const QString& path, QString* error);
 // Whether the peer of a connected local socket runs as this user.
 bool PeerIsOurUser(qintptr fd);
 
-} // namespace phonesim
+}   // namespace phonesim

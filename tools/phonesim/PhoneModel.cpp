@@ -47,7 +47,7 @@ Bytes MakeRecord(std::uint8_t event, const std::uint8_t* data, std::size_t n)
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-} // namespace
+}   // namespace
 
 const std::vector<ModelInfo>& KnownModels()
 {
@@ -237,8 +237,7 @@ void PhoneModel::sendCallerIdFsk(const CallerId& id, int parts, std::uint8_t eve
         std::size_t take = rest / static_cast<std::size_t>(parts) + (i == 0 ? 4 : 0);
         if (i == parts - 1)
             take = whole.size() - pos;
-        sendReport(event, Bytes(whole.begin() + static_cast<std::ptrdiff_t>(pos),
-                                whole.begin() + static_cast<std::ptrdiff_t>(pos + take)));
+        sendReport(event, Bytes(whole.begin() + static_cast<std::ptrdiff_t>(pos), whole.begin() + static_cast<std::ptrdiff_t>(pos + take)));
         pos += take;
     }
 }
@@ -338,4 +337,4 @@ void PhoneModel::setStatus(char letter)
     setLetterLocked(letter);
 }
 
-} // namespace phonesim
+}   // namespace phonesim

@@ -17,7 +17,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Report event codes.
 enum : std::uint8_t {
-    EvCommand = 1, EvCommandNoLog = 2, EvQuery = 3, EvCallerId = 4, EvCallerIdFsk = 5, EvVersion = 6, EvRemoved = 153,
+    EvCommand = 1,
+    EvCommandNoLog = 2,
+    EvQuery = 3,
+    EvCallerId = 4,
+    EvCallerIdFsk = 5,
+    EvVersion = 6,
+    EvRemoved = 153,
 };
 
 // The models the simulator can be: version text and the device letters of its query report.
@@ -44,7 +50,7 @@ public:
     std::string version() const;
 
     // ---- link side
-    void onConnected();                                   // the host opened the telephone
+    void onConnected();   // the host opened the telephone
     void onCommandFrame(const std::uint8_t* frame, std::size_t size);
 
     // ---- the telephone's own events
@@ -65,9 +71,9 @@ public:
     std::string lastDial() const;
     // Every frame received, in order, as text: "L:P" letter, "D:O0123" dial, "G:12" gain, "X:..." malformed.
     std::vector<std::string> received() const;
-    std::string receivedLetters() const;   // the letters of the letter frames, in order
+    std::string receivedLetters() const;         // the letters of the letter frames, in order
     std::vector<Bytes> receivedFrames() const;   // the frames as they came
-    void setStatus(char letter);           // changes a status letter without reporting it
+    void setStatus(char letter);                 // changes a status letter without reporting it
     void clearReceived();
     // A slow telephone: what it sends in answer to a command frame (echoes, query answers) comes
     // that many milliseconds after the frame; its own events are not held back. 0: at once.
@@ -98,4 +104,4 @@ private:
 
 std::string Hex(const std::uint8_t* data, std::size_t size);
 
-} // namespace phonesim
+}   // namespace phonesim

@@ -114,7 +114,8 @@ void PhoneServer::queueRecord(const Bytes& record)
             m_replyTimer->start(int(delay));
         return;
     }
-    QMetaObject::invokeMethod(this, [this, record] { writeRecord(record); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, record] { writeRecord(record); }, Qt::QueuedConnection);
 }
 
 void PhoneServer::writeDueReplies()
@@ -143,4 +144,4 @@ void PhoneServer::writeRecord(const Bytes& record)
         dropClient();   // unplugged: the connection goes with the telephone
 }
 
-} // namespace phonesim
+}   // namespace phonesim

@@ -47,4 +47,4 @@ private:
     QTimer* m_replyTimer;
 };
 
-} // namespace phonesim
+}   // namespace phonesim

@@ -63,7 +63,7 @@ CallerId CallerFrom(const Args& a)
     return id;
 }
 
-} // namespace
+}   // namespace
 
 ScriptRunner::ScriptRunner(PhoneModel& model, Sleep sleep, Output output)
     : m_model(model), m_sleep(std::move(sleep)), m_output(std::move(output))
@@ -222,4 +222,4 @@ ScriptRunner::Result ScriptRunner::run(const std::vector<std::string>& lines, st
     return Result::Ok;
 }
 
-} // namespace phonesim
+}   // namespace phonesim

@@ -36,7 +36,9 @@ public:
 
     ScriptRunner(PhoneModel& model, Sleep sleep, Output output);
 
-    enum class Result { Ok, Error, Quit };
+    enum class Result { Ok,
+                        Error,
+                        Quit };
     Result execute(const std::string& line, std::string* error = nullptr);
     // Runs every line; stops at quit or the first error.
     Result run(const std::vector<std::string>& lines, std::string* error = nullptr);
@@ -49,4 +51,4 @@ private:
     Output m_output;
 };
 
-} // namespace phonesim
+}   // namespace phonesim

@@ -16,7 +16,7 @@ namespace phonesim {
 
 namespace {
 constexpr std::size_t kFrameSamples = 160;   // 20 ms per AudioData frame
-} // namespace
+}   // namespace
 
 struct SoundServer::Stream {
     QLocalSocket* socket = nullptr;
@@ -72,13 +72,13 @@ bool SoundServer::setFarEndFile(const QString& wavPath, QString* error)
     const auto end = std::uint64_t(bytes.size());
     std::vector<std::uint8_t> fmtBytes;
     bool ok = reader.FindRiff(vl::riff::MakeFourCC('W', 'A', 'V', 'E'), &riff) &&
-              reader.FindChunk(vl::riff::MakeFourCC('f', 'm', 't', ' '), riff.dataOffset, end, &fmt) &&
-              fmt.dataOffset + fmt.size <= end;
+        reader.FindChunk(vl::riff::MakeFourCC('f', 'm', 't', ' '), riff.dataOffset, end, &fmt) &&
+        fmt.dataOffset + fmt.size <= end;
     if (ok) {
         fmtBytes.assign(bytes.begin() + qsizetype(fmt.dataOffset), bytes.begin() + qsizetype(fmt.dataOffset + fmt.size));
         ok = vl::acm::WaveFormat::fromBytes(fmtBytes.data(), fmtBytes.size(), &format) && format.isPcm() &&
-             format.nChannels == 1 && format.nSamplesPerSec == 8000 && format.wBitsPerSample == 16 &&
-             reader.FindChunk(vl::riff::MakeFourCC('d', 'a', 't', 'a'), vl::riff::Reader::Next(fmt), end, &data);
+            format.nChannels == 1 && format.nSamplesPerSec == 8000 && format.wBitsPerSample == 16 &&
+            reader.FindChunk(vl::riff::MakeFourCC('d', 'a', 't', 'a'), vl::riff::Reader::Next(fmt), end, &data);
     }
     if (!ok) {
         if (error)
@@ -264,4 +264,4 @@ void SoundServer::onTick()
     }
 }
 
-} // namespace phonesim
+}   // namespace phonesim

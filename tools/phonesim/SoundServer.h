@@ -17,7 +17,9 @@
 class QLocalServer;
 class QLocalSocket;
 
-namespace vl::riff { class Writer; }
+namespace vl::riff {
+class Writer;
+}
 
 namespace phonesim {
 
@@ -63,4 +65,4 @@ private:
     std::unique_ptr<PlayedChunks> m_playedChunks;
 };
 
-} // namespace phonesim
+}   // namespace phonesim

@@ -39,7 +39,7 @@ void Print(const std::string& line)
     }
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

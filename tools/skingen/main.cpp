@@ -25,19 +25,45 @@ constexpr int kHeight = 440;
 const QHash<QString, QString>& Labels()
 {
     static const QHash<QString, QString> labels = {
-        {"BTN_0", "0"}, {"BTN_1", "1"}, {"BTN_2", "2"}, {"BTN_3", "3"}, {"BTN_4", "4"},
-        {"BTN_5", "5"}, {"BTN_6", "6"}, {"BTN_7", "7"}, {"BTN_8", "8"}, {"BTN_9", "9"},
-        {"BTN_STAR", "*"}, {"BTN_POUND", "#"},
-        {"BTN_HELP", "?"}, {"BTN_MIN", "_"}, {"BTN_EXIT", "x"},
-        {"BTN_SEND", "SEND"}, {"BTN_CLR", "CLR"},
-        {"BTN_HOOKON", "HOOK ON"}, {"BTN_HOOKOFF", "HOOK OFF"},
-        {"BTN_ALONE", "ALONE"}, {"BTN_TOGETHER", "TOGETHER"},
-        {"BTN_PLAY", "PLAY"}, {"BTN_STOP", "STOP"}, {"BTN_RECORD", "REC"},
-        {"BTN_PCK", "PICK"}, {"BTN_FWD", "FWD"}, {"BTN_INIT", "INIT"},
-        {"BTN_VOICEMAIL", "VMAIL"}, {"BTN_SETUP", "SETUP"}, {"BTN_ADDRBOOK", "ADDR"},
-        {"BTN_LOG", "LOG"}, {"BTN_SEARCH", "FIND"}, {"BTN_ARS", "ARS"},
-        {"BTN_LHIGH", "+"}, {"BTN_LLOW", "-"}, {"BTN_RHIGH", "+"}, {"BTN_RLOW", "-"},
-        {"BTN_WEBTEL", "WEB TEL"}, {"BTN_UPDATE", "UPDATE"},
+        {"BTN_0", "0"},
+        {"BTN_1", "1"},
+        {"BTN_2", "2"},
+        {"BTN_3", "3"},
+        {"BTN_4", "4"},
+        {"BTN_5", "5"},
+        {"BTN_6", "6"},
+        {"BTN_7", "7"},
+        {"BTN_8", "8"},
+        {"BTN_9", "9"},
+        {"BTN_STAR", "*"},
+        {"BTN_POUND", "#"},
+        {"BTN_HELP", "?"},
+        {"BTN_MIN", "_"},
+        {"BTN_EXIT", "x"},
+        {"BTN_SEND", "SEND"},
+        {"BTN_CLR", "CLR"},
+        {"BTN_HOOKON", "HOOK ON"},
+        {"BTN_HOOKOFF", "HOOK OFF"},
+        {"BTN_ALONE", "ALONE"},
+        {"BTN_TOGETHER", "TOGETHER"},
+        {"BTN_PLAY", "PLAY"},
+        {"BTN_STOP", "STOP"},
+        {"BTN_RECORD", "REC"},
+        {"BTN_PCK", "PICK"},
+        {"BTN_FWD", "FWD"},
+        {"BTN_INIT", "INIT"},
+        {"BTN_VOICEMAIL", "VMAIL"},
+        {"BTN_SETUP", "SETUP"},
+        {"BTN_ADDRBOOK", "ADDR"},
+        {"BTN_LOG", "LOG"},
+        {"BTN_SEARCH", "FIND"},
+        {"BTN_ARS", "ARS"},
+        {"BTN_LHIGH", "+"},
+        {"BTN_LLOW", "-"},
+        {"BTN_RHIGH", "+"},
+        {"BTN_RLOW", "-"},
+        {"BTN_WEBTEL", "WEB TEL"},
+        {"BTN_UPDATE", "UPDATE"},
     };
     return labels;
 }
@@ -119,7 +145,7 @@ bool Save(const QImage& image, const QString& path)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -154,7 +154,7 @@ std::uint32_t SamplesPerBlock(const WaveFormat& f)
     }
 }
 
-} // namespace
+}   // namespace
 
 std::vector<DriverInfo> EnumDrivers()
 {
@@ -370,8 +370,7 @@ MMRESULT Stream::Open(const WaveFormat& source, const WaveFormat& dest, std::uni
     if (!codec)
         return MMSYSERR_NODRIVER;
     // Fixed frame sizes for the encoders: GSM 65 bytes, G.723.1 24 bytes.
-    if (impl->encoding && ((row->tag == WAVE_FORMAT_GSM610 && codecSide->nBlockAlign != 65) ||
-                           (row->tag == WAVE_FORMAT_G723_1 && codecSide->nBlockAlign != 24)))
+    if (impl->encoding && ((row->tag == WAVE_FORMAT_GSM610 && codecSide->nBlockAlign != 65) || (row->tag == WAVE_FORMAT_G723_1 && codecSide->nBlockAlign != 24)))
         return ACMERR_NOTPOSSIBLE;
 
     impl->ctx = avcodec_alloc_context3(codec);
@@ -454,4 +453,4 @@ bool Stream::Convert(const std::uint8_t* in, std::size_t n, std::vector<std::uin
 
 void Stream::Reset() { m_impl->pending.clear(); }
 
-} // namespace vl::acm
+}   // namespace vl::acm

@@ -24,11 +24,11 @@ constexpr MMRESULT ACMERR_NOTPOSSIBLE = 512;
 
 // A driver: one codec family with the format tags it converts to and from PCM.
 struct DriverInfo {
-    UINT id = 0;                 // 1-based, stable within the process
-    std::string shortName;       // e.g. "MS-GSM 6.10"
+    UINT id = 0;             // 1-based, stable within the process
+    std::string shortName;   // e.g. "MS-GSM 6.10"
     std::string longName;
     std::vector<std::uint16_t> formatTags;   // the compressed tags it lists (A-law and mu-law share one)
-    bool canEncode = false;      // TrueSpeech decodes only
+    bool canEncode = false;                  // TrueSpeech decodes only
 };
 
 // The installed drivers, in a fixed order; only those the codec library can serve.
@@ -46,7 +46,8 @@ bool GetFormat(UINT driverId, std::uint16_t formatTag, WaveFormat* out);
 MMRESULT FormatSuggest(const WaveFormat& source, std::uint16_t tag, WaveFormat* out);
 
 // What one stream converts.
-enum class SizeQuery { SourceToDest, DestToSource };
+enum class SizeQuery { SourceToDest,
+                       DestToSource };
 
 class Stream {
 public:
@@ -75,4 +76,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-} // namespace vl::acm
+}   // namespace vl::acm

@@ -93,9 +93,13 @@ struct WaveFormat {
     static std::uint32_t get32(const std::uint8_t* p)
     {
         return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-               (std::uint32_t(p[3]) << 24);
+            (std::uint32_t(p[3]) << 24);
     }
-    static void put16(std::uint8_t* p, std::uint16_t v) { p[0] = std::uint8_t(v); p[1] = std::uint8_t(v >> 8); }
+    static void put16(std::uint8_t* p, std::uint16_t v)
+    {
+        p[0] = std::uint8_t(v);
+        p[1] = std::uint8_t(v >> 8);
+    }
     static void put32(std::uint8_t* p, std::uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
@@ -120,4 +124,4 @@ inline std::uint32_t SamplesInBytes(const WaveFormat& f, std::uint32_t bytes)
     return std::uint32_t(std::uint64_t(bytes / f.nBlockAlign) * perBlock);
 }
 
-} // namespace vl::acm
+}   // namespace vl::acm

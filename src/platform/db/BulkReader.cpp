@@ -177,4 +177,4 @@ bool BulkReader::Truncated(int row, int column) const
     return n == SQL_NO_TOTAL || n >= m_nColumnBytes - 1;
 }
 
-} // namespace vl::db
+}   // namespace vl::db

@@ -53,11 +53,11 @@ private:
     std::vector<qint64> m_lengths;   // SQLLEN, one per value
     std::vector<QByteArray> m_paramData;
     std::vector<qint64> m_paramLengths;
-    unsigned long m_nFetched = 0;    // SQLULEN rows of the last fetch
+    unsigned long m_nFetched = 0;   // SQLULEN rows of the last fetch
     void* m_env = nullptr;
     void* m_dbc = nullptr;
     void* m_stmt = nullptr;
     QString m_strError;
 };
 
-} // namespace vl::db
+}   // namespace vl::db

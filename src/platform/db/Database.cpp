@@ -15,7 +15,7 @@ namespace {
 // after that (a thread ending during the program's exit) is left to the exit, since Qt's list
 // of connections may be gone already.
 std::atomic<bool> g_applicationGone{false};
-} // namespace
+}   // namespace
 
 namespace detail {
 
@@ -39,7 +39,7 @@ struct Connection {
     }
 };
 
-} // namespace detail
+}   // namespace detail
 
 namespace {
 
@@ -92,7 +92,7 @@ void registerCleanup()
     g_applicationGone = false;
 }
 
-} // namespace
+}   // namespace
 
 void CloseIdleConnections() { t_pool.closeIdle(nullptr); }
 
@@ -284,8 +284,7 @@ bool Database::EndTrans(bool commit)
     } else {
         const QString level = QStringLiteral("vl_level%1").arg(c.depth - 1);
         ok = commit ? Execute(QStringLiteral("RELEASE SAVEPOINT ") + level)
-                    : Execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + level)
-                          && Execute(QStringLiteral("RELEASE SAVEPOINT ") + level);
+                    : Execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + level) && Execute(QStringLiteral("RELEASE SAVEPOINT ") + level);
     }
     // A commit that failed leaves the level open for the caller's rollback.
     if (ok || !commit) {
@@ -313,4 +312,4 @@ bool ExecuteDirect(const ConnectInfo& info, const QString& sql, const QVariantLi
     return ok;
 }
 
-} // namespace vl::db
+}   // namespace vl::db

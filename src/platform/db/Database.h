@@ -9,7 +9,6 @@
 #include <optional>
 #include <thread>
 
-
 // ODBC connections (QODBC over unixODBC). A connection belongs to the thread that opened it and
 // is used by that thread only. Failures are returned, never thrown; the last error text of a
 // connection says why.
@@ -92,4 +91,4 @@ bool ExecuteDirect(const ConnectInfo& info, const QString& sql, const QVariantLi
 // The text of a Qt SQL error: the database's message, else the driver's.
 QString ErrorText(const class QSqlError& error);
 
-} // namespace vl::db
+}   // namespace vl::db

@@ -64,7 +64,7 @@ QDateTime toDateTime(const QVariant& v)
     return {};
 }
 
-} // namespace
+}   // namespace
 
 QString RecordSet::NormalizeNames(const QString& sql)
 {
@@ -560,4 +560,4 @@ bool RecordSet::Delete()
     return true;
 }
 
-} // namespace vl::db
+}   // namespace vl::db

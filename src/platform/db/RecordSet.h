@@ -24,7 +24,8 @@
 // the thread that opened it uses it.
 namespace vl::db {
 
-enum class OpenType { Snapshot, Dynaset };
+enum class OpenType { Snapshot,
+                      Dynaset };
 
 enum FieldFlags : unsigned {
     FieldKey = 1,          // identifies the row for Edit/Update/Delete
@@ -44,7 +45,11 @@ public:
 
 private:
     friend class RecordSet;
-    enum class Type { Long, Byte, Bool, Text, Date };
+    enum class Type { Long,
+                      Byte,
+                      Bool,
+                      Text,
+                      Date };
     struct Field {
         QString column;
         Type type;
@@ -124,7 +129,9 @@ protected:
     void SetError(const QString& text) { m_strError = text; }
 
 private:
-    enum class Mode { None, Adding, Editing };
+    enum class Mode { None,
+                      Adding,
+                      Editing };
     void BindFields();
     int FieldIndex(const void* member) const;
     bool Fetch();
@@ -154,4 +161,4 @@ private:
     Database m_db;
 };
 
-} // namespace vl::db
+}   // namespace vl::db

@@ -59,7 +59,7 @@ HWND newHandle()
 
 qint64 nowNs()
 {
-    timespec ts {};
+    timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
@@ -86,7 +86,9 @@ bool isLocal(HWND window)
     return registry().windows.count(window) != 0;
 }
 
-enum class Reach { Ok, Gone, Refused };
+enum class Reach { Ok,
+                   Gone,
+                   Refused };
 
 // Connects to a window's endpoint. Gone: nobody listens there (the owner ended or was killed).
 // Refused: someone listens but is not of our user, or did not answer in time.
@@ -164,7 +166,7 @@ void removeEndpointFiles(const QString& folder, HWND window)
     QFile::remove(socketPath(folder, window));
 }
 
-} // namespace
+}   // namespace
 
 struct IpcWindow::Impl {
     IpcWindow* q = nullptr;
@@ -509,4 +511,4 @@ bool WindowBelongsToCurrentUser(HWND window)
     return reachWindow(window, socket, QDeadlineTimer(kProbeTimeoutMs)) == Reach::Ok;
 }
 
-} // namespace vl::ipc
+}   // namespace vl::ipc

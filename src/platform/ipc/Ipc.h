@@ -25,7 +25,7 @@ public:
     bool open(QString* error = nullptr);   // starts listening; false when it cannot
     void close();
     bool isOpen() const;
-    HWND handle() const;     // unique on this machine while open; 0 when closed
+    HWND handle() const;   // unique on this machine while open; 0 when closed
     QString title() const;
 
     // WM_COPYDATA: the receiver copies what it needs before returning; the result is the reply.
@@ -55,4 +55,4 @@ LRESULT SendCopyData(HWND window, ULONG_PTR dwData, const QByteArray& data, int 
 pid_t GetWindowProcessId(HWND window);
 bool WindowBelongsToCurrentUser(HWND window);
 
-} // namespace vl::ipc
+}   // namespace vl::ipc

@@ -44,7 +44,7 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-} // namespace
+}   // namespace
 
 QByteArray encodePost(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -153,8 +153,7 @@ QString endpointFolder(QString* error)
         return {};
     }
     if ((st.st_mode & 0077) != 0) {
-        setError(error, QStringLiteral("%1 is open to other users (mode %2)")
-                            .arg(folder, QString::number(st.st_mode & 0777, 8)));
+        setError(error, QStringLiteral("%1 is open to other users (mode %2)").arg(folder, QString::number(st.st_mode & 0777, 8)));
         return {};
     }
     return folder;
@@ -183,4 +182,4 @@ bool peerCredentials(qintptr socketDescriptor, PeerCredentials* out)
     return true;
 }
 
-} // namespace vl::ipc::detail
+}   // namespace vl::ipc::detail

@@ -13,7 +13,9 @@ namespace vl::ipc::detail {
 constexpr qsizetype kMaxCopyData = 1 << 20;
 
 // Frame: 32-bit little-endian payload length, then the payload: one kind byte and its fields.
-enum class Kind : quint8 { Post = 1, CopyData = 2, Reply = 3 };
+enum class Kind : quint8 { Post = 1,
+                           CopyData = 2,
+                           Reply = 3 };
 
 constexpr qsizetype kLengthSize = 4;
 constexpr qsizetype kPostPayload = 1 + 4 + 8 + 8;   // kind, message, wParam, lParam
@@ -35,7 +37,9 @@ QByteArray encodePost(UINT message, WPARAM wParam, LPARAM lParam);
 QByteArray encodeCopyData(ULONG_PTR dwData, const QByteArray& data);
 QByteArray encodeReply(LRESULT result);
 
-enum class Parse { Incomplete, Ok, Malformed };
+enum class Parse { Incomplete,
+                   Ok,
+                   Malformed };
 // Takes one whole frame off the front of `buffer`.
 Parse takeFrame(QByteArray& buffer, Frame& out);
 
@@ -53,4 +57,4 @@ struct PeerCredentials {
 // The credentials of the process at the other end of a connected local socket.
 bool peerCredentials(qintptr socketDescriptor, PeerCredentials* out);
 
-} // namespace vl::ipc::detail
+}   // namespace vl::ipc::detail

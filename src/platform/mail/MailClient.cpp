@@ -26,7 +26,7 @@ QString ResolveProgram(const QString& program)
     return QStandardPaths::findExecutable(program);
 }
 
-} // namespace
+}   // namespace
 
 void SetMailClientCommand(const QString& program, const QStringList& arguments)
 {
@@ -100,4 +100,4 @@ ULONG SendMailViaClient(const ClientMessage& message, int waitMs)
     }
 }
 
-} // namespace vl::mail
+}   // namespace vl::mail

@@ -22,8 +22,8 @@ constexpr ULONG MAPI_E_ATTACHMENT_OPEN_FAILURE = 12;
 struct ClientMessage {
     QString subject;
     QString noteText;
-    QStringList recipients;   // addresses; may be empty
-    QStringList attachments;  // file paths
+    QStringList recipients;    // addresses; may be empty
+    QStringList attachments;   // file paths
 };
 
 // Starts the mail program with the message and waits (up to `waitMs` once it runs) for it to
@@ -37,4 +37,4 @@ ULONG SendMailViaClient(const ClientMessage& message, int waitMs = 30000);
 void SetMailClientCommand(const QString& program, const QStringList& arguments = {});
 QString MailClientProgram();
 
-} // namespace vl::mail
+}   // namespace vl::mail

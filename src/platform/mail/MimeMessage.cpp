@@ -48,7 +48,7 @@ QByteArray ExtendedParameter(const QString& text)
     for (char ch : utf8) {
         const unsigned char u = static_cast<unsigned char>(ch);
         const bool keep = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
-                          QByteArray("!#$&+-.^_`|~").contains(char(u));
+            QByteArray("!#$&+-.^_`|~").contains(char(u));
         if (keep)
             out += char(u);
         else
@@ -85,7 +85,7 @@ QByteArray PartHeaders(const Part& part)
     return h;
 }
 
-} // namespace
+}   // namespace
 
 bool IsValidAddress(const QString& address)
 {
@@ -122,7 +122,8 @@ QList<QByteArray> EncodedWords(const QString& text)
         start = end;
     }
     if (words.isEmpty())
-        words.append("=?UTF-8?B?" "?=");
+        words.append("=?UTF-8?B?"
+                     "?=");
     return words;
 }
 
@@ -214,4 +215,4 @@ QByteArray Write(Message m)
     return out;
 }
 
-} // namespace vl::mail::mime
+}   // namespace vl::mail::mime

@@ -34,8 +34,8 @@ QByteArray Base64Lines(const QByteArray& data);
 QByteArray CanonicalText(const QString& text);
 
 struct Part {
-    QString fileName;       // shown name of the attached file
-    QByteArray contentType; // "audio/x-wav"
+    QString fileName;         // shown name of the attached file
+    QByteArray contentType;   // "audio/x-wav"
     QByteArray data;
 };
 
@@ -45,12 +45,12 @@ struct Message {
     QString subject;
     QString body;
     QList<Part> attachments;
-    QByteArray boundary;   // chosen by Write() when empty
-    QByteArray messageId;  // chosen by Write() when empty
+    QByteArray boundary;    // chosen by Write() when empty
+    QByteArray messageId;   // chosen by Write() when empty
 };
 
 // The whole message with CRLF line ends: a text/plain body, or multipart/mixed with the
 // attachments as base64 parts.
 QByteArray Write(Message message);
 
-} // namespace vl::mail::mime
+}   // namespace vl::mail::mime

@@ -35,9 +35,18 @@ struct Attachment {
     int option;
 };
 
-enum class Stage { None, Greeting, Hello, StartTls, Auth, Mail, Rcpt, Data };
+enum class Stage { None,
+                   Greeting,
+                   Hello,
+                   StartTls,
+                   Auth,
+                   Mail,
+                   Rcpt,
+                   Data };
 
-enum class Abort { None, Cancelled, NotAuthenticated };
+enum class Abort { None,
+                   Cancelled,
+                   NotAuthenticated };
 
 struct ServerUrl {
     QByteArray url;
@@ -71,7 +80,7 @@ bool ParseServer(const QString& text, ServerUrl* out)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 struct SmtpMail::Impl {
     CURL* curl = nullptr;
@@ -490,4 +499,4 @@ int SmtpMail::Send()
     return d->MapFailure(code);
 }
 
-} // namespace vl::mail
+}   // namespace vl::mail

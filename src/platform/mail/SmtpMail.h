@@ -112,4 +112,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-} // namespace vl::mail
+}   // namespace vl::mail

@@ -103,7 +103,7 @@ SystemClock& systemClock()
 
 std::atomic<Clock*> g_current{nullptr};
 
-} // namespace
+}   // namespace
 
 Clock& currentClock()
 {
@@ -116,7 +116,7 @@ void setCurrentClock(Clock* clock)
     g_current.store(clock, std::memory_order_release);
 }
 
-} // namespace vl
+}   // namespace vl
 
 std::uint32_t GetTickCount()
 {

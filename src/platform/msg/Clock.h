@@ -14,7 +14,7 @@ class Clock {
 public:
     virtual ~Clock();
     virtual std::uint32_t tickCount() const = 0;   // milliseconds, wraps at 2^32 like GetTickCount
-    virtual QDateTime localNow() const = 0;         // current local date and time
+    virtual QDateTime localNow() const = 0;        // current local date and time
     virtual void sleep(std::uint32_t ms) = 0;
     virtual bool isManual() const { return false; }
 
@@ -70,7 +70,7 @@ public:
     ~ScopedClock() { setCurrentClock(nullptr); }
 };
 
-} // namespace vl
+}   // namespace vl
 
 // The framework names, over the current clock.
 std::uint32_t GetTickCount();

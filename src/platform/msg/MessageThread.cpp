@@ -30,7 +30,7 @@ struct Registry {
     }
 };
 
-} // namespace
+}   // namespace
 
 class Dispatcher;
 
@@ -42,7 +42,7 @@ struct MessageThread::Impl {
     Dispatcher* dispatcher = nullptr;   // set while the loop delivers; guarded by lock
     bool wakePending = false;
     bool started = false;
-    bool ended = false;                 // WM_QUIT taken or loop left: no more posts
+    bool ended = false;   // WM_QUIT taken or loop left: no more posts
     int exitCode = 0;
 
     Handler handler;
@@ -159,7 +159,7 @@ private:
     std::shared_ptr<MessageThread::Impl> m_impl;
 };
 
-} // namespace
+}   // namespace
 
 MessageThread::MessageThread(QString name) : m_impl(std::make_shared<Impl>())
 {
@@ -264,4 +264,4 @@ DWORD GetCurrentMessageThreadId()
     return t_currentId;
 }
 
-} // namespace vl
+}   // namespace vl

@@ -89,4 +89,4 @@ private:
     std::shared_ptr<Impl> m_impl;
 };
 
-} // namespace vl
+}   // namespace vl

@@ -44,4 +44,4 @@ bool Event::isSet() const
     return m_set;
 }
 
-} // namespace vl
+}   // namespace vl

@@ -39,10 +39,26 @@ private:
 
 class SingleLock {
 public:
-    explicit SingleLock(CriticalSection& cs, bool lockNow = true) : m_cs(cs) { if (lockNow) lock(); }
+    explicit SingleLock(CriticalSection& cs, bool lockNow = true) : m_cs(cs)
+    {
+        if (lockNow)
+            lock();
+    }
     ~SingleLock() { unlock(); }
-    void lock() { if (!m_locked) { m_cs.enter(); m_locked = true; } }
-    void unlock() { if (m_locked) { m_cs.leave(); m_locked = false; } }
+    void lock()
+    {
+        if (!m_locked) {
+            m_cs.enter();
+            m_locked = true;
+        }
+    }
+    void unlock()
+    {
+        if (m_locked) {
+            m_cs.leave();
+            m_locked = false;
+        }
+    }
     SingleLock(const SingleLock&) = delete;
     SingleLock& operator=(const SingleLock&) = delete;
 
@@ -51,4 +67,4 @@ private:
     bool m_locked = false;
 };
 
-} // namespace vl
+}   // namespace vl

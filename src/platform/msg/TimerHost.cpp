@@ -23,7 +23,7 @@ constexpr std::uint32_t kMaxPeriod = 0x7FFFFFFF;
 // keeps the 32-bit tick count extended without ambiguity.
 constexpr std::uint64_t kMaxWake = 60 * 60 * 1000;
 
-} // namespace
+}   // namespace
 
 struct TimerHost::Impl {
     struct Timer {
@@ -39,13 +39,13 @@ struct TimerHost::Impl {
 
     std::mutex lock;
     std::condition_variable idle;
-    TimerHost* host = nullptr;      // null once the host is gone
-    QTimer* wake = nullptr;         // real-time clocks only; used on the owner thread only
+    TimerHost* host = nullptr;   // null once the host is gone
+    QTimer* wake = nullptr;      // real-time clocks only; used on the owner thread only
     int listener = 0;
 
     std::map<std::uintptr_t, Timer> timers;
     std::uint64_t nextGeneration = 1;
-    std::uint64_t now = 0;          // tick count extended past its 32-bit wrap
+    std::uint64_t now = 0;   // tick count extended past its 32-bit wrap
     std::uint32_t lastTick = 0;
     bool passQueued = false;
     bool delivering = false;
@@ -72,8 +72,9 @@ struct TimerHost::Impl {
             return;
         passQueued = true;
         TimerHost* target = host;
-        QMetaObject::invokeMethod(target, [target] { std::shared_ptr<Impl>(target->m_impl)->runPass(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            target, [target] { std::shared_ptr<Impl>(target->m_impl)->runPass(); },
+            Qt::QueuedConnection);
     }
 
     bool onForeignThreadLocked() const
@@ -216,4 +217,4 @@ bool TimerHost::isActive(std::uintptr_t id) const
     return m_impl->timers.count(id) != 0;
 }
 
-} // namespace vl
+}   // namespace vl

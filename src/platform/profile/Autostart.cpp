@@ -62,12 +62,11 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-} // namespace
+}   // namespace
 
 QString AutostartFile(const QString& name)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/autostart/") + name + QStringLiteral(".desktop");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/") + name + QStringLiteral(".desktop");
 }
 
 bool SetAutostart(bool enable, const QString& name, const QString& displayName, const QString& program,
@@ -125,4 +124,4 @@ bool SetAutostart(bool enable, const QString& name, const QString& displayName, 
     return true;
 }
 
-} // namespace vl
+}   // namespace vl

@@ -9,4 +9,4 @@ namespace vl::ini {
 // Leading blanks are skipped; larger numbers wrap at 32 bits.
 DWORD leadingDecimal(QStringView text, bool* isNumber = nullptr);
 
-} // namespace vl::ini
+}   // namespace vl::ini

@@ -44,7 +44,9 @@ struct IniFile {
     QList<QByteArray> lines;   // as they stand, without their '\n' (a '\r' stays)
 };
 
-enum class ReadResult { Ok, Missing, Error };
+enum class ReadResult { Ok,
+                        Missing,
+                        Error };
 
 ReadResult readIni(const QString& path, IniFile* ini)
 {
@@ -85,7 +87,9 @@ bool writeIni(const QString& path, const IniFile& ini)
     return f.commit();
 }
 
-enum class Kind { Other, Section, Key };
+enum class Kind { Other,
+                  Section,
+                  Key };
 
 struct Parsed {
     Kind kind = Kind::Other;
@@ -267,7 +271,7 @@ bool apply(IniFile& ini, const QString& section, const QString& key, const QStri
     return true;
 }
 
-} // namespace
+}   // namespace
 
 DWORD GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
                               QString* out, DWORD size, const QString& file)
@@ -309,8 +313,7 @@ BOOL WritePrivateProfileString(const QString& section, const QString& key, const
     }
     if (!key.isNull()) {
         const QString k = key.trimmed();
-        if (k.isEmpty() || k != key || hasLineBreak(key) || key.contains(u'=') || key.startsWith(u'[')
-            || key.startsWith(u';')) {
+        if (k.isEmpty() || k != key || hasLineBreak(key) || key.contains(u'=') || key.startsWith(u'[') || key.startsWith(u';')) {
             qWarning("%s: key name \"%s\" cannot be written", qPrintable(file), qPrintable(shown(key)));
             return FALSE;
         }
@@ -362,4 +365,4 @@ QStringList GetPrivateProfileKeys(const QString& section, const QString& file)
     return keys;
 }
 
-} // namespace vl
+}   // namespace vl

@@ -15,8 +15,7 @@ std::unique_ptr<QSettings> openUserSettings()
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     // The file the native user scope names ($XDG_CONFIG_HOME/DRAV/Velmora Desk.conf), looked up
     // now: QSettings keeps the config folder of its first use for the rest of the process.
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                         + QStringLiteral("/DRAV/Velmora Desk.conf");
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/DRAV/Velmora Desk.conf");
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
 #else
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
@@ -71,7 +70,7 @@ bool writable(const QSettings& s)
     return s.isWritable() && s.status() != QSettings::AccessError;
 }
 
-} // namespace
+}   // namespace
 
 struct Profile::Impl {
     mutable QMutex mutex;
@@ -135,7 +134,7 @@ QString Profile::GetProfileString(const QString& section, const QString& key, co
     case QMetaType::UnknownType:
     case QMetaType::QByteArray:   // binary values are no text
         return defaultValue;
-    case QMetaType::QStringList:  // an unquoted comma in a hand-edited file
+    case QMetaType::QStringList:   // an unquoted comma in a hand-edited file
         return v.toStringList().join(QStringLiteral(", "));
     default:
         return v.toString();
@@ -222,4 +221,4 @@ void Profile::resetUser()
     p.m_impl->settings = openUserSettings();
 }
 
-} // namespace vl
+}   // namespace vl

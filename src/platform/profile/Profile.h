@@ -16,8 +16,8 @@ namespace vl {
 // regard to case; an empty section is the application key itself. Safe to use from any thread.
 class Profile {
 public:
-    Profile();                                   // the user's own profile
-    explicit Profile(const QString& iniPath);    // a profile file of its own (tests, tools)
+    Profile();                                  // the user's own profile
+    explicit Profile(const QString& iniPath);   // a profile file of its own (tests, tools)
     ~Profile();
 
     int GetProfileInt(const QString& section, const QString& key, int defaultValue) const;
@@ -71,4 +71,4 @@ bool SetAutostart(bool enable, const QString& name, const QString& displayName, 
                   const QString& icon, QString* error);
 QString AutostartFile(const QString& name);
 
-} // namespace vl
+}   // namespace vl

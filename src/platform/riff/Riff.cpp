@@ -21,7 +21,7 @@ void Put32(std::uint8_t* p, std::uint32_t v)
         p[i] = std::uint8_t(v >> (8 * i));
 }
 
-} // namespace
+}   // namespace
 
 std::size_t MemorySource::readAt(std::uint64_t offset, void* buffer, std::size_t n) const
 {
@@ -230,4 +230,4 @@ bool Writer::Close()
     return ok;
 }
 
-} // namespace vl::riff
+}   // namespace vl::riff

@@ -13,7 +13,7 @@ using FourCC = std::uint32_t;
 constexpr FourCC MakeFourCC(char a, char b, char c, char d)
 {
     return FourCC(std::uint8_t(a)) | (FourCC(std::uint8_t(b)) << 8) | (FourCC(std::uint8_t(c)) << 16) |
-           (FourCC(std::uint8_t(d)) << 24);
+        (FourCC(std::uint8_t(d)) << 24);
 }
 constexpr FourCC kRiff = MakeFourCC('R', 'I', 'F', 'F');
 constexpr FourCC kList = MakeFourCC('L', 'I', 'S', 'T');
@@ -21,8 +21,8 @@ constexpr FourCC kList = MakeFourCC('L', 'I', 'S', 'T');
 // A chunk as found or created: `dataOffset` is the offset of its first data byte.
 struct Chunk {
     FourCC id = 0;
-    std::uint32_t size = 0;     // as the header says
-    FourCC form = 0;            // RIFF and LIST: their form type
+    std::uint32_t size = 0;   // as the header says
+    FourCC form = 0;          // RIFF and LIST: their form type
     std::uint64_t dataOffset = 0;
     std::uint64_t headerOffset = 0;
 };
@@ -121,4 +121,4 @@ private:
     std::uint64_t m_end = 0;
 };
 
-} // namespace vl::riff
+}   // namespace vl::riff

@@ -92,7 +92,7 @@ bool run(std::function<QKeychain::Job*()> make, Answer* out)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 Result ReadKey(QByteArray* key)
 {
@@ -101,7 +101,8 @@ Result ReadKey(QByteArray* key)
             auto* job = new QKeychain::ReadPasswordJob(serviceName());
             job->setKey(keyName());
             return job;
-        }, &a))
+        },
+             &a))
         return Result::Unavailable;
     if (a.error == QKeychain::EntryNotFound)
         return Result::Missing;
@@ -120,10 +121,11 @@ bool WriteKey(const QByteArray& key)
         job->setKey(keyName());
         job->setBinaryData(key);
         return job;
-    }, &a);
+    },
+                              &a);
     if (answered && a.error != QKeychain::NoError)
         qWarning("the desktop's Secret Service does not keep the protection key: %s", qPrintable(a.text));
     return answered && a.error == QKeychain::NoError;
 }
 
-} // namespace vl::secret::service
+}   // namespace vl::secret::service

@@ -17,4 +17,4 @@ Result ReadKey(QByteArray* key);
 // Stores the key; false when the service cannot keep it.
 bool WriteKey(const QByteArray& key);
 
-} // namespace vl::secret::service
+}   // namespace vl::secret::service

@@ -55,7 +55,9 @@ struct Key {
     ~Key() { sodium_memzero(bytes, sizeof bytes); }
 };
 
-enum class Load { Ok, Missing, Refused };
+enum class Load { Ok,
+                  Missing,
+                  Refused };
 
 bool readAll(int fd, unsigned char* buf, size_t size)
 {
@@ -262,7 +264,7 @@ bool open(const QString& stored, QByteArray* clear)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 QString Protect(const QString& clear, bool* ok)
 {
@@ -305,4 +307,4 @@ bool IsProtected(const QString& stored)
     return opened;
 }
 
-} // namespace vl::secret
+}   // namespace vl::secret

@@ -17,4 +17,4 @@ QString Unprotect(const QString& stored);
 // True when the value is in the protected form and opens under this user's key.
 bool IsProtected(const QString& stored);
 
-} // namespace vl::secret
+}   // namespace vl::secret

@@ -31,7 +31,7 @@ int openWithDesktop(const QUrl& url)
     return QDesktopServices::openUrl(url) ? SE_OK : SE_ERR_NOASSOC;
 }
 
-} // namespace
+}   // namespace
 
 int ShellExecute(const QString& verb, const QString& file, const QString& parameters,
                  const QString& directory, int showCommand)
@@ -141,4 +141,4 @@ QStringList SplitCommandLine(const QString& parameters)
     return args;
 }
 
-} // namespace vl::shell
+}   // namespace vl::shell

@@ -7,10 +7,10 @@
 namespace vl::shell {
 
 constexpr int SE_OK = 42;
-constexpr int SE_ERR_FNF = 2;             // file not found
-constexpr int SE_ERR_PNF = 3;             // path not found
+constexpr int SE_ERR_FNF = 2;   // file not found
+constexpr int SE_ERR_PNF = 3;   // path not found
 constexpr int SE_ERR_ACCESSDENIED = 5;
-constexpr int SE_ERR_NOASSOC = 31;        // no program to open this document
+constexpr int SE_ERR_NOASSOC = 31;   // no program to open this document
 
 constexpr int SW_SHOWNORMAL = 1;
 
@@ -32,4 +32,4 @@ int ShellExecute(const QString& verb, const QString& file, const QString& parame
 // backslashes stay as they are.
 QStringList SplitCommandLine(const QString& parameters);
 
-} // namespace vl::shell
+}   // namespace vl::shell

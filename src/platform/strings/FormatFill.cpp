@@ -1,7 +1,6 @@
 #include "platform/strings/FormatFill.h"
 #include "platform/strings/StringTable.h"
 
-
 namespace vl::strings {
 
 namespace {
@@ -20,12 +19,18 @@ bool parseSpec(const QString& f, qsizetype& i, Spec* s)
     qsizetype j = i;
     for (; j < f.size(); ++j) {
         const char16_t c = f[j].unicode();
-        if (c == u'-') s->left = true;
-        else if (c == u'0') s->zero = true;
-        else if (c == u'+') s->plus = true;
-        else if (c == u' ') s->space = true;
-        else if (c == u'#') s->alt = true;
-        else break;
+        if (c == u'-')
+            s->left = true;
+        else if (c == u'0')
+            s->zero = true;
+        else if (c == u'+')
+            s->plus = true;
+        else if (c == u' ')
+            s->space = true;
+        else if (c == u'#')
+            s->alt = true;
+        else
+            break;
     }
     for (; j < f.size() && f[j].isDigit(); ++j)
         s->width = std::min(kMaxWidth, s->width * 10 + f[j].digitValue());
@@ -59,7 +64,8 @@ QString render(const Spec& s, const FormatArg& a)
         const unsigned long long magnitude =
             isSigned ? (v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v))
                      : static_cast<unsigned long long>(v);
-        const int base = (c == u'x' || c == u'X') ? 16 : c == u'o' ? 8 : 10;
+        const int base = (c == u'x' || c == u'X') ? 16 : c == u'o' ? 8
+                                                                   : 10;
         body = QString::number(magnitude, base);
         if (c == u'X')
             body = body.toUpper();
@@ -70,7 +76,9 @@ QString render(const Spec& s, const FormatArg& a)
         else if (s.alt && base == 8 && !body.startsWith(u'0'))
             body.prepend(u'0');
         if (isSigned)
-            sign = v < 0 ? QStringLiteral("-") : s.plus ? QStringLiteral("+") : s.space ? QStringLiteral(" ") : QString();
+            sign = v < 0 ? QStringLiteral("-") : s.plus ? QStringLiteral("+")
+                : s.space                               ? QStringLiteral(" ")
+                                                        : QString();
     }
     const qsizetype pad = s.width - (sign.size() + body.size());
     if (pad <= 0)
@@ -82,7 +90,7 @@ QString render(const Spec& s, const FormatArg& a)
     return QString(pad, u' ') + sign + body;
 }
 
-} // namespace
+}   // namespace
 
 bool FillFormat(const QString& format, std::initializer_list<FormatArg> args, QString* out)
 {
@@ -148,10 +156,13 @@ QString FillTimeFormat(const QString& format, const QDateTime& t)
         case u'M': out += two(t.time().minute()); break;
         case u'S': out += two(t.time().second()); break;
         case u'%': out += u'%'; break;
-        default: out += u'%'; out += k; break;
+        default:
+            out += u'%';
+            out += k;
+            break;
         }
     }
     return out;
 }
 
-} // namespace vl::strings
+}   // namespace vl::strings

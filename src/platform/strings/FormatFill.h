@@ -44,4 +44,4 @@ QString FormatString(unsigned id, std::initializer_list<FormatArg> args, const Q
 // any other '%' and the letter after it stay as they are.
 QString FillTimeFormat(const QString& format, const QDateTime& t);
 
-} // namespace vl::strings
+}   // namespace vl::strings

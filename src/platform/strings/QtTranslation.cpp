@@ -15,7 +15,8 @@ bool InstallQtTranslation(int language)
         QCoreApplication::removeTranslator(installed.get());
         installed.reset();
     }
-    const char* name = language == 9 ? "qtbase_en" : language == 22 ? "qtbase_pt_BR" : "qtbase_ko";
+    const char* name = language == 9 ? "qtbase_en" : language == 22 ? "qtbase_pt_BR"
+                                                                    : "qtbase_ko";
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QString::fromLatin1(name), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
@@ -24,4 +25,4 @@ bool InstallQtTranslation(int language)
     return true;
 }
 
-} // namespace vl::strings
+}   // namespace vl::strings

@@ -8,4 +8,4 @@ namespace vl::strings {
 // translation file for that language is not installed (Qt's English texts stay).
 bool InstallQtTranslation(int language);
 
-} // namespace vl::strings
+}   // namespace vl::strings

@@ -184,7 +184,7 @@ const QString* find(const QMap<unsigned, QMap<unsigned, QString>>& map, unsigned
     return it == map.constEnd() ? nullptr : find(*it, id);
 }
 
-} // namespace
+}   // namespace
 
 QString LoadString(unsigned id)
 {
@@ -334,4 +334,4 @@ bool UnescapeText(QStringView in, QString* out)
     return true;
 }
 
-} // namespace vl::strings
+}   // namespace vl::strings

@@ -12,7 +12,8 @@
 namespace vl::strings {
 
 // Which built-in texts: the main program's or the viewer's.
-enum class Table { Main, Dialbook };
+enum class Table { Main,
+                   Dialbook };
 
 // Every section of one file: the string table, and the dialog and menu texts by dialog or menu
 // id, then control or item id (id 0 is a dialog's caption or a menu's title).
@@ -61,7 +62,7 @@ bool ReadPack(const QString& path, QMap<unsigned, QString>* out, QString* error 
 // A text of a pack line: \n, \t and \\ are the only escapes; false for any other.
 bool UnescapeText(QStringView in, QString* out);
 
-} // namespace vl::strings
+}   // namespace vl::strings
 
 // The framework names.
 inline QString LoadStringById(unsigned id) { return vl::strings::LoadString(id); }

@@ -9,8 +9,8 @@ namespace vl::usbload {
 class LinkBackend {
 public:
     virtual ~LinkBackend() = default;
-    virtual int init(PIPER_CALLBACK callback) = 0;   // 0 = attached
-    virtual void deinit() = 0;                       // idempotent; no callback after it returns
+    virtual int init(PIPER_CALLBACK callback) = 0;        // 0 = attached
+    virtual void deinit() = 0;                            // idempotent; no callback after it returns
     virtual int send(const BYTE* frame, UINT size) = 0;   // 1 accepted, 0 not
 };
 
@@ -21,4 +21,4 @@ std::unique_ptr<LinkBackend> MakeVendorLink(const QString& libraryPath);
 void Log(const QString& text);
 void MarkReportThread(bool on);
 
-} // namespace vl::usbload
+}   // namespace vl::usbload

@@ -54,4 +54,4 @@ bool IsValidReportRecord(const std::uint8_t* record, std::size_t size)
     return record && size >= 2 && size == 2u + record[1];
 }
 
-} // namespace vl::phonewire
+}   // namespace vl::phonewire

@@ -51,4 +51,4 @@ private:
 // A report record as it travels: [event][length][payload], exactly 2 + length bytes.
 bool IsValidReportRecord(const std::uint8_t* record, std::size_t size);
 
-} // namespace vl::phonewire
+}   // namespace vl::phonewire

@@ -208,7 +208,8 @@ private:
                 return frame.payload.size() >= 2 && frame.payload[1] == 1;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now()).count();
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
             if (left <= 0)
                 return false;
             pollfd p{c.fd, POLLIN, 0};
@@ -230,7 +231,7 @@ private:
     std::thread m_thread;   // started and joined by init/deinit, which the caller serialises
 };
 
-} // namespace
+}   // namespace
 
 bool SimulatorPeerAllowed(int fd, const QString& socketPath)
 {
@@ -247,4 +248,4 @@ std::unique_ptr<LinkBackend> MakeSimulatorLink(const QString& socketPath)
     return std::make_unique<SimulatorLink>(socketPath);
 }
 
-} // namespace vl::usbload
+}   // namespace vl::usbload

@@ -25,7 +25,7 @@ QString ConfiguredVendorLibrary()
     return vl::Profile::user().GetProfileString("Telephone", "USBLoad Library");
 }
 
-} // namespace
+}   // namespace
 
 void SetLogHandler(std::function<void(const QString&)> handler)
 {
@@ -65,7 +65,7 @@ bool IsValidCommandFrame(const BYTE* frame, UINT size)
     return frame && size >= 2 && size == 2u + frame[1];
 }
 
-} // namespace vl::usbload
+}   // namespace vl::usbload
 
 using namespace vl::usbload;
 

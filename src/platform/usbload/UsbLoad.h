@@ -54,4 +54,4 @@ bool SimulatorPeerAllowed(int fd, const QString& socketPath);
 // A command frame is [kind][count][count bytes]; its size must be exactly 2 + count.
 bool IsValidCommandFrame(const BYTE* frame, UINT size);
 
-} // namespace vl::usbload
+}   // namespace vl::usbload

@@ -59,7 +59,7 @@ private:
     std::atomic<bool> m_open{false};
 };
 
-} // namespace
+}   // namespace
 
 std::unique_ptr<LinkBackend> MakeVendorLink(const QString& libraryPath)
 {
@@ -79,4 +79,4 @@ std::unique_ptr<LinkBackend> MakeVendorLink(const QString& libraryPath)
     return std::make_unique<VendorLink>(handle, i, d, s);
 }
 
-} // namespace vl::usbload
+}   // namespace vl::usbload

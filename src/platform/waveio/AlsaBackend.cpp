@@ -176,8 +176,8 @@ private:
     }
 };
 
-} // namespace
+}   // namespace
 
 std::shared_ptr<Backend> MakeAlsaBackend() { return std::make_shared<AlsaBackend>(); }
 
-} // namespace vl::wave
+}   // namespace vl::wave

@@ -96,7 +96,7 @@ private:
     std::atomic<bool> m_aborted{false};
 };
 
-} // namespace
+}   // namespace
 
 std::shared_ptr<Backend> MakeNullBackend() { return NullBackend::instance(); }
 
@@ -227,4 +227,4 @@ void NullBackend::reset()
     m_state->failOpens = 0;
 }
 
-} // namespace vl::wave
+}   // namespace vl::wave

@@ -32,7 +32,7 @@ public:
     // Fails the next `count` opens of capture devices with `error` (tests of failed starts).
     void failNextCaptureOpens(int count, MMRESULT error);
 
-    int openCaptures() const;   // capture streams open right now
+    int openCaptures() const;                   // capture streams open right now
     QByteArray played(int outputIndex) const;   // everything written to that output so far
     void clearPlayed();
     void reset();   // names, speed, signal and recordings back to their defaults
@@ -44,4 +44,4 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-} // namespace vl::wave
+}   // namespace vl::wave

@@ -57,8 +57,7 @@ public:
 private:
     Clock::time_point DueTime() const
     {
-        return m_start + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double>(double(m_total) / m_bytesPerSec));
+        return m_start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(m_total) / m_bytesPerSec));
     }
 
     double m_bytesPerSec;
@@ -69,4 +68,4 @@ private:
     bool m_abort = false;
 };
 
-} // namespace vl::wave
+}   // namespace vl::wave

@@ -18,4 +18,4 @@ inline const char* const kOutputName = "Speakers (Drav USB Velmora Audio)";
 
 QString SocketPath();
 
-} // namespace vl::wave::phonesound
+}   // namespace vl::wave::phonesound

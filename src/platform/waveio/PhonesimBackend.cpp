@@ -192,8 +192,8 @@ private:
     }
 };
 
-} // namespace
+}   // namespace
 
 std::shared_ptr<Backend> MakePhonesimBackend() { return std::make_shared<PhonesimBackend>(); }
 
-} // namespace vl::wave
+}   // namespace vl::wave

@@ -13,8 +13,8 @@
 
 namespace vl::wave {
 
-std::shared_ptr<Backend> MakeAlsaBackend();   // AlsaBackend.cpp
-std::shared_ptr<Backend> MakeNullBackend();   // NullBackend.cpp
+std::shared_ptr<Backend> MakeAlsaBackend();       // AlsaBackend.cpp
+std::shared_ptr<Backend> MakeNullBackend();       // NullBackend.cpp
 std::shared_ptr<Backend> MakePhonesimBackend();   // PhonesimBackend.cpp
 
 namespace {
@@ -91,14 +91,14 @@ bool Resolve(UINT id, bool input, std::shared_ptr<Backend>* backend, int* index)
 bool UsablePcm(const WaveFormat& f)
 {
     return f.wFormatTag == acm::WAVE_FORMAT_PCM && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) &&
-           f.nChannels >= 1 && f.nChannels <= 2 && f.nSamplesPerSec >= 4000 && f.nSamplesPerSec <= 192000 &&
-           f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8;
+        f.nChannels >= 1 && f.nChannels <= 2 && f.nSamplesPerSec >= 4000 && f.nSamplesPerSec <= 192000 &&
+        f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8;
 }
 
 // A device id and a format, checked as Query and Open take them: the backend and its index, or
 // why they cannot be used.
 MMRESULT ResolveForFormat(UINT id, bool input, const WaveFormat& format, std::shared_ptr<Backend>* backend,
-                         int* index)
+                          int* index)
 {
     if (!Resolve(id, input, backend, index))
         return MMSYSERR_BADDEVICEID;
@@ -115,7 +115,9 @@ void Deliver(const Callback& cb, UINT message, WAVEHDR* h, const std::shared_ptr
             QMetaObject::invokeMethod(
                 w,
                 [fn, message, h, sync] {
-                    { std::lock_guard g(*sync); }
+                    {
+                        std::lock_guard g(*sync);
+                    }
                     if (fn)
                         fn(message, h);
                 },
@@ -133,7 +135,7 @@ std::size_t ChunkBytes(const WaveFormat& f)
     return std::max<std::size_t>(align, f.nAvgBytesPerSec / 50 / align * align);
 }
 
-} // namespace
+}   // namespace
 
 void RegisterBackend(std::shared_ptr<Backend> backend)
 {
@@ -284,7 +286,7 @@ struct CaptureHub {
 namespace {
 std::mutex g_hubsLock;
 std::vector<std::weak_ptr<CaptureHub>> g_hubs;
-} // namespace
+}   // namespace
 
 WaveIn::WaveIn(std::shared_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
@@ -551,7 +553,7 @@ DWORD StoredVolume(UINT id)
     auto it = r.volumes.find(id);
     return it == r.volumes.end() ? 0xFFFFFFFFu : it->second;
 }
-} // namespace
+}   // namespace
 
 WaveOut::WaveOut(std::shared_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
@@ -726,4 +728,4 @@ MMRESULT waveOutGetVolume(UINT id, DWORD* volume)
     return MMSYSERR_NOERROR;
 }
 
-} // namespace vl::wave
+}   // namespace vl::wave

@@ -138,9 +138,9 @@ public:
     MMRESULT Unprepare(WAVEHDR* h);   // WAVERR_STILLPLAYING while the device owns it
     MMRESULT AddBuffer(WAVEHDR* h);
     MMRESULT Start();
-    MMRESULT Stop();    // the buffer being filled comes back with what it holds
-    MMRESULT Reset();   // stops; every buffer comes back (before Reset returns, notices queued)
-    MMRESULT Close();   // WAVERR_STILLPLAYING while buffers are queued
+    MMRESULT Stop();               // the buffer being filled comes back with what it holds
+    MMRESULT Reset();              // stops; every buffer comes back (before Reset returns, notices queued)
+    MMRESULT Close();              // WAVERR_STILLPLAYING while buffers are queued
     DWORD PositionBytes() const;   // bytes recorded since Open
     const WaveFormat& format() const;
 
@@ -162,7 +162,7 @@ public:
     MMRESULT Write(WAVEHDR* h);
     MMRESULT Reset();   // every buffer comes back (notices queued before Reset returns)
     MMRESULT Close();
-    DWORD PositionBytes() const;   // bytes played since Open (or the last Reset)
+    DWORD PositionBytes() const;        // bytes played since Open (or the last Reset)
     MMRESULT SetVolume(DWORD volume);   // low word left, high word right, 0xFFFF full
     MMRESULT GetVolume(DWORD* volume) const;
     MMRESULT SetPlaybackRate(DWORD rate);   // 16.16 fixed point; not supported by these devices
@@ -179,4 +179,4 @@ private:
 MMRESULT waveOutSetVolume(UINT id, DWORD volume);
 MMRESULT waveOutGetVolume(UINT id, DWORD* volume);
 
-} // namespace vl::wave
+}   // namespace vl::wave

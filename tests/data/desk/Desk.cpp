@@ -66,7 +66,7 @@ int calls(int count, const QString& tag, const QString& date)
     return written ? 0 : 1;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

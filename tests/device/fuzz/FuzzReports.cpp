@@ -75,7 +75,7 @@ void Wire(const std::uint8_t* d, std::size_t n)
             Record(f.payload.data(), f.payload.size());
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -43,7 +43,7 @@ struct CodecCase {
 
 class AcmCodecTest : public ::testing::TestWithParam<CodecCase> {};
 
-} // namespace
+}   // namespace
 
 TEST(Acm, DriversListPcmFirstAndEveryTelephoneTag)
 {

@@ -367,8 +367,6 @@ TEST_F(IpcTest, MalformedFramesCloseTheConnectionAndDeliverNothing)
     EXPECT_EQ(delivered, 1);
 }
 
-
-
 TEST_F(IpcTest, WindowRefusesACallerOfAnotherUser)
 {
     if (::getuid() != 0)
@@ -394,7 +392,7 @@ TEST_F(IpcTest, WindowRefusesACallerOfAnotherUser)
         if (!velmora::test::BecomeNobody())
             ::_exit(10);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr {};
+        sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
@@ -433,7 +431,7 @@ TEST_F(IpcTest, WindowOfAnotherUserIsNotFoundNorCalled)
         if (!velmora::test::BecomeNobody())
             ::_exit(10);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr {};
+        sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path, strangerSocket.constData(), size_t(strangerSocket.size()));
         if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0)
@@ -557,4 +555,4 @@ TEST_F(EndpointFolderTest, WithoutARuntimeFolderAPrivateOneUnderTheTemporaryFold
         qunsetenv("TMPDIR");
 }
 
-} // namespace
+}   // namespace

@@ -29,8 +29,10 @@ protected:
         if (waitForRelease)
             script += "while [ ! -e '" + release + "' ]; do sleep 0.05; done\n";
         script += "printf '%s\\0' \"$@\" > '" + record + ".tmp'\n"
-                  "mv '" + record + ".tmp' '" + record + "'\n"
-                  "exit " + QByteArray::number(exitCode) + "\n";
+                                                         "mv '" +
+            record + ".tmp' '" + record + "'\n"
+                                          "exit " +
+            QByteArray::number(exitCode) + "\n";
         const QString file = path("fake-mail-client");
         velmora::test::writeFile(file, script);
         ::chmod(QFile::encodeName(file).constData(), 0755);
@@ -119,4 +121,4 @@ TEST(MailClientCommand, DefaultsToXdgEmail)
     EXPECT_EQ(MailClientProgram(), QStringLiteral("xdg-email"));
 }
 
-} // namespace
+}   // namespace

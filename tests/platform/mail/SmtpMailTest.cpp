@@ -427,4 +427,4 @@ TEST(SmtpMailProperties, ValuesOutsideTheComponentsRangeAreRefused)
     EXPECT_TRUE(mail->SetMessageFormat("mime"));
 }
 
-} // namespace
+}   // namespace

@@ -27,7 +27,7 @@ QString Python()
     return QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
-} // namespace
+}   // namespace
 
 SmtpTestServer::SmtpTestServer(const QStringList& options) : m_options(options)
 {
@@ -146,9 +146,8 @@ bool MakeTestCertificate(const QString& folder, QString* cert, QString* key)
     *cert = folder + QStringLiteral("/cert.pem");
     *key = folder + QStringLiteral("/key.pem");
     QProcess p;
-    p.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
-                      "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", *key, "-out", *cert});
+    p.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", *key, "-out", *cert});
     return p.waitForFinished(kStartMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-} // namespace velmora::test
+}   // namespace velmora::test

@@ -55,4 +55,4 @@ quint16 ClosedLoopbackPort();
 // when it is missing.
 bool MakeTestCertificate(const QString& folder, QString* cert, QString* key);
 
-} // namespace velmora::test
+}   // namespace velmora::test

@@ -91,7 +91,7 @@ struct Waiters {
     std::vector<std::thread> threads;
 };
 
-} // namespace
+}   // namespace
 
 TEST(Event, AutoResetReleasesOneWaiterPerSet)
 {

@@ -53,7 +53,7 @@ std::vector<LPARAM> lparams(const std::vector<ThreadMessage>& ms)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 TEST(MessageThread, KeepsMessagesPostedBeforeStartAndHandlesThemInOrderOnTheThread)
 {

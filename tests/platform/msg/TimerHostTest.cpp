@@ -131,7 +131,7 @@ private:
     Event m_synced;
 };
 
-} // namespace
+}   // namespace
 
 TEST(TimerHostSystemClock, TicksOnTheMainThread)
 {

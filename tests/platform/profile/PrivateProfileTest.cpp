@@ -33,8 +33,8 @@ QByteArray sampleIni()
                       "Voice Detection=t\n"
                       "Ringback interval=\n"
                       "Retry count=-2\n"
-                      "Greeting=")
-           + kLong.toUtf8() + "\n";
+                      "Greeting=") +
+        kLong.toUtf8() + "\n";
 }
 
 QString readString(const QString& section, const QString& key, const QString& def, const QString& file,
@@ -53,7 +53,7 @@ protected:
     QString ini = home.path("Velmora.ini");
 };
 
-} // namespace
+}   // namespace
 
 // WHEN a hand-written Velmora.ini is read THEN names match without regard to case, keys keep
 // their inner blanks, values are trimmed and unquoted, and numbers are leading decimals.
@@ -70,11 +70,11 @@ TEST_F(PrivateProfile, ReadsWithWindowsSemantics)
         {"Telephone", "Line Reversal", 0, 1},
         {"TELEPHONE", "line reversal", 0, 1},
         {"Config", "Debug Level", 0, 3},
-        {"Config", "Use Primary Sound", 7, 0},       // not a number
+        {"Config", "Use Primary Sound", 7, 0},   // not a number
         {"Config", "No Such Key", 5, 5},
         {"No Such Section", "Debug Level", 9, 9},
         {"Voice-mail", "Retry count", 3, UINT(-2)},
-        {"Voice-mail", "Ringback interval", 5, 5},  // empty value: the default
+        {"Voice-mail", "Ringback interval", 5, 5},   // empty value: the default
         {"Config", "; Commented Key", 4, 4},
     };
     for (const IntCase& c : ints)
@@ -92,7 +92,7 @@ TEST_F(PrivateProfile, ReadsWithWindowsSemantics)
         {"Config", "Quoted", "", "  padded  "},
         {"Config", "Half Quoted", "", "\"open"},
         {"Config", "Missing", "CALLBACK_WINDOW  ", "CALLBACK_WINDOW"},
-        {"Telephone", "Debug Level", "0", "0"},     // keys belong to their own section only
+        {"Telephone", "Debug Level", "0", "0"},   // keys belong to their own section only
     };
     for (const StringCase& c : strings)
         EXPECT_EQ(readString(c.section, c.key, c.def, ini), c.expected) << c.section << "/" << c.key;

@@ -20,7 +20,9 @@ struct Write {
     QVariant value;
 };
 
-enum class Get { Int, String, Binary };
+enum class Get { Int,
+                 String,
+                 Binary };
 
 struct Expect {
     const char* section;
@@ -67,37 +69,21 @@ void check(const Profile& p, const Expect& e, const char* when)
 
 const QByteArray kBytes("q\0r\xffZ", 5);
 
-} // namespace
+}   // namespace
 
 // WHEN values are written through the profile THEN they read back with the framework's
 // semantics, both from the live object and from the file after reopening it.
 TEST(Profile, OperationsTable)
 {
     const std::vector<Case> cases = {
-        {"missing values give the defaults", {},
-         {{"Ars", "nRingCount", Get::Int, 15, 15},
-          {"Run", "BranchCode", Get::String, "000001", "000001"},
-          {"User", "Admin Password", Get::Binary, {}, {}}}},
-        {"ints, texts and bytes read back", {{"Run", "nModel", 1}, {"Wave", "nRecSec", -7},
-          {"Tel", "strLocalNo", "02"}, {"User", "strSite", "a, b = c; 한국어"}, {"User", "Admin Password", kBytes}},
-         {{"Run", "nModel", Get::Int, 0, 1},
-          {"Wave", "nRecSec", Get::Int, 5, -7},
-          {"Tel", "strLocalNo", Get::String, "", "02"},
-          {"User", "strSite", Get::String, "", "a, b = c; 한국어"},
-          {"User", "Admin Password", Get::Binary, {}, kBytes},
-          {"Run", "nModel", Get::String, "", "1"}}},
-        {"names compare without regard to case", {{"Recording", "fAutomatic", 0}},
-         {{"RECORDING", "FAUTOMATIC", Get::Int, 1, 0}, {"recording", "fautomatic", Get::Int, 1, 0}}},
-        {"another spelling overwrites the stored key", {{"Email", "POP3Addr", "old"}, {"EMAIL", "pop3addr", "new"}},
-         {{"Email", "POP3Addr", Get::String, "", "new"}}},
-        {"the empty section is the top level", {{"", "Language", 22}},
-         {{"", "Language", Get::Int, 18, 22}, {"", "LANGUAGE", Get::Int, 18, 22}, {"Run", "Language", Get::Int, 18, 18}}},
-        {"a stored text reads as its leading number", {{"Vol", "nMainVol", "3x"}, {"Vol", "nMailVol", "x"}, {"Vol", "nMainMicVol", "-4"}},
-         {{"Vol", "nMainVol", Get::Int, 9, 3}, {"Vol", "nMailVol", Get::Int, 9, 9}, {"Vol", "nMainMicVol", Get::Int, 9, -4}}},
-        {"bytes are not text and texts not bytes", {{"User", "Admin Password", kBytes}, {"User", "strEmail", "a@b"}},
-         {{"User", "Admin Password", Get::String, "none", "none"}, {"User", "strEmail", Get::Binary, {}, {}}}},
-        {"a deleted key gives its default again", {{"Tel", "nPrefix", 0}, {"TEL", "NPREFIX", {}}},
-         {{"Tel", "nPrefix", Get::Int, 1, 1}}},
+        {"missing values give the defaults", {}, {{"Ars", "nRingCount", Get::Int, 15, 15}, {"Run", "BranchCode", Get::String, "000001", "000001"}, {"User", "Admin Password", Get::Binary, {}, {}}}},
+        {"ints, texts and bytes read back", {{"Run", "nModel", 1}, {"Wave", "nRecSec", -7}, {"Tel", "strLocalNo", "02"}, {"User", "strSite", "a, b = c; 한국어"}, {"User", "Admin Password", kBytes}}, {{"Run", "nModel", Get::Int, 0, 1}, {"Wave", "nRecSec", Get::Int, 5, -7}, {"Tel", "strLocalNo", Get::String, "", "02"}, {"User", "strSite", Get::String, "", "a, b = c; 한국어"}, {"User", "Admin Password", Get::Binary, {}, kBytes}, {"Run", "nModel", Get::String, "", "1"}}},
+        {"names compare without regard to case", {{"Recording", "fAutomatic", 0}}, {{"RECORDING", "FAUTOMATIC", Get::Int, 1, 0}, {"recording", "fautomatic", Get::Int, 1, 0}}},
+        {"another spelling overwrites the stored key", {{"Email", "POP3Addr", "old"}, {"EMAIL", "pop3addr", "new"}}, {{"Email", "POP3Addr", Get::String, "", "new"}}},
+        {"the empty section is the top level", {{"", "Language", 22}}, {{"", "Language", Get::Int, 18, 22}, {"", "LANGUAGE", Get::Int, 18, 22}, {"Run", "Language", Get::Int, 18, 18}}},
+        {"a stored text reads as its leading number", {{"Vol", "nMainVol", "3x"}, {"Vol", "nMailVol", "x"}, {"Vol", "nMainMicVol", "-4"}}, {{"Vol", "nMainVol", Get::Int, 9, 3}, {"Vol", "nMailVol", Get::Int, 9, 9}, {"Vol", "nMainMicVol", Get::Int, 9, -4}}},
+        {"bytes are not text and texts not bytes", {{"User", "Admin Password", kBytes}, {"User", "strEmail", "a@b"}}, {{"User", "Admin Password", Get::String, "none", "none"}, {"User", "strEmail", Get::Binary, {}, {}}}},
+        {"a deleted key gives its default again", {{"Tel", "nPrefix", 0}, {"TEL", "NPREFIX", {}}}, {{"Tel", "nPrefix", Get::Int, 1, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,8 +116,7 @@ TEST(Profile, OverwriteKeepsOneKey)
     }
     const QString text = QString::fromUtf8(velmora::test::readFile(path));
     EXPECT_EQ(text.count(QRegularExpression("pop3addr", QRegularExpression::CaseInsensitiveOption)), 1) << text.toStdString();
-    EXPECT_EQ(text.count(QRegularExpression("^\\[email\\]", QRegularExpression::CaseInsensitiveOption
-                                                                  | QRegularExpression::MultilineOption)),
+    EXPECT_EQ(text.count(QRegularExpression("^\\[email\\]", QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption)),
               1)
         << text.toStdString();
     EXPECT_TRUE(text.contains("[Email]"));

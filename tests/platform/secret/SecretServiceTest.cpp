@@ -17,7 +17,7 @@ namespace {
 
 QString keyFile(const TestHome& home) { return home.configHome() + "/DRAV/velmora.key"; }
 
-} // namespace
+}   // namespace
 
 // WHEN a Secret Service runs THEN the first protection keeps its key there and writes no key file,
 // and the values read back.

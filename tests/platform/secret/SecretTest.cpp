@@ -22,7 +22,7 @@ QString keyFile(const TestHome& home)
     return home.configHome() + "/DRAV/velmora.key";
 }
 
-} // namespace
+}   // namespace
 
 // WHEN texts are protected THEN they read back, the stored form hides them, and two
 // protections of one text differ.
@@ -61,7 +61,7 @@ TEST(Secret, UnopenableValuesReadAsStored)
     QString damaged = mine;
     damaged[10] = damaged[10] == u'A' ? u'B' : u'A';
     for (const QString& stored : {QString("KZWP"), QString("vlp1:"), QString("vlp1:%%%not base64"),
-                                 QString("vlp1:AAAA"), damaged, foreign}) {
+                                  QString("vlp1:AAAA"), damaged, foreign}) {
         EXPECT_EQ(secret::Unprotect(stored), stored);
         EXPECT_FALSE(secret::IsProtected(stored));
     }

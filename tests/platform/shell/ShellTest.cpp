@@ -28,11 +28,11 @@ TEST(SplitCommandLine, FollowsThePlatformRules)
         {"a \"\" b", {"a", "", "b"}},
         {"a\"\"b", {"ab"}},
         {"\"open to the end", {"open to the end"}},
-        {R"(\"a\")", {R"("a")"}},                  // 1 backslash: a literal quote
-        {R"(a\\"b c")", {R"(a\b c)"}},             // 2: one backslash, the quote groups
-        {R"(a\\\"b)", {R"(a\"b)"}},                // 3: one backslash and a literal quote
-        {R"(a\\\\"b c")", {R"(a\\b c)"}},          // 4: two backslashes, the quote groups
-        {R"("a\\" b)", {R"(a\)", "b"}},            // an argument ending in a backslash
+        {R"(\"a\")", {R"("a")"}},           // 1 backslash: a literal quote
+        {R"(a\\"b c")", {R"(a\b c)"}},      // 2: one backslash, the quote groups
+        {R"(a\\\"b)", {R"(a\"b)"}},         // 3: one backslash and a literal quote
+        {R"(a\\\\"b c")", {R"(a\\b c)"}},   // 4: two backslashes, the quote groups
+        {R"("a\\" b)", {R"(a\)", "b"}},     // an argument ending in a backslash
         {R"(C:\Program Files\x c\\d)", {R"(C:\Program)", R"(Files\x)", R"(c\\d)"}},
         {"홍 \"길 동\"", {"홍", "길 동"}},
         {"; rm -rf x $(id) `id` a|b", {";", "rm", "-rf", "x", "$(id)", "`id`", "a|b"}},
@@ -51,9 +51,12 @@ protected:
     QString writeProbe(const QString& file, const QString& out)
     {
         velmora::test::writeFile(file, "#!/bin/sh\n"
-                                       "pwd > '" + out.toUtf8() + ".tmp'\n"
-                                       "printf '%s\\0' \"$@\" >> '" + out.toUtf8() + ".tmp'\n"
-                                       "mv '" + out.toUtf8() + ".tmp' '" + out.toUtf8() + "'\n");
+                                       "pwd > '" +
+                                     out.toUtf8() + ".tmp'\n"
+                                                    "printf '%s\\0' \"$@\" >> '" +
+                                     out.toUtf8() + ".tmp'\n"
+                                                    "mv '" +
+                                     out.toUtf8() + ".tmp' '" + out.toUtf8() + "'\n");
         ::chmod(QFile::encodeName(file).constData(), 0755);
         return file;
     }
@@ -87,8 +90,8 @@ TEST_F(ShellExecuteTest, ProgramGetsItsArgumentsLiterallyNeverThroughAShell)
         R"(RESTART "; rm -rf x" $(id) "a b" \"q\" `id` x|y &&z >out2 'single' $HOME %PATH% "벨모라 데스크")");
     ASSERT_EQ(ShellExecute("open", probe, parameters, work), SE_OK);
 
-    const QStringList expected{work,     "RESTART", "; rm -rf x", "$(id)",   "a b",   "\"q\"",   "`id`",
-                               "x|y",    "&&z",     ">out2",      "'single'", "$HOME", "%PATH%", "벨모라 데스크"};
+    const QStringList expected{work, "RESTART", "; rm -rf x", "$(id)", "a b", "\"q\"", "`id`",
+                               "x|y", "&&z", ">out2", "'single'", "$HOME", "%PATH%", "벨모라 데스크"};
     EXPECT_EQ(probeOutput(out), expected);
     EXPECT_TRUE(QFile::exists(work + "/x"));
     EXPECT_FALSE(QFile::exists(work + "/out2"));
@@ -142,4 +145,4 @@ TEST_F(ShellExecuteTest, FailuresReportThePlatformsCodes)
     EXPECT_FALSE(QFile::exists(path("never.out")));
 }
 
-} // namespace
+}   // namespace

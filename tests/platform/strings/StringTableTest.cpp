@@ -26,7 +26,7 @@ protected:
     TestHome home;
 };
 
-} // namespace
+}   // namespace
 
 // WHEN nothing is loaded THEN the built-in Korean texts are served, line breaks included.
 TEST_F(StringTable, BuiltinKoreanTexts)
@@ -79,7 +79,7 @@ QMap<QString, QString> flatten(const strings::Texts& t)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 // WHEN a language pack is checked against its program's built-in texts THEN it parses and holds
 // every string, dialog and menu id of them (and no id the program does not know), each with a
@@ -90,8 +90,7 @@ TEST_F(StringTable, EveryPackHoldsEveryBuiltinId)
     const struct {
         Table table;
         const char* pack;
-    } packs[] = {{Table::Main, "RcEng"}, {Table::Main, "RcBra"},
-                 {Table::Dialbook, "RcDialbookEng"}, {Table::Dialbook, "RcDialbookBra"}};
+    } packs[] = {{Table::Main, "RcEng"}, {Table::Main, "RcBra"}, {Table::Dialbook, "RcDialbookEng"}, {Table::Dialbook, "RcDialbookBra"}};
     for (const auto& p : packs) {
         SCOPED_TRACE(p.pack);
         const QMap<QString, QString> builtin = flatten(strings::BuiltinTexts(p.table));
@@ -137,8 +136,7 @@ TEST_F(StringTable, LoadedPackOverrides)
     ASSERT_FALSE(korean.menus.isEmpty());
     const unsigned dialog = korean.dialogs.firstKey(), control = korean.dialogs.first().firstKey();
     const unsigned menu = korean.menus.firstKey(), item = korean.menus.first().firstKey();
-    writeFile(home.path("RcPart.lang"), QStringLiteral("[strings]\n61746\tOutgoing\n[dialog %1]\n%2\tCaption\n")
-                                            .arg(dialog).arg(control).toUtf8());
+    writeFile(home.path("RcPart.lang"), QStringLiteral("[strings]\n61746\tOutgoing\n[dialog %1]\n%2\tCaption\n").arg(dialog).arg(control).toUtf8());
     ASSERT_TRUE(strings::LoadLanguagePack(home.home(), "RcPart"));
     EXPECT_EQ(strings::LoadString(61746), "Outgoing");
     EXPECT_EQ(strings::DialogText(dialog, control), "Caption");

@@ -60,13 +60,15 @@ struct Phone {
     {
         thread.start();
         context->moveToThread(&thread);
-        QMetaObject::invokeMethod(context, [&] { server = new phonesim::PhoneServer(model); server->listen(path); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [&] { server = new phonesim::PhoneServer(model); server->listen(path); }, Qt::BlockingQueuedConnection);
     }
     void stop()
     {
         if (!server)
             return;
-        QMetaObject::invokeMethod(context, [&] { delete server; server = nullptr; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [&] { delete server; server = nullptr; }, Qt::BlockingQueuedConnection);
     }
     ~Phone()
     {
@@ -94,7 +96,7 @@ protected:
     velmora::test::TestHome home;
 };
 
-} // namespace
+}   // namespace
 
 // WHEN the telephone is opened THEN reports come in order on one thread of the library's own,
 // a frame sent from inside the callback is accepted, and malformed frames are refused.

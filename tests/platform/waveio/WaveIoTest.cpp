@@ -112,7 +112,7 @@ protected:
     QObject m_window;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(WaveIoTest, DevicesRunOverTheEnabledBackendsInOrder)
 {

@@ -27,8 +27,7 @@ int main(int argc, char** argv)
         return peerReplyFor(data);
     };
     window.onMessage = [&](UINT message, WPARAM wParam, LPARAM lParam) {
-        log.write("msg " + QByteArray::number(message) + ' ' + QByteArray::number(quint64(wParam)) + ' '
-                  + QByteArray::number(qint64(lParam)) + '\n');
+        log.write("msg " + QByteArray::number(message) + ' ' + QByteArray::number(quint64(wParam)) + ' ' + QByteArray::number(qint64(lParam)) + '\n');
         log.flush();
         if (message == WM_QUIT)
             app.exit(int(wParam));

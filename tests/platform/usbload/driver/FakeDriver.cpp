@@ -31,7 +31,7 @@ void Fire(unsigned char event, const char* text)
             cb(&p);
     }).join();
 }
-} // namespace
+}   // namespace
 
 extern "C" {
 int CPIPERInit(void*, Callback callback)
