@@ -104,8 +104,6 @@ void CVelmoraView::OnViewMessage(UINT message, WPARAM wParam)
         return;
     if (wParam == search_ids::kListCopyRow)
         CopySelectedRow();
-    else if (wParam == search_ids::kListFillMore)
-        FillBlock();
     else
         Search();
 }
@@ -219,22 +217,26 @@ BOOL CVelmoraView::BuildAndRun(int criterion)
     m_strFilter = c.text;
     // Newest first; the key last, so that the rows of a recording (one per group of its
     // customer) come together and the list shows each recording once.
-    m_fill = std::make_unique<Fill>();
-    if (!m_fill->db.Open(::GetDefaultConnect())) {
-        LogDatabaseError(QStringLiteral("recording search"), m_fill->db.LastError());
-        m_fill.reset();
+    m_fillDb = std::make_unique<vl::db::Database>();
+    if (!m_fillDb->Open(::GetDefaultConnect())) {
+        LogDatabaseError(QStringLiteral("recording search"), m_fillDb->LastError());
         return FALSE;
     }
-    m_fill->query = m_fill->db.OpenQuery(
+    std::optional<QSqlQuery> query = m_fillDb->OpenQuery(
         QStringLiteral("SELECT %1 FROM QryAllInfo WHERE %2 ORDER BY StartDate DESC, StartTime DESC, CallInfoID DESC")
             .arg(QLatin1String(kListColumns), c.text),
         c.params);
-    if (!m_fill->query) {
-        LogDatabaseError(QStringLiteral("recording search"), m_fill->db.LastError());
-        m_fill.reset();
+    if (!query) {
+        LogDatabaseError(QStringLiteral("recording search"), m_fillDb->LastError());
         return FALSE;
     }
-    FillBlock();
+    auto lastId = std::make_shared<qint64>(-1);
+    StartFill(std::move(*query), {QStringLiteral("recording search"), [this, lastId](const QSqlQuery& q) -> QTreeWidgetItem* {
+                                      const qint64 id = q.value(0).toLongLong();
+                                      if (id == *lastId)
+                                          return nullptr;   // the same recording through another group of its customer
+                                      *lastId = id;
+                                      return NewRow(q); }, [this] { ShowTotals(); }, {}});
     if (topLevelItemCount() == 0) {
         StopFill();
         return FALSE;
@@ -242,54 +244,15 @@ BOOL CVelmoraView::BuildAndRun(int criterion)
     return TRUE;
 }
 
-void CVelmoraView::FillBlock()
+void CVelmoraView::ShowTotals()
 {
-    // A block of rows at a time, each within a share of time the window never notices; the rest
-    // follows as the event loop comes back here.
-    if (!m_fill || !m_fill->query)
-        return;
-    QSqlQuery& q = *m_fill->query;
-    QElapsedTimer spent;
-    spent.start();
-    bool more = true;
-    QList<QTreeWidgetItem*> block;   // made apart from the list, which takes them at once
-    for (int n = 1; (more = q.next()); ++n) {
-        const qint64 id = q.value(0).toLongLong();
-        if (id == m_fill->lastId)
-            continue;   // the same recording through another group of its customer
-        m_fill->lastId = id;
-        block << NewRow(q);
-        if ((s_nFillBlockRows > 0 && n >= s_nFillBlockRows) || ((n & 63) == 0 && spent.elapsed() >= kFillBlockMs))
-            break;
-    }
-    addTopLevelItems(block);
     if (m_pDetailBar) {
         m_pDetailBar->m_strCount = QString::number(topLevelItemCount());
         m_pDetailBar->m_strTime = LengthText(m_nTotalSeconds);
         m_pDetailBar->m_strSize = QString::number(m_nTotalBytes);
         m_pDetailBar->UpdateData(FALSE);
     }
-    if (more) {
-        if (!m_fill->waitCursor) {
-            QApplication::setOverrideCursor(Qt::BusyCursor);
-            m_fill->waitCursor = true;
-        }
-        PostMessage(search_ids::WM_LIST_UPDATE, search_ids::kListFillMore);
-    } else {
-        if (q.lastError().isValid())
-            LogDatabaseError(QStringLiteral("recording search"), vl::db::ErrorText(q.lastError()));
-        StopFill();
-    }
 }
-
-void CVelmoraView::StopFill()
-{
-    if (m_fill && m_fill->waitCursor)
-        QApplication::restoreOverrideCursor();
-    m_fill.reset();
-}
-
-bool CVelmoraView::IsFilling() const { return m_fill != nullptr; }
 
 QString CVelmoraView::DateText(const QString& d)
 {

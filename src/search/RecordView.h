@@ -96,12 +96,6 @@ public:
     static int RowImage(LONG compressed, LONG sentToServer);
     // Text for LIKE ... ESCAPE '\': the user's characters taken literally.
     static QString EscapeLike(const QString& text);
-    // True while the rows of the last search are still being listed.
-    bool IsFilling() const;
-    // Lists the next block of the search's rows (the event loop calls it until all are listed).
-    void FillBlock();
-    static constexpr int kFillBlockMs = 40;
-    static inline int s_nFillBlockRows = 0;   // at most this many rows a block (0: as time allows)
 
     CCallInfoSet* m_pCallInfoSet = nullptr;
     CCustomerGroupSet* m_pCustomerGroupSet = nullptr;
@@ -128,14 +122,7 @@ private:
     // A list row of the query's current row (not yet in the list), added to the totals.
     QTreeWidgetItem* NewRow(const QSqlQuery& row);
     void CopySelectedRow();
-    void StopFill();
+    void ShowTotals();
 
-    // The search's query, read a block at a time.
-    struct Fill {
-        vl::db::Database db;
-        std::optional<QSqlQuery> query;
-        qint64 lastId = -1;
-        bool waitCursor = false;
-    };
-    std::unique_ptr<Fill> m_fill;
+    std::unique_ptr<vl::db::Database> m_fillDb;   // the search's connection
 };

@@ -12,7 +12,7 @@ constexpr UINT kSearch = 32779, kSave = 32794, kDelete = 32781, kDetails = 32811
 // Messages of the frame and the views.
 constexpr UINT WM_ADDRBOOK_CHANGED = WM_USER + 22;   // 0x416: wParam 3 customers, 4 groups
 constexpr UINT WM_LIST_UPDATE = WM_USER + 100;
-constexpr WPARAM kListSearch = 1125, kListCopyRow = 1126, kListFillMore = 1127;
+constexpr WPARAM kListSearch = 1125, kListCopyRow = 1126;
 
 // Strings.
 constexpr unsigned kNoSelection = 61260, kNotFound = 61254, kSearchCaption = 61268, kDocTitle = 61263,

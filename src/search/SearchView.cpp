@@ -4,16 +4,24 @@
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
+#include "data/DataSet.h"
 #include "device/UsbDevice.h"
 #include "mainwnd/PlayerDlg.h"
 #include "platform/strings/StringTable.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
 #include <QHeaderView>
 
 #include <algorithm>
 
 const QEvent::Type CViewMessageEvent::kType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+namespace {
+const QEvent::Type kFillMoreEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+}   // namespace
 
 CSearchView::CSearchView(QWidget* parent) : QTreeWidget(parent)
 {
@@ -39,7 +47,59 @@ bool CSearchView::event(QEvent* e)
         OnViewMessage(m->m_message, m->m_wParam);
         return true;
     }
+    if (e->type() == kFillMoreEvent) {
+        FillBlock();
+        return true;
+    }
     return QTreeWidget::event(e);
+}
+
+void CSearchView::StartFill(QSqlQuery query, FillSteps steps)
+{
+    StopFill();
+    m_fill = std::make_unique<Fill>(Fill{std::move(query), std::move(steps)});
+    FillBlock();
+}
+
+void CSearchView::FillBlock()
+{
+    if (!m_fill)
+        return;
+    QSqlQuery& q = m_fill->query;
+    QElapsedTimer spent;
+    spent.start();
+    bool more = true;
+    QList<QTreeWidgetItem*> block;   // made apart from the list, which takes them at once
+    for (int n = 1; (more = q.next()); ++n) {
+        if (QTreeWidgetItem* item = m_fill->steps.row(q))
+            block << item;
+        if ((s_nFillBlockRows > 0 && n >= s_nFillBlockRows) || ((n & 63) == 0 && spent.elapsed() >= kFillBlockMs))
+            break;
+    }
+    addTopLevelItems(block);
+    if (m_fill->steps.blockDone)
+        m_fill->steps.blockDone();
+    if (more) {
+        if (!m_fill->waitCursor) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            m_fill->waitCursor = true;
+        }
+        QCoreApplication::postEvent(this, new QEvent(kFillMoreEvent));
+        return;
+    }
+    if (q.lastError().isValid())
+        LogDatabaseError(m_fill->steps.what, vl::db::ErrorText(q.lastError()));
+    const std::function<void()> finished = std::move(m_fill->steps.finished);
+    StopFill();
+    if (finished)
+        finished();
+}
+
+void CSearchView::StopFill()
+{
+    if (m_fill && m_fill->waitCursor)
+        QApplication::restoreOverrideCursor();
+    m_fill.reset();
 }
 
 int CSearchView::GetSelectionMark() const

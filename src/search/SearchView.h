@@ -5,8 +5,10 @@
 #include "platform/WinTypes.h"
 
 #include <QEvent>
-#include <functional>
+#include <QSqlQuery>
 #include <QTreeWidget>
+#include <functional>
+#include <memory>
 
 class CMainFrame;
 
@@ -58,10 +60,40 @@ public:
     static void SetModalRunner(ModalRunner runner);
     static int RunModal(QWidget& dialog, const std::function<int()>& doModal);
 
+    // True while the rows of the last search are still being listed.
+    bool IsFilling() const { return m_fill != nullptr; }
+    // Lists the next block of the search's rows (the event loop calls it until all are listed).
+    void FillBlock();
+    static constexpr int kFillBlockMs = 40;
+    static inline int s_nFillBlockRows = 0;   // at most this many rows a block (0: as time allows)
+
 protected:
+    // How a search's rows reach the list: `row` makes the list row of the query's current row
+    // (none: the row is left out) for the list to take with its block, `blockDone` runs
+    // after each block, `finished` once the last row is listed (not when the fill is stopped).
+    struct FillSteps {
+        QString what;   // for the log
+        std::function<QTreeWidgetItem*(const QSqlQuery&)> row;
+        std::function<void()> blockDone, finished;
+    };
+    // Lists the rows of an open forward-only query a block at a time, each block within a share
+    // of time the window never notices; the rest follows through the event loop, under the busy
+    // cursor. The first block is listed before it returns. The query's connection must outlive
+    // the fill: a view stops it (StopFill) before its record sets go.
+    void StartFill(QSqlQuery query, FillSteps steps);
+    void StopFill();
+
     virtual void OnViewMessage(UINT message, WPARAM wParam) = 0;
     bool event(QEvent* e) override;
     void AddColumns(const QList<std::tuple<QString, int, Qt::Alignment>>& columns);
     // The frame's context menu at a point of the list, when a row is selected.
     void ShowContextMenu(const QPoint& pos);
+
+private:
+    struct Fill {
+        QSqlQuery query;
+        FillSteps steps;
+        bool waitCursor = false;
+    };
+    std::unique_ptr<Fill> m_fill;
 };

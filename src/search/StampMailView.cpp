@@ -65,7 +65,7 @@ CStampMailView::CStampMailView(QWidget* parent) : CSearchView(parent)
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { PlaySelected(); });
 }
 
-CStampMailView::~CStampMailView() = default;
+CStampMailView::~CStampMailView() { StopFill(); }
 
 void CStampMailView::OnInitialUpdate()
 {
@@ -95,6 +95,7 @@ void CStampMailView::OnViewMessage(UINT message, WPARAM wParam)
 
 BOOL CStampMailView::Search()
 {
+    StopFill();
     clear();
     if (!BuildAndRun(m_pSearchBar ? m_pSearchBar->m_cbQueue->currentIndex() : -1)) {
         ShowMessageById(search_ids::kNotFound, MB_OK);
@@ -154,29 +155,28 @@ BOOL CStampMailView::BuildAndRun(int criterion)
         params = periodParams + params;
     }
     m_strSql = condition;
+    StopFill();
     CStampMailSet& set = *m_pStampMailSet;
-    set.Close();
     set.m_strFilter = condition;
     set.m_params = params;
-    if (!set.Open()) {
+    std::optional<QSqlQuery> rows = set.OpenForward();
+    if (!rows) {
         set.LogError(QStringLiteral("queue search"));
         return FALSE;
     }
-    if (set.GetRecordCount() == 0) {
-        set.Close();
+    StartFill(std::move(*rows), {QStringLiteral("queue search"), [this](const QSqlQuery& row) { return NewRow(row); }, {}, {}});
+    if (topLevelItemCount() == 0) {
+        StopFill();
         return FALSE;
     }
-    for (set.MoveFirst(); !set.IsEOF(); set.MoveNext())
-        if (!AppendRow())
-            break;
-    set.Close();
     return TRUE;
 }
 
-bool CStampMailView::AppendRow()
+QTreeWidgetItem* CStampMailView::NewRow(const QSqlQuery& row)
 {
+    m_pStampMailSet->LoadRow(row);
     const CStampMailSet& r = *m_pStampMailSet;
-    auto* item = new QTreeWidgetItem(this);
+    auto* item = new QTreeWidgetItem;
     int image = r.m_fCompressed == 0 ? 0 : r.m_fCompressed == 99 ? 4
                                                                  : 1;
     if (r.m_fIsReply)
@@ -206,7 +206,7 @@ bool CStampMailView::AppendRow()
         item->setText(i, texts[i]);
         item->setTextAlignment(i, (i >= kTo && i <= kResult) ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
     }
-    return true;
+    return item;
 }
 
 void CStampMailView::DeleteSelected()

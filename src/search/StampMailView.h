@@ -65,5 +65,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool AppendRow();
+    // The list row of a queue row read by the search.
+    QTreeWidgetItem* NewRow(const QSqlQuery& row);
 };

@@ -82,7 +82,7 @@ CVoiceMailView::CVoiceMailView(QWidget* parent) : CSearchView(parent)
     });
 }
 
-CVoiceMailView::~CVoiceMailView() = default;
+CVoiceMailView::~CVoiceMailView() { StopFill(); }
 
 void CVoiceMailView::OnInitialUpdate()
 {
@@ -109,12 +109,21 @@ void CVoiceMailView::OnViewMessage(UINT message, WPARAM wParam)
             frame->UpdateCommandUI();
         return;
     }
+    // The first load lists the rows as they were and marks the contact numbers read once they
+    // are all listed.
+    m_bMarkAfterFill = TRUE;
     Search();
-    MarkContactNumbersRead();
+    if (!IsFilling())
+        FillEnded();
 }
 
 BOOL CVoiceMailView::Search()
 {
+    if (m_bMarkAfterFill && IsFilling()) {
+        StopFill();   // the first load's marking is not left out by a search that replaces it
+        MarkContactNumbersRead();
+    }
+    StopFill();
     clear();
     if (!BuildAndRun(m_pSearchBar ? m_pSearchBar->m_cbVoice->currentIndex() : -1)) {
         ShowMessageById(search_ids::kNotFound, MB_OK);
@@ -150,23 +159,28 @@ BOOL CVoiceMailView::BuildAndRun(int criterion)
     }
     m_strSql = condition;
     CVMSInfoSet& set = *m_pVmsInfoSet;
-    set.Close();
     set.m_strFilter = condition;
     set.m_params = params;
     set.m_strSort = QStringLiteral("CallInfoID DESC");
-    if (!set.Open()) {
+    std::optional<QSqlQuery> rows = set.OpenForward();
+    if (!rows) {
         set.LogError(QStringLiteral("voice-mail search"));
         return FALSE;
     }
-    if (set.GetRecordCount() == 0) {
-        set.Close();
+    StartFill(std::move(*rows), {QStringLiteral("voice-mail search"), [this](const QSqlQuery& row) { return NewRow(row); }, {}, [this] { FillEnded(); }});
+    if (topLevelItemCount() == 0) {
+        StopFill();
         return FALSE;
     }
-    for (set.MoveFirst(); !set.IsEOF(); set.MoveNext())
-        if (!AppendRow())
-            break;
-    set.Close();
     return TRUE;
+}
+
+void CVoiceMailView::FillEnded()
+{
+    if (!m_bMarkAfterFill)
+        return;
+    m_bMarkAfterFill = FALSE;
+    MarkContactNumbersRead();
 }
 
 QString CVoiceMailView::ReceivedText(const QString& d, const QString& t)
@@ -174,10 +188,11 @@ QString CVoiceMailView::ReceivedText(const QString& d, const QString& t)
     return fillTextFormat(S(61271), {d.mid(4, 2), d.right(2), d.left(4), t.left(2), t.mid(2, 2), t.right(2)});
 }
 
-bool CVoiceMailView::AppendRow()
+QTreeWidgetItem* CVoiceMailView::NewRow(const QSqlQuery& row)
 {
+    m_pVmsInfoSet->LoadRow(row);
     const CVMSInfoSet& r = *m_pVmsInfoSet;
-    auto* item = new QTreeWidgetItem(this);
+    auto* item = new QTreeWidgetItem;
     const int image = r.m_fCompressed == 0 ? 0 : r.m_fCompressed == 99 ? 4
                                                                        : 1;
     item->setIcon(0, rowIcon(image));
@@ -199,7 +214,7 @@ bool CVoiceMailView::AppendRow()
         item->setText(i, texts[i]);
         item->setTextAlignment(i, (i == kNumber || i == kFile || i == kId) ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
     }
-    return true;
+    return item;
 }
 
 void CVoiceMailView::UpdateMessageCount()

@@ -65,7 +65,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool AppendRow();
+    // The list row of a message read by the search.
+    QTreeWidgetItem* NewRow(const QSqlQuery& row);
+    void FillEnded();
+    BOOL m_bMarkAfterFill = FALSE;   // the first load marks the contact numbers once listed
     void UpdateMessageCount();
     bool OpenById(const QString& id);
 };

@@ -278,5 +278,4 @@ TEST_F(SearchTest, BlocksListTheRowsOfAFullReadAndSelectionsSpanThem)
     for (int id : chosen)
         left.removeOne(id);
     EXPECT_EQ(listedIds(), left);
-    CVelmoraView::s_nFillBlockRows = 0;
 }

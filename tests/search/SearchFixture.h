@@ -42,6 +42,7 @@ protected:
     void TearDown() override
     {
         delete theApp.m_pSearchFrame.load();
+        CSearchView::s_nFillBlockRows = 0;
         vl::setCurrentClock(nullptr);
         DataTest::TearDown();
     }

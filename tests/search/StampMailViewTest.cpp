@@ -4,6 +4,7 @@
 #include "messaging/SendMailDlg.h"
 #include "messaging/VoiceMessageDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
@@ -204,4 +205,92 @@ TEST_F(StampMailTest, MailAndDetailsOpenTheirDialogsOnTheRow)
     EXPECT_EQ(opened[0], "kim@example.com|lee@example.com|회의 안내|본문|" + queue + "/a.wav;" + queue + "/note.txt|0");
     EXPECT_EQ(opened[1], "||||" + queue + "/shared.wav|1");
     EXPECT_EQ(opened[2], "2/2");
+}
+
+// WHEN the queue is listed a few rows at a time THEN, once all are there, the list is the one a
+// full read gives (rows, texts, order), for a table of criteria; and the operations on rows chosen
+// past the first block act on exactly those rows.
+TEST_F(StampMailTest, BlocksListWhatAFullReadListsAndActionsReachLaterRows)
+{
+    const QString sql =
+        "INSERT INTO VStampMail (ID, fReplyID, fto, fmailcc, ftitle, ftext, fattatchfile, fsendtime, fsendflag,"
+        " fsendkind, frecordtime, CustomerID, fCompressed, fresult, fIsReply) VALUES (?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?, 1, ?, ?, ?)";
+    for (int i = 0; i < 17; ++i) {
+        const int id = 10 + i;
+        const QDateTime at(QDate(2026, 1, 5), QTime(8 + i % 9, i));
+        // Every fourth row replies to an earlier one, so the order by reply first is visible.
+        exec(sql, {id, i % 4 == 3 ? id - 2 : 0, i % 2 ? QString("0%1").arg(21000000 + i) : QString("m%1@example.com").arg(i), "", i % 3 ? QString("제목 %1").arg(i) : QString(), queue + QString("/q%1.wav").arg(i), at, i % 3, i % 2, at, i % 5 == 0 ? 99 : i % 2, i % 4 == 1 ? 1 : 0, i % 4 == 3 ? 1 : 0});
+    }
+    CStampMailView* v = openQueue();
+    ASSERT_TRUE(v);
+    auto listed = [&] {
+        QStringList out;
+        for (int i = 0; i < v->topLevelItemCount(); ++i) {
+            QStringList texts;
+            for (int c = 0; c < CStampMailView::kColumnCount; ++c)
+                texts << v->topLevelItem(i)->text(c);
+            out << texts.join('|') + '|' + v->topLevelItem(i)->data(0, CStampMailView::kImageRole).toString();
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        int criterion;
+        std::function<void(CSearchCondBar&)> fill;
+        const char* where;
+    } cases[] = {
+        {"send time", 0, [](CSearchCondBar&) {}, "fsendtime >= '2026-01-05' AND fsendtime < '2026-01-06'"},
+        {"no title", 2, [](CSearchCondBar& b) { b.m_pTitlePanel->m_pEdit->setText(""); }, "(ftitle IS NULL OR ftitle = '')"},
+        {"waiting, scheduled", 3, [](CSearchCondBar& b) { b.m_pSendStatusPanel->m_buttons[0]->setChecked(true); },
+         "fsendflag > 0 AND fresult = 0"},
+    };
+    bar()->m_pDatePanel->m_pFrom->setDate(QDate(2026, 1, 5));
+    bar()->m_pDatePanel->m_pTo->setDate(QDate(2026, 1, 5));
+    bar()->m_chkPeriod->setChecked(false);
+    for (const auto& c : cases) {
+        bar()->m_cbQueue->setCurrentIndex(c.criterion);
+        c.fill(*bar());
+        CSearchView::s_nFillBlockRows = 0;
+        v->Search();
+        ASSERT_FALSE(v->IsFilling()) << c.what;
+        const QStringList whole = listed();
+        CSearchView::s_nFillBlockRows = 3;
+        v->Search();
+        EXPECT_TRUE(v->IsFilling()) << c.what;
+        EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor, Qt::BusyCursor) << c.what;
+        ASSERT_TRUE(velmora::test::PumpUntil([&] { return !v->IsFilling(); }, 10000)) << c.what;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what;
+        EXPECT_EQ(listed(), whole) << c.what;
+        QStringList ids;
+        for (const auto& r : rows(QString("SELECT ID FROM VStampMail WHERE %1 ORDER BY fReplyID DESC, ID").arg(c.where)))
+            ids << r[0].toString();
+        EXPECT_EQ(column(v, CStampMailView::kId), ids) << c.what;
+    }
+
+    bar()->m_cbQueue->setCurrentIndex(0);
+    v->Search();
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return !v->IsFilling(); }, 10000));
+    const QStringList before = column(v, CStampMailView::kId);
+    ASSERT_GT(before.size(), 12);
+    QStringList details;
+    CStampMailView::SetRowActions([&](CStampMailView&, const QString& id, int) { details << id; return false; }, {}, {});
+    select(v, {10});
+    v->ShowDetails();
+    EXPECT_EQ(details, QStringList{before[10]});
+
+    // E-mail rows only, so that no shared recording ends the walk.
+    QList<int> chosen;
+    for (int row = 4; row < before.size() && chosen.size() < 3; row += 3)
+        if (v->topLevelItem(row)->text(CStampMailView::kSendKind) == "0")
+            chosen << row;
+    ASSERT_EQ(chosen.size(), 3);
+    QStringList gone, left = before;
+    for (int row : chosen)
+        gone << before[row], left.removeOne(before[row]);
+    select(v, chosen);
+    v->DeleteSelected();
+    EXPECT_EQ(column(v, CStampMailView::kId), left);
+    for (const QString& id : gone)
+        EXPECT_TRUE(rows("SELECT 1 FROM VStampMail WHERE ID = ?", {id.toInt()}).isEmpty()) << id.toStdString();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM VStampMail")[0][0].toInt(), 5 + 17 - 3);
 }

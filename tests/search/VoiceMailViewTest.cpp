@@ -222,3 +222,67 @@ TEST_F(VoiceMailTest, MailNeedsAMailServerFirst)
     EXPECT_EQ(opened, QStringList{theApp.GetVoiceMailPath() + "/v4.wav|1|"});
     g_env.m_mail.SMTPAddr = QString();
 }
+
+// WHEN the first load lists the messages a few at a time THEN the list is that of a full read,
+// every contact number still shows as unheard (the marking waits until all are listed, then
+// marks them), and playing or deleting a row past the first block acts on exactly that row.
+TEST_F(VoiceMailTest, FirstLoadInBlocksListsThenMarksAndActionsReachLaterRows)
+{
+    for (int i = 0; i < 12; ++i)
+        exec("INSERT INTO VmsInfo (CallInfoID, fVoice, StartDate, StartTime, Duration, WaveFile, WaveFileSize,"
+             " fCompressed, NotifiedTel, NotifiedEmail, DialNumber) VALUES (?, ?, '20260105', ?, ?, ?, 10, ?, 0, 0, ?)",
+             {10 + i, i % 3 ? 1 : 0, QString("13%1").arg(i, 4, 10, QLatin1Char('0')), 60 + i, i % 3 ? QString("w%1.wav").arg(i) : QString(),
+              i % 2, QString("0%1").arg(31000000 + i)});
+    CSearchView::s_nFillBlockRows = 2;
+    ASSERT_TRUE(open());
+    bar()->m_cbCategory->setCurrentIndex(2);
+    auto* v = static_cast<CVoiceMailView*>(frame()->m_pVoiceMailView);
+    ASSERT_TRUE(v);
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return v->topLevelItemCount() > 0 && !v->IsFilling(); }, 10000));
+    QStringList ids, states;
+    for (const auto& r : rows("SELECT CallInfoID, fVoice, NotifiedTel, NotifiedEmail FROM VmsInfo "
+                              "WHERE StartDate >= '20260105' AND StartDate <= '20260105' ORDER BY CallInfoID DESC")) {
+        ids << r[0].toString();
+        states << (r[0].toInt() == 4 ? "에러" : "안 읽었슴");
+    }
+    EXPECT_EQ(column(v, CVoiceMailView::kId), ids);
+    EXPECT_EQ(column(v, CVoiceMailView::kState), states) << "listed before the contact numbers were marked";
+    EXPECT_TRUE(rows("SELECT 1 FROM VmsInfo WHERE fVoice = 0 AND (NotifiedTel <> 3 OR NotifiedEmail <> 3)").isEmpty());
+
+    // Later searches, marked rows and all: in blocks as in one read.
+    auto listed = [&] {
+        QStringList out;
+        for (int i = 0; i < v->topLevelItemCount(); ++i) {
+            QStringList texts;
+            for (int c = 0; c < CVoiceMailView::kColumnCount; ++c)
+                texts << v->topLevelItem(i)->text(c);
+            out << texts.join('|');
+        }
+        return out;
+    };
+    CSearchView::s_nFillBlockRows = 0;
+    v->Search();
+    const QStringList whole = listed();
+    CSearchView::s_nFillBlockRows = 2;
+    v->Search();
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return !v->IsFilling(); }, 10000));
+    EXPECT_EQ(listed(), whole);
+
+    int row = 9;
+    while (row < v->topLevelItemCount() && v->topLevelItem(row)->text(CVoiceMailView::kIsVoice) != "1")
+        ++row;
+    ASSERT_LT(row, v->topLevelItemCount());
+    const QString id = v->topLevelItem(row)->text(CVoiceMailView::kId);
+    v->scrollToItem(v->topLevelItem(row));
+    selectRow(v, row);
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualItemRect(v->topLevelItem(row)).center());
+    EXPECT_EQ(played, QStringList{theApp.GetVoiceMailPath() + "/" + v->topLevelItem(row)->text(CVoiceMailView::kFile)});
+    EXPECT_EQ(rows("SELECT NotifiedTel FROM VmsInfo WHERE CallInfoID = ?", {id.toInt()}), (QList<QVariantList>{{3}}));
+
+    QStringList left = column(v, CVoiceMailView::kId);
+    left.removeAt(row);
+    v->DeleteSelected();
+    EXPECT_EQ(column(v, CVoiceMailView::kId), left);
+    EXPECT_TRUE(rows("SELECT 1 FROM VmsInfo WHERE CallInfoID = ?", {id.toInt()}).isEmpty());
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM VmsInfo")[0][0].toInt(), 4 + 12 - 1);
+}

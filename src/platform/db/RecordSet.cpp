@@ -154,7 +154,40 @@ bool RecordSet::Open(std::optional<OpenType> type, const QString& sql)
     m_strError.clear();
     m_type = type.value_or(GetDefaultType());
     m_strSource = sql;
+    BuildStatement(sql);
+    if (!EnsureConnection())
+        return false;
+    if (!Fetch())
+        return false;
+    m_bOpen = true;
+    return true;
+}
 
+std::optional<QSqlQuery> RecordSet::OpenForward(const QString& sql)
+{
+    BindFields();
+    if (m_bOpen)
+        Close();
+    m_strError.clear();
+    BuildStatement(sql);
+    if (!EnsureConnection())
+        return std::nullopt;
+    std::optional<QSqlQuery> query = m_db.OpenQuery(m_strSQL, m_params);
+    if (!query)
+        m_strError = m_db.LastError();
+    return query;
+}
+
+void RecordSet::LoadRow(const QSqlQuery& row)
+{
+    BindFields();
+    const int n = row.record().count();
+    for (int i = 0; i < int(m_fields.size()); ++i)
+        StoreValue(i, i < n ? row.value(i) : QVariant());
+}
+
+void RecordSet::BuildStatement(const QString& sql)
+{
     QString base = NormalizeNames(sql.isEmpty() ? GetDefaultSQL() : sql).trimmed();
     const bool isSelect = base.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
     if (!isSelect) {
@@ -186,13 +219,6 @@ bool RecordSet::Open(std::optional<OpenType> type, const QString& sql)
     if (!sort.isEmpty())
         order = order.isEmpty() ? QStringLiteral("ORDER BY %1").arg(sort) : order + QStringLiteral(", ") + sort;
     m_strSQL = order.isEmpty() ? head : head + QLatin1Char(' ') + order;
-
-    if (!EnsureConnection())
-        return false;
-    if (!Fetch())
-        return false;
-    m_bOpen = true;
-    return true;
 }
 
 bool RecordSet::Fetch()

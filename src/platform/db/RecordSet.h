@@ -80,6 +80,11 @@ public:
     bool Open(std::optional<OpenType> type = std::nullopt, const QString& sql = {});
     void Close();
     bool IsOpen() const { return m_bOpen; }
+    // Runs the statement Open would run, forward only, and leaves its rows to the caller, who
+    // reads them at its own pace and loads each into the members with LoadRow (a list of an
+    // office's rows need not be held twice). The set stays closed; it must outlive the query.
+    std::optional<QSqlQuery> OpenForward(const QString& sql = {});
+    void LoadRow(const QSqlQuery& row);
     // Reads the rows again with the current filter, sort and parameters.
     bool Requery();
 
@@ -133,6 +138,7 @@ private:
                       Adding,
                       Editing };
     void BindFields();
+    void BuildStatement(const QString& sql);
     int FieldIndex(const void* member) const;
     bool Fetch();
     void LoadBuffer();
