@@ -3,6 +3,7 @@
 #include "addrimport/ImportTexts.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
+#include "core/ProgramHome.h"
 #include "core/VelmoraApp.h"
 #include "platform/strings/StringTable.h"
 
@@ -21,12 +22,12 @@ int main(int argc, char** argv)
     const AddrImportOptions options = ParseAddrImportArguments(arguments);
 
     // The data layer finds the database log-in (Velmora.ini) and the daily log in the home.
-    const QString home = CVelmoraApp::ProgramFolder(QCoreApplication::applicationDirPath());
+    const QString home = velmora::ProgramFolder(QCoreApplication::applicationDirPath());
     g_env.m_strAppPath = home;
     theApp.m_strAppPath = home;
 
     QString homeError;
-    const bool homeReady = CVelmoraApp::PrepareProgramFolder(QCoreApplication::applicationDirPath(), home, &homeError);
+    const bool homeReady = velmora::PrepareProgramFolder(QCoreApplication::applicationDirPath(), home, &homeError);
 
     if (options.noPreview) {
         SetMessageBoxHandler([](const QString& text, UINT style) {

@@ -1,7 +1,7 @@
 #include "audio/LiveAudioSocket.h"
 
 #include "audio/Wave.h"
-#include "core/GlobalEnv.h"
+#include "core/ProgramHome.h"
 #include "platform/msg/Clock.h"
 #include "platform/msg/MessageThread.h"
 #include "platform/profile/Profile.h"
@@ -35,7 +35,7 @@ QHostAddress CLiveAudioSocket::ListenerAddressSetting()
 {
     QString value;
     vl::GetPrivateProfileString(QStringLiteral("Install"), QStringLiteral("Live Audio Listener"), QString(), &value, 256,
-                                g_env.IniPath());
+                                velmora::IniPath());
     QHostAddress address;
     if (value.trimmed().isEmpty() || !address.setAddress(value.trimmed()))
         return QHostAddress(QHostAddress::LocalHost);

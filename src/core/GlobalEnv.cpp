@@ -2,6 +2,7 @@
 
 #include "core/DebugConsole.h"
 #include "core/Log.h"
+#include "core/ProgramHome.h"
 #include "core/ThreadMessages.h"
 #include "platform/msg/Clock.h"
 #include "platform/profile/Profile.h"
@@ -20,7 +21,7 @@ constexpr qint64 kStatusLogLimit = 0xFA001;   // 1,024,001 bytes
 const char* const kBuiltinAdminPassword = "qorbe";
 }   // namespace
 
-CGlobalEnv::CGlobalEnv()
+CGlobalEnv::CGlobalEnv() : m_strAppPath(velmora::CurrentHome())
 {
     m_strProtocolVer = QStringLiteral("1.0");
     m_strAdminPassword = QString::fromLatin1(kBuiltinAdminPassword);
@@ -28,14 +29,12 @@ CGlobalEnv::CGlobalEnv()
 
 CGlobalEnv::~CGlobalEnv() = default;
 
-QString CGlobalEnv::IniPath() const { return m_strAppPath.get() + "/Velmora.ini"; }
-
 QString CGlobalEnv::DefaultAdminPassword()
 {
     // The installation may set its own default in Velmora.ini; a protected value is accepted.
     QString value;
     vl::GetPrivateProfileString("Install", "Admin Password", QString::fromLatin1(kBuiltinAdminPassword), &value, 256,
-                                g_env.IniPath());
+                                velmora::IniPath());
     value = vl::secret::Unprotect(value);
     return value.isEmpty() ? QString::fromLatin1(kBuiltinAdminPassword) : value;
 }
@@ -96,7 +95,7 @@ void CGlobalEnv::CreateFolders(const QString& path)
 
 void CGlobalEnv::LoadIni()
 {
-    const QString ini = IniPath();
+    const QString ini = velmora::IniPath();
     auto text = [&](const char* section, const char* key, const char* def) {
         QString v;
         vl::GetPrivateProfileString(section, key, def, &v, 256, ini);
@@ -118,7 +117,7 @@ void CGlobalEnv::LoadIni()
 
 void CGlobalEnv::SaveDeviceInfo()
 {
-    const QString ini = IniPath();
+    const QString ini = velmora::IniPath();
     const DeviceInfo& d = m_device;
     vl::WritePrivateProfileString("Device Info", "DTMF GAIN", d.strDtmfGain, ini);
     vl::WritePrivateProfileString("Device Info", "FLASH TIME", d.strFlashTime, ini);

@@ -143,7 +143,7 @@ public:
     CallerIdInfo m_callerId;
     DeviceInfo m_device;
     LockedString m_strProtocolVer;
-    LockedString m_strAppPath;
+    LockedString& m_strAppPath;   // the program home, kept by the base (CurrentHome)
     AInt m_nLineReversal{0};
     LockedString m_strRingbackMarks;
     AInt m_bUsePrimarySound{0};
@@ -166,10 +166,9 @@ public:
 
     void ClearCallerId();
 
-    // Ini file (Velmora.ini beside the program).
+    // Ini file (Velmora.ini in the home).
     void LoadIni();
     void SaveDeviceInfo();
-    QString IniPath() const;
 
     // Administrator password.
     static void ScramblePassword(QByteArray& bytes, int count);

@@ -48,6 +48,47 @@ bool copyFolder(const QString& from, const QString& to, QString* error)
 
 }   // namespace
 
+QString ProgramFolder(const QString& executableFolder)
+{
+    const QString home = qEnvironmentVariable("VELMORA_HOME");
+    if (home.isEmpty() && !InstalledDataFolder(executableFolder).isEmpty())
+        return UserHomeFolder();
+    QString folder = home.isEmpty() ? executableFolder : home;
+    folder = QDir::cleanPath(QDir(folder).absolutePath());
+    return folder;
+}
+
+QString CutBuildFolder(const QString& path)
+{
+    // Only whole folder names count: /opt/ReleaseNotes stays as it is.
+    QStringList parts = path.split('/');
+    for (const char* name : {"Debug", "Release"}) {
+        const int at = parts.indexOf(QString::fromLatin1(name));
+        if (at > 0)
+            parts = parts.mid(0, at);
+    }
+    QString cut = parts.join('/');
+    while (cut.size() > 1 && cut.endsWith('/'))
+        cut.chop(1);
+    return cut;
+}
+
+bool PrepareProgramFolder(const QString& executableFolder, const QString& home, QString* error)
+{
+    if (!qEnvironmentVariableIsEmpty("VELMORA_HOME"))
+        return true;
+    const QString data = InstalledDataFolder(executableFolder);
+    return data.isEmpty() || PrepareUserHome(home, data, error);
+}
+
+LockedString& CurrentHome()
+{
+    static LockedString home;
+    return home;
+}
+
+QString IniPath() { return CurrentHome().get() + QStringLiteral("/Velmora.ini"); }
+
 QString InstalledDataFolder(const QString& executableFolder)
 {
     if (executableFolder.isEmpty() || isHomeWithSkin(executableFolder))

@@ -25,39 +25,6 @@ CVelmoraApp::~CVelmoraApp()
         ::close(m_nSingleInstanceFd);
 }
 
-bool CVelmoraApp::PrepareProgramFolder(const QString& executableFolder, const QString& home, QString* error)
-{
-    if (!qEnvironmentVariableIsEmpty("VELMORA_HOME"))
-        return true;
-    const QString data = velmora::InstalledDataFolder(executableFolder);
-    return data.isEmpty() || velmora::PrepareUserHome(home, data, error);
-}
-
-QString CVelmoraApp::CutBuildFolder(const QString& path)
-{
-    // Only whole folder names count: /opt/ReleaseNotes stays as it is.
-    QStringList parts = path.split('/');
-    for (const char* name : {"Debug", "Release"}) {
-        const int at = parts.indexOf(QString::fromLatin1(name));
-        if (at > 0)
-            parts = parts.mid(0, at);
-    }
-    QString cut = parts.join('/');
-    while (cut.size() > 1 && cut.endsWith('/'))
-        cut.chop(1);
-    return cut;
-}
-
-QString CVelmoraApp::ProgramFolder(const QString& executableFolder)
-{
-    const QString home = qEnvironmentVariable("VELMORA_HOME");
-    if (home.isEmpty() && !velmora::InstalledDataFolder(executableFolder).isEmpty())
-        return velmora::UserHomeFolder();
-    QString folder = home.isEmpty() ? executableFolder : home;
-    folder = QDir::cleanPath(QDir(folder).absolutePath());
-    return folder;
-}
-
 BOOL CVelmoraApp::IsNT6OrLater()
 {
     // The sound devices and codecs here are those of a current system.
@@ -134,9 +101,9 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
     m_bEndedEarly = false;
 
     // 1. Program folder; an installed program's first start makes the user's home.
-    m_strAppPath = ProgramFolder(QCoreApplication::applicationDirPath());
+    m_strAppPath = velmora::ProgramFolder(QCoreApplication::applicationDirPath());
     QString homeError;
-    if (!PrepareProgramFolder(QCoreApplication::applicationDirPath(), m_strAppPath, &homeError)) {
+    if (!velmora::PrepareProgramFolder(QCoreApplication::applicationDirPath(), m_strAppPath, &homeError)) {
         ShowMessageBox(QStringLiteral("Velmora Desk: ") + homeError);
         m_bEndedEarly = true;
         return FALSE;
@@ -161,7 +128,7 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
 
     // 4. The profile lives under organisation "DRAV" (string 61272), application "Velmora Desk".
     // 5. Folders.
-    m_strAppPath = CutBuildFolder(m_strAppPath);
+    m_strAppPath = velmora::CutBuildFolder(m_strAppPath);
     const QString home = m_strAppPath;
     m_strDatabasePath = home + "/Database";
     m_strSysMentPath = home + "/SysMent";

@@ -58,15 +58,6 @@ public:
     QString GetVoiceMailPath() const { return m_strVoiceMailPath; }
     QString GetRingWavePath() const { return m_strRingWavePath; }
 
-    // Makes the home of an installed program ready (nothing for VELMORA_HOME or a build tree's
-    // home); false with `error` set when it cannot be made.
-    static bool PrepareProgramFolder(const QString& executableFolder, const QString& home, QString* error);
-    // The program home: VELMORA_HOME when set, else the per-user home of an installed program,
-    // else the executable's folder; a "Debug" or
-    // "Release" folder and what follows it are cut off.
-    static QString ProgramFolder(const QString& executableFolder);
-    static QString CutBuildFolder(const QString& path);
-
     // The telephone's sound devices (index, -2 when none) and the playback device.
     int FindWaveOutDevice();
     int FindWaveInDevice();

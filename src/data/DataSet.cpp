@@ -1,7 +1,7 @@
 #include "data/DataSet.h"
 
-#include "core/GlobalEnv.h"
 #include "core/Log.h"
+#include "core/ProgramHome.h"
 #include "platform/profile/Profile.h"
 #include "platform/secret/Secret.h"
 
@@ -11,9 +11,8 @@ vl::db::ConnectInfo GetDefaultConnect()
     info.dsn = QStringLiteral("VelmoraID");
     info.uid = QStringLiteral("Admin");
     info.pwd = QStringLiteral("KZWP");
-    const QString home = g_env.m_strAppPath.get();
-    if (!home.isEmpty()) {
-        const QString ini = g_env.IniPath();
+    if (!velmora::CurrentHome().get().isEmpty()) {
+        const QString ini = velmora::IniPath();
         QString value;
         vl::GetPrivateProfileString(QStringLiteral("Install"), QStringLiteral("Database UID"), info.uid, &value, 256, ini);
         info.uid = value;
@@ -25,7 +24,7 @@ vl::db::ConnectInfo GetDefaultConnect()
 
 void LogDatabaseError(const QString& what, const QString& message)
 {
-    WriteLog(g_env.m_strAppPath, what + QStringLiteral(": ") + message.left(255));
+    WriteLog(velmora::CurrentHome(), what + QStringLiteral(": ") + message.left(255));
 }
 
 void CDataSet::LogError(const QString& what) const { LogDatabaseError(what, GetLastError()); }

@@ -662,13 +662,10 @@ bool CCallListModel::WaitUntilLoaded(int timeoutMs)
 
 bool CCallListModel::EnsureDatabase()
 {
-    if (m_db.IsOpen())
+    if (m_db.EnsureOpen(&GetDefaultConnect))
         return true;
-    if (!m_db.Open(GetDefaultConnect())) {
-        m_strError = m_db.LastError();
-        return false;
-    }
-    return true;
+    m_strError = m_db.LastError();
+    return false;
 }
 
 bool CCallListModel::ReloadTotals()

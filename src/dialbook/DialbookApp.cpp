@@ -1,8 +1,7 @@
 #include "dialbook/DialbookApp.h"
 
-#include "core/GlobalEnv.h"
 #include "core/Log.h"
-#include "core/VelmoraApp.h"
+#include "core/ProgramHome.h"
 #include "dialbook/DialbookDoc.h"
 #include "dialbook/DialbookIds.h"
 #include "dialbook/MainFrame.h"
@@ -108,14 +107,14 @@ QPrinter& CDialbookApp::GetPrinter()
 BOOL CDialbookApp::InitInstance(const QString& commandLine)
 {
     m_bQuitPosted = false;
-    m_strAppPath = CVelmoraApp::ProgramFolder(QCoreApplication::applicationDirPath());
+    m_strAppPath = velmora::ProgramFolder(QCoreApplication::applicationDirPath());
     QString homeError;
-    if (!CVelmoraApp::PrepareProgramFolder(QCoreApplication::applicationDirPath(), m_strAppPath, &homeError)) {
+    if (!velmora::PrepareProgramFolder(QCoreApplication::applicationDirPath(), m_strAppPath, &homeError)) {
         ShowMessageBox(QStringLiteral("Dialbook: ") + homeError);
         return FALSE;
     }
     // The data layer finds Velmora.ini (the database log-in) and the daily log through it.
-    g_env.m_strAppPath = m_strAppPath;
+    velmora::CurrentHome() = m_strAppPath;
 
     // 2. The profile: company and product words.
     vl::strings::SelectBuiltinTable(vl::strings::Table::Dialbook);

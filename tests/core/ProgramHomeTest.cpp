@@ -1,7 +1,6 @@
 #include "../data/OldDatabase.h"
 #include "TestHome.h"
 #include "core/ProgramHome.h"
-#include "core/VelmoraApp.h"
 #include "core/WindowSystem.h"
 
 #include <QDir>
@@ -92,11 +91,11 @@ TEST(ProgramHome, BuildTreeInstalledAndNamedHomes)
 
     EXPECT_EQ(velmora::InstalledDataFolder(QStringLiteral(VELMORA_BUILD_HOME)), QString());
     EXPECT_EQ(velmora::InstalledDataFolder(tree.bin), QDir::cleanPath(tree.data));
-    EXPECT_EQ(CVelmoraApp::ProgramFolder(tree.bin), test.home()) << "VELMORA_HOME wins";
+    EXPECT_EQ(velmora::ProgramFolder(tree.bin), test.home()) << "VELMORA_HOME wins";
 
     env.unset("VELMORA_HOME");
-    EXPECT_EQ(CVelmoraApp::ProgramFolder(tree.bin), test.path("xdg") + "/velmora-desk");
-    EXPECT_EQ(CVelmoraApp::ProgramFolder(QStringLiteral(VELMORA_BUILD_HOME)),
+    EXPECT_EQ(velmora::ProgramFolder(tree.bin), test.path("xdg") + "/velmora-desk");
+    EXPECT_EQ(velmora::ProgramFolder(QStringLiteral(VELMORA_BUILD_HOME)),
               QDir::cleanPath(QStringLiteral(VELMORA_BUILD_HOME)));
 }
 

@@ -1,5 +1,6 @@
 #include "CoreFixture.h"
 #include "PrivateSecretService.h"
+#include "core/ProgramHome.h"
 #include "core/Settings.h"
 #include "platform/profile/Profile.h"
 #include "platform/secret/Secret.h"
@@ -341,9 +342,9 @@ TEST_F(SettingsTest, MissingIniGivesDefaultsAndDeviceInfoCreatesIt)
     g_env.m_device.strDtmfGain = "64";
     g_env.SaveDeviceInfo();
     QString v;
-    vl::GetPrivateProfileString("Device Info", "Device Version", "", &v, 256, g_env.IniPath());
+    vl::GetPrivateProfileString("Device Info", "Device Version", "", &v, 256, velmora::IniPath());
     EXPECT_EQ(v, "VLMR0802");
-    vl::GetPrivateProfileString("Config", "CallBack Method", "", &v, 256, g_env.IniPath());
+    vl::GetPrivateProfileString("Config", "CallBack Method", "", &v, 256, velmora::IniPath());
     EXPECT_EQ(v, "CALLBACK_WINDOW");
 }
 

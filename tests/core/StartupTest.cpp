@@ -1,4 +1,5 @@
 #include "CoreFixture.h"
+#include "core/ProgramHome.h"
 #include "core/StartupServices.h"
 #include "core/ThreadMessages.h"
 #include "platform/msg/MessageThread.h"
@@ -347,7 +348,7 @@ TEST(StartupRules, ProgramFolderCutsWholeBuildFolderNamesOnly)
         {"/opt/MyDebugger/bin", "/opt/MyDebugger/bin"},
     };
     for (auto [in, out] : cases)
-        EXPECT_EQ(CVelmoraApp::CutBuildFolder(in), out) << in;
+        EXPECT_EQ(velmora::CutBuildFolder(in), out) << in;
 }
 
 TEST(StartupRules, MainWindowIsKeptOnTheScreen)

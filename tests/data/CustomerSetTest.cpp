@@ -1,4 +1,5 @@
 #include "DataFixture.h"
+#include "core/ProgramHome.h"
 #include "data/CallHistory.h"
 #include "data/CallInfoSet.h"
 #include "data/CustomerSet.h"
@@ -175,7 +176,7 @@ TEST_F(DataTest, ConnectionLogInFromInstallation)
     EXPECT_EQ(info.dsn, "VelmoraID");
     EXPECT_EQ(info.uid, "Admin");
     EXPECT_EQ(info.pwd, "KZWP");
-    const QString ini = g_env.IniPath();
+    const QString ini = velmora::IniPath();
     vl::WritePrivateProfileString("Install", "Database UID", "office", ini);
     vl::WritePrivateProfileString("Install", "Database PWD", vl::secret::Protect("s3cret"), ini);
     info = GetDefaultConnect();

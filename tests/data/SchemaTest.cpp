@@ -1,4 +1,5 @@
 #include "DataFixture.h"
+#include "core/ProgramHome.h"
 #include "data/CustomerSet.h"
 #include "data/DataSet.h"
 #include "data/GroupSet.h"
@@ -103,7 +104,7 @@ TEST_F(DataTest, ServerInstallationTakesTheLogInFromTheSetting)
                                                    "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1")
                                         .arg(user),
                                     datatest::ServerDatabase()));
-    const QString ini = g_env.IniPath();
+    const QString ini = velmora::IniPath();
     auto install = [&](const QString& pwd, const QString& asUser) {
         vl::WritePrivateProfileString("Install", "Database UID", user, ini);
         vl::WritePrivateProfileString("Install", "Database PWD", pwd, ini);

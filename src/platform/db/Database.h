@@ -39,6 +39,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     bool Open(const ConnectInfo& info);
+    // Opens the connection unless it is open; `info` gives the log-in, asked for only then.
+    bool EnsureOpen(const std::function<ConnectInfo()>& info) { return IsOpen() || Open(info()); }
     void Close();
     // Closes, and the thread's shared connection is not handed out again: for a connection that
     // failed, so that the next Open makes a new one.

@@ -126,13 +126,10 @@ int RecordSet::FieldIndex(const void* member) const
 
 bool RecordSet::EnsureConnection()
 {
-    if (m_db.IsOpen())
+    if (m_db.EnsureOpen([this] { return GetDefaultConnect(); }))
         return true;
-    if (!m_db.Open(GetDefaultConnect())) {
-        m_strError = m_db.LastError();
-        return false;
-    }
-    return true;
+    m_strError = m_db.LastError();
+    return false;
 }
 
 bool RecordSet::ExecuteSQL(const QString& sql, const QVariantList& params, int* rowsAffected)
