@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/ProgramHome.h"
+#include "core/ProgramLanguage.h"
 #include "core/SingleInstance.h"
 #include "core/StartupServices.h"
 #include "core/ThreadMessages.h"
@@ -9,7 +10,6 @@
 #include "platform/msg/Clock.h"
 #include "platform/msg/MessageThread.h"
 #include "platform/profile/Profile.h"
-#include "platform/strings/QtTranslation.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCoreApplication>
@@ -143,20 +143,8 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
     g_env.LoadIni();
     m_bStarted = true;   // from here on, an ending start-up runs the shutdown sequence
 
-    // 7. Language pack. Texts a pack lacks are shown in Korean and noted in the daily log; Qt's
-    // own buttons and dialogs speak the language of the texts in use.
-    vl::strings::SetMissingTextLog([home](const QString& line) { WriteLog(home, line); });
-    vl::strings::InstallQtTranslation(0);
-    const int language = m_nLanguage;
-    if (language == 9 || language == 22) {
-        // Beside the program's data first, then beside the executable itself.
-        const QString pack = language == 9 ? "RcEng" : "RcBra";
-        if (vl::strings::LoadLanguagePack(home, pack) ||
-            vl::strings::LoadLanguagePack(QCoreApplication::applicationDirPath(), pack))
-            vl::strings::InstallQtTranslation(language);
-        else
-            ShowMessageBox("LoadLibrary Error!!");
-    }
+    // 7. Language pack.
+    LoadProgramLanguage(m_nLanguage, home, QStringLiteral("Rc"));
 
     // 8. Sockets.
     if (!services.InitSockets()) {

@@ -2,12 +2,12 @@
 
 #include "core/Log.h"
 #include "core/ProgramHome.h"
+#include "core/ProgramLanguage.h"
 #include "dialbook/DialbookDoc.h"
 #include "dialbook/DialbookIds.h"
 #include "dialbook/MainFrame.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/profile/Profile.h"
-#include "platform/strings/QtTranslation.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCoreApplication>
@@ -71,19 +71,7 @@ int CDialbookApp::ReadLanguage()
 
 void CDialbookApp::LoadResourceLibrary(int language)
 {
-    // Qt's own buttons and dialogs speak the language of the texts in use.
-    vl::strings::InstallQtTranslation(0);
-    if (language != 9 && language != 22)
-        return;
-    const QString pack = language == 9 ? QStringLiteral("RcDialbookEng") : QStringLiteral("RcDialbookBra");
-    // Beside the program's data first, then beside the executable itself.
-    for (const QString& folder : {m_strAppPath, QCoreApplication::applicationDirPath()}) {
-        if (vl::strings::LoadLanguagePack(folder, pack)) {
-            vl::strings::InstallQtTranslation(language);
-            return;
-        }
-    }
-    ShowMessageBox(QStringLiteral("LoadLibrary Error!!"));
+    LoadProgramLanguage(language, m_strAppPath, QStringLiteral("RcDialbook"));
 }
 
 int CDialbookApp::GetProfileInt(const QString& section, const QString& key, int defaultValue) const
@@ -120,8 +108,7 @@ BOOL CDialbookApp::InitInstance(const QString& commandLine)
     vl::strings::SelectBuiltinTable(vl::strings::Table::Dialbook);
     m_strRegistryKey = vl::strings::LoadString(IDS_COMPANY) + QLatin1Char('\\') + vl::strings::LoadString(IDS_PRODUCT);
 
-    // 3. The main program's language. Texts a pack lacks are shown in Korean and logged.
-    vl::strings::SetMissingTextLog([folder = m_strAppPath](const QString& line) { WriteLog(folder, line); });
+    // 3. The main program's language.
     m_nLanguage = ReadLanguage();
     LoadResourceLibrary(m_nLanguage);
 
