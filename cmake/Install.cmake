@@ -1,12 +1,7 @@
 # cmake --install: the programs in bin (velmora_program), their read-only files in the data folder,
 # launchers, icons, metainfo and the sound-server rules. A user's first start makes the per-user
 # home that links to the data folder.
-set(VELMORA_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/velmora-desk)
-
-# The programs find their data folder from their own folder, so an installed tree can be moved.
-file(RELATIVE_PATH velmora_data_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
-     ${CMAKE_INSTALL_PREFIX}/${VELMORA_DATA_INSTALL_DIR})
-target_compile_definitions(velmora_core PRIVATE VELMORA_DATA_FROM_BIN="${velmora_data_from_bin}")
+# The programs find the data folder (VELMORA_DATA_INSTALL_DIR) from their own folder (src/core).
 
 install(DIRECTORY ${VELMORA_HOME_DIR}/Skin ${VELMORA_HOME_DIR}/SysMent ${VELMORA_HOME_DIR}/RingWave
                   ${VELMORA_HOME_DIR}/GreetingWave

@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 
 #ifndef VELMORA_DATA_FROM_BIN
-#define VELMORA_DATA_FROM_BIN "../share/velmora-desk"
+#error "VELMORA_DATA_FROM_BIN, the data folder relative to the programs' folder, comes from the build"
 #endif
 
 namespace velmora {
