@@ -3,6 +3,8 @@
 #include "audio/LiveAudioSocket.h"
 #include "audio/Wave.h"
 #include "callproc/CallThreadHost.h"
+#include "core/GlobalEnv.h"
+#include "device/DeviceReport.h"
 #include "device/UsbDevice.h"
 
 #include <memory>
@@ -48,6 +50,6 @@ private:
     CUsbDevice m_usb;
     CWave m_appWave;   // the application's own wave object, used for the codec test
     std::unique_ptr<CLiveAudioSocket> m_liveAudio;
-    CCallThreadHost m_callHost;   // after the telephone: the thread stops before the link goes
+    CCallThreadHost m_callHost{g_env, g_deviceReport};   // after the telephone: the thread stops before the link goes
     QTimer m_openRetry;           // the retry when there is no main window to hold timer 507
 };

@@ -4,6 +4,7 @@
 
 #include "callproc/CallRules.h"
 #include "callproc/Prompts.h"
+#include "core/CallSteps.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/MainWindowLink.h"
@@ -26,20 +27,20 @@ constexpr int kDialNumberLength = 20;
 
 QDateTime Now() { return vl::currentClock().localNow(); }
 
-QChar FirstKey()
+QChar FirstKey(const LineState& line)
 {
-    const QString digits = g_env.m_line.strDigits.get();
+    const QString digits = line.strDigits.get();
     return digits.isEmpty() ? QChar() : digits.front();
 }
 
 // A menu key that was not one of the menu's: counts as a wrong entry and the wait starts again.
-void WrongKey(int digits, int ticks)
+void WrongKey(LineState& line, int digits, int ticks)
 {
-    g_env.m_line.nWrongEntries += 1;
-    CCallProcessWnd::StartDigitWait(digits, ticks * 1000, ticks);
+    line.nWrongEntries += 1;
+    CCallProcessWnd::StartDigitWait(line, digits, ticks * 1000, ticks);
 }
 
-void AcceptKey() { g_env.m_line.nWrongEntries = 0; }
+void AcceptKey(LineState& line) { line.nWrongEntries = 0; }
 
 bool IsDigits4(const QString& text)
 {
@@ -57,11 +58,11 @@ bool IsDigits4(const QString& text)
 
 void CCallThread::CallStep(WPARAM wParam)
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     const int step = line.nSubState;
     switch (step) {
-    case 2999: {
-        g_env.WriteStatusLog(QStringLiteral("START [ARS]"));
+    case STEP_ARS_START: {
+        m_env.WriteStatusLog(QStringLiteral("START [ARS]"));
         line.nDialReason = LINE_ARS;
         line.nWrongEntries = 0;
         m_bArsPasswordGiven = false;
@@ -72,8 +73,8 @@ void CCallThread::CallStep(WPARAM wParam)
             window->KillTimer(IDT_INARS_TIMER);
             window->SetTimer(IDT_INARS_TIMER, 1000);
         }
-        g_env.m_nArsSeconds.exchange(1);
-        if (wParam == 1) {
+        m_env.m_nArsSeconds.exchange(1);
+        if (wParam == CALLSTEP_RING_STOP_ONLY) {
             // Only the ring sound ends; the line is taken with the next step message.
             m_player.DetachListener();
             m_player.Stop();
@@ -82,27 +83,27 @@ void CCallThread::CallStep(WPARAM wParam)
         if (window)
             window->ShowHint(vl::strings::LoadString(61726));
         StatusEvent(61629, 61640);
-        line.nSubState = 3000;
+        line.nSubState = STEP_GREETING;
         SwitchLine(LINE_ARS);
-        PlayMent(3000);
+        PlayMent(STEP_GREETING);
         break;
     }
-    case 1005:
+    case STEP_RECORDING_ENDED:
         // '*' ended the voice message: the recording's end notice goes on with the number request.
         SwitchLine(LINE_ARS);
         m_recorder.Stop();
         break;
-    case 1006: SwitchLine(1006); break;
-    case 1007:
+    case STEP_CALLER_GONE: SwitchLine(STEP_CALLER_GONE); break;
+    case STEP_NUMBER_ENTRY:
         SwitchLine(LINE_ARS);
-        PlayMent(3013);
+        PlayMent(STEP_CLOSING);
         break;
-    case 1010: CheckArsPassword(); break;
-    case 1014: CheckNewPassword(); break;
-    case 1015: ConfirmNewPassword(); break;
-    case 3035: OnArsMenu(); break;
-    case 1154: EndCallProcessing(); break;
-    case 2203:
+    case STEP_PASSWORD_ENTRY: CheckArsPassword(); break;
+    case STEP_NEW_PASSWORD_ENTRY: CheckNewPassword(); break;
+    case STEP_REPEAT_PASSWORD_ENTRY: ConfirmNewPassword(); break;
+    case STEP_MESSAGE_MENU_CHOICE: OnArsMenu(); break;
+    case STEP_HUNG_UP_LINE_HELD: EndCallProcessing(); break;
+    case STEP_NOTIFY_CONFIRMED:
         // The called party of a notification call confirmed: the message counts as announced by
         // telephone, and the listening starts without a password.
         m_bArsPasswordFailed = false;
@@ -111,27 +112,27 @@ void CCallThread::CallStep(WPARAM wParam)
             CVMSInfoSet set;
             set.SetNotified(notifier->CurrentCallInfoId(), FALSE, 1);
         }
-        line.nSubState = 3008;
-        PlayMent(3008);
+        line.nSubState = STEP_LISTEN_START;
+        PlayMent(STEP_LISTEN_START);
         break;
-    case 3002:
-    case 3003:
-    case 3005:
-    case 3007:
-    case 3008:
-    case 3011:
-    case 3026:
-    case 3028: PlayMent(step); break;
+    case STEP_GREETING_MENU:
+    case STEP_VOICE_MESSAGE_PROMPT:
+    case STEP_NUMBER_PROMPT:
+    case STEP_PASSWORD_PROMPT:
+    case STEP_LISTEN_START:
+    case STEP_PASSWORD_CHANGE:
+    case STEP_MESSAGE_MENU:
+    case STEP_MAIN_MENU: PlayMent(step); break;
     default: break;   // no step message at this step
     }
 }
 
 void CCallThread::OnPlayEnd()
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     m_player.EndQueue();
-    if (line.nDigitMode == 1000)
-        line.nDigitMode = 0;
+    if (line.nDigitMode == DIGIT_MODE_DIAL)
+        line.nDigitMode = DIGIT_MODE_NONE;
     if (line.nLineState != LINE_ARS) {
         OnOutboundPlayEnd();
         return;
@@ -142,60 +143,60 @@ void CCallThread::OnPlayEnd()
         PlayMent(prompt);
     };
     auto waitFor = [&](int digits, int ticks, int step) {
-        CCallProcessWnd::StartDigitWait(digits, ticks * 1000, ticks);
+        CCallProcessWnd::StartDigitWait(line, digits, ticks * 1000, ticks);
         line.nSubState = step;
         m_pProcessWnd->SetTimer(UINT(step), 1000);
     };
     switch (line.nSubState) {
-    case 3000: next(3002, 3002); break;
-    case 3002: m_pProcessWnd->SetTimer(3002, 1000); break;
-    case 3003:
-        line.nSubState = 3009;
+    case STEP_GREETING: next(STEP_GREETING_MENU, STEP_GREETING_MENU); break;
+    case STEP_GREETING_MENU: m_pProcessWnd->SetTimer(STEP_GREETING_MENU, 1000); break;
+    case STEP_VOICE_MESSAGE_PROMPT:
+        line.nSubState = STEP_RECORDING_BEEP;
         m_device.SendCommand('T', DEVCMD_LETTER);
-        PlayMent(3001);
+        PlayMent(STEP_BEEP);
         break;
-    case 3009:
-        line.nSubState = 1003;
-        SwitchLine(1003);
+    case STEP_RECORDING_BEEP:
+        line.nSubState = STEP_RECORDING;
+        SwitchLine(STEP_RECORDING);
         RecordVMail();
         break;
-    case 3004: next(3005, 3005); break;
-    case 3010:
-        line.nSubState = 1007;
-        m_pProcessWnd->SetTimer(1007, 1000);
+    case STEP_VOICE_MESSAGE_DONE: next(STEP_NUMBER_PROMPT, STEP_NUMBER_PROMPT); break;
+    case STEP_NUMBER_BEEP:
+        line.nSubState = STEP_NUMBER_ENTRY;
+        m_pProcessWnd->SetTimer(STEP_NUMBER_ENTRY, 1000);
         break;
-    case 1007: EndCallProcessing(); break;   // the closing prompt has played
-    case 3007: next(3041, 3001); break;
-    case 3041: waitFor(4, 10, 1010); break;
-    case 3028:
-        line.nSubState = 1011;
-        m_pProcessWnd->SetTimer(1011, 1000);
+    case STEP_NUMBER_ENTRY: EndCallProcessing(); break;   // the closing prompt has played
+    case STEP_PASSWORD_PROMPT: next(STEP_PASSWORD_BEEP, STEP_BEEP); break;
+    case STEP_PASSWORD_BEEP: waitFor(4, 10, STEP_PASSWORD_ENTRY); break;
+    case STEP_MAIN_MENU:
+        line.nSubState = STEP_MAIN_MENU_KEY;
+        m_pProcessWnd->SetTimer(STEP_MAIN_MENU_KEY, 1000);
         break;
-    case 3008: SpeakMessageCount(); break;
-    case 3017: next(3028, 3028); break;
-    case 3014: SpeakMessageOrdinal(); break;
-    case 3027: PlayCurrentMessage(); break;
-    case 3044: SpeakCallbackNumber(); break;
-    case 3034: SpeakReceivedTime(); break;
-    case 3016: PlayMent(3026); break;
-    case 3026:
-        line.nSubState = 1012;
-        m_pProcessWnd->SetTimer(1012, 1000);
+    case STEP_LISTEN_START: SpeakMessageCount(); break;
+    case STEP_NO_MESSAGES: next(STEP_MAIN_MENU, STEP_MAIN_MENU); break;
+    case STEP_COUNT_SPOKEN: SpeakMessageOrdinal(); break;
+    case STEP_ORDINAL_SPOKEN: PlayCurrentMessage(); break;
+    case STEP_CALLBACK_NUMBER: SpeakCallbackNumber(); break;
+    case STEP_MESSAGE_PLAYED: SpeakReceivedTime(); break;
+    case STEP_TIME_SPOKEN: PlayMent(STEP_MESSAGE_MENU); break;
+    case STEP_MESSAGE_MENU:
+        line.nSubState = STEP_MESSAGE_MENU_KEY;
+        m_pProcessWnd->SetTimer(STEP_MESSAGE_MENU_KEY, 1000);
         break;
-    case 3036: next(3028, 3028); break;
-    case 3011: next(3019, 3019); break;
-    case 3019: next(3042, 3001); break;
-    case 3042: waitFor(4, 10, 1014); break;
-    case 3020: next(3043, 3001); break;
-    case 3043: waitFor(4, 10, 1015); break;
-    case 3021: next(3028, 3028); break;
-    case 3038:
+    case STEP_NO_NEXT_MESSAGE: next(STEP_MAIN_MENU, STEP_MAIN_MENU); break;
+    case STEP_PASSWORD_CHANGE: next(STEP_NEW_PASSWORD_PROMPT, STEP_NEW_PASSWORD_PROMPT); break;
+    case STEP_NEW_PASSWORD_PROMPT: next(STEP_NEW_PASSWORD_BEEP, STEP_BEEP); break;
+    case STEP_NEW_PASSWORD_BEEP: waitFor(4, 10, STEP_NEW_PASSWORD_ENTRY); break;
+    case STEP_REPEAT_PASSWORD_PROMPT: next(STEP_REPEAT_PASSWORD_BEEP, STEP_BEEP); break;
+    case STEP_REPEAT_PASSWORD_BEEP: waitFor(4, 10, STEP_REPEAT_PASSWORD_ENTRY); break;
+    case STEP_PASSWORD_CHANGED: next(STEP_MAIN_MENU, STEP_MAIN_MENU); break;
+    case STEP_LINE_TAKEN_OVER:
         // A call the user took over is not greeted again.
         if (line.nLineState != LINE_ARS)
             break;
-        line.nSubState = 3000;
+        line.nSubState = STEP_GREETING;
         SwitchLine(LINE_ARS);
-        PlayMent(3000);
+        PlayMent(STEP_GREETING);
         break;
     default: break;
     }
@@ -203,57 +204,57 @@ void CCallThread::OnPlayEnd()
 
 void CCallThread::OnArsDigitWaitEnd(UINT timerId, bool /*timedOut*/)
 {
-    LineState& line = g_env.m_line;
-    const QChar key = FirstKey();
+    LineState& line = m_env.m_line;
+    const QChar key = FirstKey(line);
     switch (timerId) {
-    case 3002:
+    case STEP_GREETING_MENU:
         if (key == u'1') {
-            AcceptKey();
+            AcceptKey(line);
             m_nMessageKind = VMAIL_VOICE;
-            line.nSubState = 3003;
+            line.nSubState = STEP_VOICE_MESSAGE_PROMPT;
         } else if (key == u'2') {
-            AcceptKey();
+            AcceptKey(line);
             m_nMessageKind = VMAIL_NUMBER;
-            line.nSubState = 3005;
+            line.nSubState = STEP_NUMBER_PROMPT;
         } else if (key == u'9') {
-            AcceptKey();
-            line.nSubState = 3007;
+            AcceptKey(line);
+            line.nSubState = STEP_PASSWORD_PROMPT;
         } else {
-            WrongKey(1, 3);
+            WrongKey(line, 1, 3);
         }
         break;
-    case 1007:
-    case 1010: break;   // the step decides
-    case 1011:
+    case STEP_NUMBER_ENTRY:
+    case STEP_PASSWORD_ENTRY: break;   // the step decides
+    case STEP_MAIN_MENU_KEY:
         if (key == u'1') {
-            AcceptKey();
-            line.nSubState = 3008;
+            AcceptKey(line);
+            line.nSubState = STEP_LISTEN_START;
         } else if (key == u'2') {
-            AcceptKey();
+            AcceptKey(line);
             if (m_bArsPasswordGiven) {
-                line.nSubState = 3011;
+                line.nSubState = STEP_PASSWORD_CHANGE;
             } else {
                 // A notification call's listener: the password first.
                 m_chArsPendingKey = '2';
-                line.nSubState = 3007;
+                line.nSubState = STEP_PASSWORD_PROMPT;
             }
         } else {
-            WrongKey(1, 5);
-            line.nSubState = 3028;
+            WrongKey(line, 1, 5);
+            line.nSubState = STEP_MAIN_MENU;
         }
         break;
-    case 1012:
+    case STEP_MESSAGE_MENU_KEY:
         if (key == u'#' || (key >= u'1' && key <= u'3')) {
-            AcceptKey();
-            g_env.m_call.chArsKey = char(key.toLatin1());
-            line.nSubState = 3035;
+            AcceptKey(line);
+            m_env.m_call.chArsKey = char(key.toLatin1());
+            line.nSubState = STEP_MESSAGE_MENU_CHOICE;
         } else {
-            WrongKey(1, 3);
-            line.nSubState = 3026;
+            WrongKey(line, 1, 3);
+            line.nSubState = STEP_MESSAGE_MENU;
         }
         break;
-    case 1014: line.strNewPassword = line.strDigits.get(); break;
-    case 1015: line.strNewPasswordConfirm = line.strDigits.get(); break;
+    case STEP_NEW_PASSWORD_ENTRY: line.strNewPassword = line.strDigits.get(); break;
+    case STEP_REPEAT_PASSWORD_ENTRY: line.strNewPasswordConfirm = line.strDigits.get(); break;
     default: return;
     }
     m_poster.PostCallThread(TM_CALL_STEP, 0);
@@ -274,14 +275,14 @@ void CCallThread::RecordVMail()
     const QString name = TakeRecordingName(theApp, {folder, theApp.m_strTodayWavePath.get()}, kRecordingNumberWaitMs);
     const QString path = folder + u'/' + name;
     theApp.m_strVoiceMailFile = path;
-    g_env.WriteStatusLog(QStringLiteral("RECORD VMAIL [%1]").arg(path));
+    m_env.WriteStatusLog(QStringLiteral("RECORD VMAIL [%1]").arg(path));
     m_strRecordingName = name;
-    const bool threadCallback = g_env.m_strCallbackMethod.get() == QLatin1String("CALLBACK_THREAD");
+    const bool threadCallback = m_env.m_strCallbackMethod.get() == QLatin1String("CALLBACK_THREAD");
     // Voice mail is kept compressed (GSM 6.10): a minute takes about 100 kB instead of 1 MB.
     if (!m_recorder.Start(path, threadCallback, true)) {
         m_strRecordingName.clear();
         GiveBackWaveFileName(theApp, path);
-        WriteLog(g_env.m_strAppPath, QStringLiteral("RECORD VMAIL - recording could not start, call ended"));
+        WriteLog(m_env.m_strAppPath, QStringLiteral("RECORD VMAIL - recording could not start, call ended"));
         EndCallProcessing();
     }
 }
@@ -301,26 +302,26 @@ void CCallThread::FinishVoiceRecording()
 
 void CCallThread::OnRecordEnd()
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     StatusEvent(61632, 61643);
     switch (line.nSubState) {
-    case 1006:
+    case STEP_CALLER_GONE:
         // The caller hung up during the message: it is kept with the length it has.
         m_recorder.FreeBlocks();
         FinishVoiceRecording();
         EndCallProcessing();
         break;
-    case 1005:
+    case STEP_RECORDING_ENDED:
         FinishVoiceRecording();
-        line.nSubState = 3004;
-        PlayMent(3004);
+        line.nSubState = STEP_VOICE_MESSAGE_DONE;
+        PlayMent(STEP_VOICE_MESSAGE_DONE);
         break;
-    case 2112:
+    case STEP_STAMPMAIL_REPLY_RECORDING:
         FinishVoiceRecording();
         m_recorder.FreeBlocks();
         StoreStampMailReply();
-        line.nSubState = 2108;
-        PlayMent(2108);
+        line.nSubState = STEP_STAMPMAIL_REPLY_STORED;
+        PlayMent(STEP_STAMPMAIL_REPLY_STORED);
         break;
     default: FinishVoiceRecording(); break;
     }
@@ -333,14 +334,14 @@ void CCallThread::StoreStampMailReply()
         return;
     CStampMailSet set;
     if (!set.AddReply(sender->CurrentMessageId(), sender->CurrentRecipient(), m_strVoiceFile))
-        WriteLog(g_env.m_strAppPath, QStringLiteral("STAMPMAIL - reply %1 not stored").arg(m_strVoiceFile));
+        WriteLog(m_env.m_strAppPath, QStringLiteral("STAMPMAIL - reply %1 not stored").arg(m_strVoiceFile));
     // Filed: the end of the call does not file it again.
     m_strVoiceFile.clear();
 }
 
 void CCallThread::SaveVoiceMail()
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     // A recording the end of the call cut short is finished here, so it is stored like one
     // ended with '*'.
     if (!m_strRecordingName.isEmpty()) {
@@ -363,7 +364,7 @@ void CCallThread::SaveVoiceMail()
     // The number keyed before '*'. A number entry that filled its fifteen digits has no '*', and
     // its digits are the number all the same; keys pressed during a voice message are not one.
     const int star = digits.indexOf(u'*');
-    const bool numberEntered = m_nMessageKind == VMAIL_NUMBER || line.nSubState == 1007;
+    const bool numberEntered = m_nMessageKind == VMAIL_NUMBER || line.nSubState == STEP_NUMBER_ENTRY;
     const QString dialNumber = (star >= 0 ? digits.left(star) : numberEntered ? digits
                                                                               : QString())
                                    .left(kDialNumberLength);
@@ -395,23 +396,23 @@ void CCallThread::EndRemoteAccessCall()
     m_bArsPasswordFailed = false;
     callrules::RemoteAccessLock lock = callrules::RemoteAccessLock::Load();
     if (lock.AddFailedCall(Now()))
-        WriteLog(g_env.m_strAppPath, QStringLiteral("REMOTE ACCESS - shut for %1 minutes after %2 calls ended on a wrong password").arg(callrules::RemoteAccessLock::kShutSeconds / 60).arg(callrules::RemoteAccessLock::kFailedCalls));
+        WriteLog(m_env.m_strAppPath, QStringLiteral("REMOTE ACCESS - shut for %1 minutes after %2 calls ended on a wrong password").arg(callrules::RemoteAccessLock::kShutSeconds / 60).arg(callrules::RemoteAccessLock::kFailedCalls));
     lock.Save();
 }
 
 void CCallThread::CheckArsPassword()
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     const QString entered = line.strDigits.get().left(4);
     // While remote access is shut every entry is refused the same way a wrong one is, so the
     // caller learns nothing about the password.
     if (callrules::RemoteAccessLock::Load().IsShut(Now())) {
-        WriteLog(g_env.m_strAppPath, QStringLiteral("REMOTE ACCESS - refused, shut after repeated wrong passwords"));
+        WriteLog(m_env.m_strAppPath, QStringLiteral("REMOTE ACCESS - refused, shut after repeated wrong passwords"));
         line.nWrongEntries += 1;
-        PlayMent(3032);
+        PlayMent(STEP_WRONG_PASSWORD);
         return;
     }
-    const QString password = g_env.m_ars.strPasswd.get();
+    const QString password = m_env.m_ars.strPasswd.get();
     if (!password.isEmpty() && entered == password) {
         m_bArsPasswordGiven = true;
         m_bArsPasswordFailed = false;
@@ -421,61 +422,61 @@ void CCallThread::CheckArsPassword()
             // The listener of a notification call asked to delete the current message.
             OnArsMenu();
         } else if (pending == '2') {
-            line.nSubState = 3011;
-            PlayMent(3011);
+            line.nSubState = STEP_PASSWORD_CHANGE;
+            PlayMent(STEP_PASSWORD_CHANGE);
         } else {
-            line.nSubState = 3028;
-            PlayMent(3028);
+            line.nSubState = STEP_MAIN_MENU;
+            PlayMent(STEP_MAIN_MENU);
         }
         return;
     }
     line.nWrongEntries += 1;
     m_bArsPasswordFailed = true;
-    PlayMent(3032);
+    PlayMent(STEP_WRONG_PASSWORD);
 }
 
 void CCallThread::CheckNewPassword()
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     if (!IsDigits4(line.strNewPassword.get())) {
         line.nWrongEntries += 1;
-        line.nSubState = 3019;
-        PlayMent(3019);
+        line.nSubState = STEP_NEW_PASSWORD_PROMPT;
+        PlayMent(STEP_NEW_PASSWORD_PROMPT);
         return;
     }
     line.nWrongEntries = 0;
-    line.nSubState = 3020;
-    PlayMent(3020);
+    line.nSubState = STEP_REPEAT_PASSWORD_PROMPT;
+    PlayMent(STEP_REPEAT_PASSWORD_PROMPT);
 }
 
 void CCallThread::ConfirmNewPassword()
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     const QString first = line.strNewPassword.get().left(4);
     if (line.strNewPasswordConfirm.get().left(4) != first) {
         line.nWrongEntries += 1;
-        line.nSubState = 3020;
-        PlayMent(3020);
+        line.nSubState = STEP_REPEAT_PASSWORD_PROMPT;
+        PlayMent(STEP_REPEAT_PASSWORD_PROMPT);
         return;
     }
-    g_env.m_ars.strPasswd = first;
+    m_env.m_ars.strPasswd = first;
     theApp.SaveSettings();
-    WriteLog(g_env.m_strAppPath, QStringLiteral("REMOTE ACCESS - password changed by telephone"));
+    WriteLog(m_env.m_strAppPath, QStringLiteral("REMOTE ACCESS - password changed by telephone"));
     line.strNewPassword = QString();
     line.strNewPasswordConfirm = QString();
     line.nWrongEntries = 0;
-    line.nSubState = 3021;
-    PlayMent(3021);
+    line.nSubState = STEP_PASSWORD_CHANGED;
+    PlayMent(STEP_PASSWORD_CHANGED);
 }
 
 void CCallThread::OnArsMenu()
 {
-    LineState& line = g_env.m_line;
-    CallRecord& call = g_env.m_call;
+    LineState& line = m_env.m_line;
+    CallRecord& call = m_env.m_call;
     switch (call.chArsKey.load()) {
     case '#':
-        line.nSubState = 3028;
-        PlayMent(3028);
+        line.nSubState = STEP_MAIN_MENU;
+        PlayMent(STEP_MAIN_MENU);
         break;
     case '1':
         call.bArsMoved = 0;
@@ -487,13 +488,13 @@ void CCallThread::OnArsMenu()
         if (remove && !m_bArsPasswordGiven) {
             // Listening needs no password here, deleting does.
             m_chArsPendingKey = '3';
-            line.nSubState = 3007;
-            PlayMent(3007);
+            line.nSubState = STEP_PASSWORD_PROMPT;
+            PlayMent(STEP_PASSWORD_PROMPT);
             return;
         }
         call.nArsMessageIndex += 1;
         call.bArsMoved = 1;
-        DeleteVoiceMail(remove ? 101 : 100);
+        DeleteVoiceMail(remove ? VMAIL_DELETE : VMAIL_MARK_HEARD);
         if (call.nArsMessageCount <= call.nArsMessageIndex)
             PlayNoNextMessage();
         else
@@ -506,7 +507,7 @@ void CCallThread::OnArsMenu()
 
 void CCallThread::DeleteVoiceMail(int mode)
 {
-    const LONG id = g_env.m_call.lArsCallInfoID;
+    const LONG id = m_env.m_call.lArsCallInfoID;
     if (id <= 0)
         return;
     CVMSInfoSet set;
@@ -518,12 +519,12 @@ void CCallThread::DeleteVoiceMail(int mode)
     // The changes go through the deferred writer: the caller goes on listening while a locked
     // database keeps them.
     if (!set.IsEOF()) {
-        if (mode == 100) {
+        if (mode == VMAIL_MARK_HEARD) {
             DeferWrite({QStringLiteral("CCallThread::DeleteVoiceMail"),
                         QStringLiteral("UPDATE VmsInfo SET NotifiedTel = 3, NotifiedEmail = 3 WHERE CallInfoID = %1").arg(id),
                         {},
                         {}});
-        } else if (mode == 101) {
+        } else if (mode == VMAIL_DELETE) {
             // Only a plain file name of the voice-mail folder is removed, once its row is gone.
             const QString name = GetPathFileName(set.m_WaveFile);
             const QString file = !name.isEmpty() && name == set.m_WaveFile ? theApp.GetVoiceMailPath() + u'/' + name : QString();

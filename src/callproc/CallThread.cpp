@@ -1,5 +1,6 @@
 #include "callproc/CallThread.h"
 
+#include "core/CallSteps.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/MainWindowLink.h"
@@ -29,13 +30,20 @@ public:
     }
 };
 
+// An automated call with no ring-back tone heard by this tick counts as answered.
+constexpr int kAnsweredWithoutRingbackTick = 26;
+
 // Touch-tone timers and the answer waits; the id of a touch-tone timer is the step it serves.
-constexpr UINT kArsDigitTimers[] = {3002, 1007, 1010, 1011, 1012, 1014, 1015};
+constexpr UINT kArsDigitTimers[] = {STEP_GREETING_MENU, STEP_NUMBER_ENTRY, STEP_PASSWORD_ENTRY, STEP_MAIN_MENU_KEY,
+                                    STEP_MESSAGE_MENU_KEY, STEP_NEW_PASSWORD_ENTRY, STEP_REPEAT_PASSWORD_ENTRY};
 bool IsArsDigitTimer(UINT id) { return std::find(std::begin(kArsDigitTimers), std::end(kArsDigitTimers), id) != std::end(kArsDigitTimers); }
-bool IsOutboundDigitTimer(UINT id) { return id == 2113 || id == 2204; }
-bool IsAnswerTimer(UINT id) { return id == 1017 || id == 1018 || id == 1019; }
+bool IsOutboundDigitTimer(UINT id) { return id == STEP_STAMPMAIL_MENU_KEY || id == STEP_NOTIFY_CONFIRM_KEY; }
+bool IsAnswerTimer(UINT id) { return id == STEP_ALARM_ANSWER_WAIT || id == STEP_STAMPMAIL_ANSWER_WAIT || id == STEP_NOTIFY_ANSWER_WAIT; }
 // The number and password waits end a time-out with "*", so the decision sees a closed entry.
-bool AppendsStarOnTimeout(UINT id) { return id == 1007 || id == 1010 || id == 1014 || id == 1015; }
+bool AppendsStarOnTimeout(UINT id)
+{
+    return id == STEP_NUMBER_ENTRY || id == STEP_PASSWORD_ENTRY || id == STEP_NEW_PASSWORD_ENTRY || id == STEP_REPEAT_PASSWORD_ENTRY;
+}
 
 // The step and the message an answered (or given-up) automated call goes on with.
 struct AnswerSteps {
@@ -45,9 +53,9 @@ struct AnswerSteps {
 AnswerSteps StepsOfAnswerTimer(UINT id)
 {
     switch (id) {
-    case 1017: return {3039, 0, TM_ALARM_STEP};
-    case 1018: return {2101, 2102, TM_STAMPMAIL_STEP};
-    default: return {2201, 2202, TM_NOTIFY_STEP};
+    case STEP_ALARM_ANSWER_WAIT: return {STEP_ALARM_MESSAGE, 0, TM_ALARM_STEP};
+    case STEP_STAMPMAIL_ANSWER_WAIT: return {STEP_STAMPMAIL_ANSWERED, STEP_STAMPMAIL_NO_ANSWER, TM_STAMPMAIL_STEP};
+    default: return {STEP_NOTIFY_ANSWERED, STEP_NOTIFY_NO_ANSWER, TM_NOTIFY_STEP};
     }
 }
 
@@ -59,19 +67,18 @@ ICallPoster& ThreadPoster()
     return poster;
 }
 
-void CCallProcessWnd::StartDigitWait(int digitsWanted, int /*unusedMs*/, int ticksAllowed)
+void CCallProcessWnd::StartDigitWait(LineState& line, int digitsWanted, int /*unusedMs*/, int ticksAllowed)
 {
-    LineState& line = g_env.m_line;
     line.nDigitWanted = digitsWanted;
     line.nDigitTimeLimit = ticksAllowed;
     line.nDigitTicks = 0;
     line.strDigits = QString();
-    line.nDigitMode = 1001;
+    line.nDigitMode = DIGIT_MODE_WAIT;
 }
 
-CCallThread::CCallThread(ICallDevice& device, ICallPlayer& player, ICallRecorder& recorder,
+CCallThread::CCallThread(CGlobalEnv& env, ICallDevice& device, ICallPlayer& player, ICallRecorder& recorder,
                          CCallProcessWnd& processWnd, ICallPoster& poster)
-    : m_device(device), m_poster(poster), m_pProcessWnd(&processWnd), m_player(player), m_recorder(recorder)
+    : m_env(env), m_device(device), m_poster(poster), m_pProcessWnd(&processWnd), m_player(player), m_recorder(recorder)
 {
     m_strTempWave = theApp.GetSysMentPath() + QStringLiteral("/temp.wav");
 }
@@ -80,16 +87,16 @@ CCallThread::~CCallThread() = default;
 
 // ---- helpers
 
-IMainWindow* CCallThread::MainWindow() { return g_env.m_pBackMainWnd.load(); }
+IMainWindow* CCallThread::MainWindow() const { return m_env.m_pBackMainWnd.load(); }
 
-void CCallThread::StatusEvent(unsigned modeId, unsigned statusId, const QStringList& texts)
+void CCallThread::StatusEvent(unsigned modeId, unsigned statusId, const QStringList& texts) const
 {
     if (IMainWindow* w = MainWindow())
         w->AddStatusEvent(vl::strings::LoadString(modeId), vl::strings::LoadString(statusId), texts);
-    WriteLogEntry(g_env.m_strAppPath, modeId, statusId, texts);
+    WriteLogEntry(m_env.m_strAppPath, modeId, statusId, texts);
 }
 
-void CCallThread::SetPhoneText(unsigned stringId)
+void CCallThread::SetPhoneText(unsigned stringId) const
 {
     if (IMainWindow* w = MainWindow())
         w->SetPhoneText(vl::strings::LoadString(stringId));
@@ -135,24 +142,24 @@ bool CCallThread::OnThreadMessage(UINT message, WPARAM wParam)
 void CCallThread::OnCallStepMessage(WPARAM wParam)
 {
     // The main window's timer 511 counts this up and ends a call that has had no step for 600 s.
-    g_env.m_nArsSeconds.exchange(1);
-    if (wParam == 1013) {
+    m_env.m_nArsSeconds.exchange(1);
+    if (wParam == CALLSTEP_STOP_PROMPT) {
         // A key during a prompt: the prompt stops and its end notice moves the step on.
         if (m_player.IsPlaying())
             m_player.Stop();
         return;
     }
-    SendDeviceCommand(g_env.m_strProtocolVer.get() >= QLatin1String("2.0") ? QStringLiteral("U") : QStringLiteral("I"),
+    SendDeviceCommand(m_env.m_strProtocolVer.get() >= QLatin1String("2.0") ? QStringLiteral("U") : QStringLiteral("I"),
                       FALSE);
     CallStep(wParam);
 }
 
 void CCallThread::OnCallStop()
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     m_player.Stop();
-    line.nSubState = 3038;
-    SwitchLine(1016);
+    line.nSubState = STEP_LINE_TAKEN_OVER;
+    SwitchLine(SWITCH_LINE_TAKEN);
     m_player.DetachListener();
     m_recorder.DetachListener();
     if (m_recorder.IsRecording())
@@ -163,10 +170,10 @@ void CCallThread::OnCallStop()
         // touch-tone waits end, and the call is the user's from now on.
         if (IMainWindow* window = MainWindow())
             window->KillTimer(IDT_INARS_TIMER);
-        g_env.m_nArsSeconds.exchange(0);
+        m_env.m_nArsSeconds.exchange(0);
         for (UINT id : kArsDigitTimers)
             m_pProcessWnd->KillTimer(id);
-        line.nDigitMode = 0;
+        line.nDigitMode = DIGIT_MODE_NONE;
         line.nLineState = LINE_STOPPED;
     }
 }
@@ -185,7 +192,7 @@ void CCallThread::KillCallTimer(UINT id) { m_pProcessWnd->KillTimer(id); }
 
 CCallThread::DigitWait CCallThread::DigitWaitTick()
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     const int ticks = ++line.nDigitTicks;
     if (line.strDigits.get().size() >= line.nDigitWanted.load())
         return DigitWait::Done;
@@ -196,12 +203,12 @@ CCallThread::DigitWait CCallThread::DigitWaitTick()
 
 CCallThread::AnswerWait CCallThread::AnswerWaitTick()
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     const int before = line.nDigitTicks.fetch_add(1);
     if (before >= line.nDigitTimeLimit.load())
         return AnswerWait::GiveUp;
     // No ring-back tone heard by the 26th tick: the far end picked up before the first one.
-    if (before + 1 >= 26 && line.nRingbackTones.load() == 0) {
+    if (before + 1 >= kAnsweredWithoutRingbackTick && line.nRingbackTones.load() == 0) {
         line.bAwaitAnswer = 0;
         return AnswerWait::Answered;
     }
@@ -210,7 +217,7 @@ CCallThread::AnswerWait CCallThread::AnswerWaitTick()
 
 void CCallThread::OnTimer(UINT id)
 {
-    if (g_env.m_line.nLineState == LINE_IDLE) {
+    if (m_env.m_line.nLineState == LINE_IDLE) {
         if (id == IDT_ALARM_CHECK)
             CheckAlarm();
         else
@@ -229,14 +236,14 @@ void CCallThread::OnDigitTimer(UINT id)
 {
     DigitWait result = DigitWaitTick();
     // The call-back number is closed by '*' before its fifteen digits are in.
-    if (id == 1007 && result == DigitWait::Waiting && g_env.m_line.strDigits.get().contains(u'*'))
+    if (id == STEP_NUMBER_ENTRY && result == DigitWait::Waiting && m_env.m_line.strDigits.get().contains(u'*'))
         result = DigitWait::Done;
     if (result == DigitWait::Waiting)
         return;
     m_pProcessWnd->KillTimer(id);
     const bool timedOut = result == DigitWait::TimedOut;
     if (timedOut && AppendsStarOnTimeout(id))
-        g_env.m_line.strDigits.update([](QString& digits) { digits += u'*'; });
+        m_env.m_line.strDigits.update([](QString& digits) { digits += u'*'; });
     if (IsArsDigitTimer(id))
         OnArsDigitWaitEnd(id, timedOut);
     else
@@ -251,14 +258,14 @@ void CCallThread::OnAnswerTimer(UINT id)
     m_pProcessWnd->KillTimer(id);
     const AnswerSteps steps = StepsOfAnswerTimer(id);
     if (result == AnswerWait::Answered) {
-        g_env.m_dwOutcallTick = 0;
-        g_env.m_line.nSubState = steps.answered;
+        m_env.m_dwOutcallTick = 0;
+        m_env.m_line.nSubState = steps.answered;
         m_poster.PostCallThread(steps.message, 0);
-    } else if (id == 1017) {
+    } else if (id == STEP_ALARM_ANSWER_WAIT) {
         // An unanswered alarm call ends silently.
         m_poster.PostCallThread(TM_CALL_END, 0);
     } else {
-        g_env.m_line.nSubState = steps.givenUp;
+        m_env.m_line.nSubState = steps.givenUp;
         m_poster.PostCallThread(steps.message, 0);
     }
 }

@@ -25,11 +25,16 @@
 #include <atomic>
 #include <cstdint>
 
+class CGlobalEnv;
 class IMainWindow;
+struct LineState;
 
 // What a voice-mail row holds beside the date (m_nMessageKind).
 constexpr int VMAIL_VOICE = 10;    // a voice message (maybe with a call-back number)
 constexpr int VMAIL_NUMBER = 11;   // a call-back number only
+// What DeleteVoiceMail does with the message being listened to.
+constexpr int VMAIL_MARK_HEARD = 100;
+constexpr int VMAIL_DELETE = 101;
 
 // Timers of the timer window; a touch-tone timer's id is the step it serves.
 constexpr UINT IDT_ALARM_CHECK = 1127;
@@ -48,6 +53,9 @@ public:
     virtual QString GetVersion() const = 0;
     // Sends "?" and waits at most `ms` for the status report that answers it (not for any report).
     virtual void QueryStatus(std::uint32_t ms) = 0;
+    // The thread takes the line itself ('P' follows): the telephone's echo of it is no line taken
+    // by anyone else.
+    virtual void ExpectOwnLineTaken() = 0;
 };
 
 // The player (m_player): IPromptPlayer's queue plus the listener and block control. Play attaches
@@ -91,9 +99,9 @@ public:
     virtual void KillTimer(UINT id) = 0;
     virtual bool IsTimerSet(UINT id) const = 0;
 
-    // Arms a touch-tone wait in g_env.m_line: digits wanted, ticks allowed, mode 1001, no digits
-    // yet. The second argument (a time in ms) is not used. The step arms the wait's timer.
-    static void StartDigitWait(int digitsWanted, int unusedMs, int ticksAllowed);
+    // Arms a touch-tone wait in the call's line state: digits wanted, ticks allowed, mode DIGIT_MODE_WAIT, no
+    // digits yet. The second argument (a time in ms) is not used. The step arms the wait's timer.
+    static void StartDigitWait(LineState& line, int digitsWanted, int unusedMs, int ticksAllowed);
 };
 
 // Where the call thread posts: its own queue and the notifier thread's.
@@ -131,7 +139,9 @@ extern std::atomic<IVoiceMailNotifier*> g_pVoiceMailNotifier;
 
 class CCallThread : public ICallThreadLink {
 public:
-    CCallThread(ICallDevice& device, ICallPlayer& player, ICallRecorder& recorder,
+    // `env` is the call state the thread works on (g_env in the program); a test may give each
+    // call thread a state of its own.
+    CCallThread(CGlobalEnv& env, ICallDevice& device, ICallPlayer& player, ICallRecorder& recorder,
                 CCallProcessWnd& processWnd, ICallPoster& poster = ThreadPoster());
     ~CCallThread() override;
     CCallThread(const CCallThread&) = delete;
@@ -144,7 +154,7 @@ public:
     bool OnThreadMessage(UINT message, WPARAM wParam);
     // One tick of the timer window.
     void OnTimer(UINT id);
-    // TM_CALL_STEP: m_nArsSeconds 1; 1013 only stops the prompt; else "U"/"I" and CallStep.
+    // TM_CALL_STEP: m_nArsSeconds 1; CALLSTEP_STOP_PROMPT only stops the prompt; else "U"/"I" and CallStep.
     void OnCallStepMessage(WPARAM wParam);
     // TM_CALL_STOP: the line or handset was taken during a call of the program.
     void OnCallStop();
@@ -156,12 +166,12 @@ public:
     enum class DigitWait { Waiting,
                            Done,
                            TimedOut };
-    static DigitWait DigitWaitTick();
+    DigitWait DigitWaitTick();
     // The common answer rule of one tick of 1017/1018/1019 (limit nDigitTimeLimit, 50).
     enum class AnswerWait { Waiting,
                             Answered,
                             GiveUp };
-    static AnswerWait AnswerWaitTick();
+    AnswerWait AnswerWaitTick();
 
     // ---- ICallThreadLink (any thread)
     void SendDeviceCommand(const QString& letters, BOOL verify) override;   // LineSwitching.cpp
@@ -198,7 +208,7 @@ public:
     bool PlayQueue();
 
     // ---- answering machine and remote access (AnsweringMachine.cpp)
-    // The step of nSubState for TM_CALL_STEP (after "U"/"I"), 2999 included.
+    // The step of nSubState for TM_CALL_STEP (after "U"/"I"), STEP_ARS_START included.
     void CallStep(WPARAM wParam);
     void OnPlayEnd();     // the player's play-done notice
     void OnRecordEnd();   // the recorder's record-done notice
@@ -227,14 +237,15 @@ public:
 
     // ---- shared helpers (CallThread.cpp)
     // A status-window row (mode and status string ids, then the texts) and its daily-log entry.
-    static void StatusEvent(unsigned modeId, unsigned statusId, const QStringList& texts = {});
+    void StatusEvent(unsigned modeId, unsigned statusId, const QStringList& texts = {}) const;
     // CBackMainWnd::SetPhoneText with a string of the string table; nothing without a main window.
-    static void SetPhoneText(unsigned stringId);
-    static IMainWindow* MainWindow();                    // g_env.m_pBackMainWnd, may be null
+    void SetPhoneText(unsigned stringId) const;
+    IMainWindow* MainWindow() const;                     // the state's main window, may be null
     static bool IsNewerDevice(const QString& version);   // "VLMR0503" or "VLMR0802" and later
     bool IsNewerDevice() const { return IsNewerDevice(m_device.GetVersion()); }
 
     // ---- what the thread acts through
+    CGlobalEnv& m_env;
     ICallDevice& m_device;
     ICallPoster& m_poster;
 

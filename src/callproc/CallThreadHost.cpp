@@ -232,6 +232,12 @@ void CUsbCallDevice::QueryStatus(std::uint32_t ms)
         usb->QueryStatus(ms);
 }
 
+void CUsbCallDevice::ExpectOwnLineTaken()
+{
+    if (CUsbDevice* usb = device())
+        usb->ExpectOwnLineTaken();
+}
+
 // ---- the thread
 
 struct CCallThreadHost::Parts {
@@ -247,7 +253,7 @@ struct CCallThreadHost::Parts {
     bool quitting = false;
 };
 
-CCallThreadHost::CCallThreadHost() = default;
+CCallThreadHost::CCallThreadHost(CGlobalEnv& env, CDeviceReport& report) : m_env(env), m_report(report) {}
 
 CCallThreadHost::~CCallThreadHost() { Stop(); }
 
@@ -268,18 +274,18 @@ DWORD CCallThreadHost::Start(CUsbDevice* usb)
                 p->thread.quit();
             }
         },
-        [p, ready] {
+        [this, p, ready] {
             p->anchor = std::make_unique<QObject>();
             p->window = std::make_unique<TimerWindow>(&p->current);
             p->player = std::make_unique<WavePlayer>(p->anchor.get(), &p->current);
             p->recorder = std::make_unique<WaveRecorder>(p->anchor.get(), &p->current);
-            p->call = std::make_unique<CCallThread>(*p->device, *p->player, *p->recorder, *p->window);
+            p->call = std::make_unique<CCallThread>(m_env, *p->device, *p->player, *p->recorder, *p->window);
             p->current = p->call.get();
-            g_deviceReport.SetCallThreadLink(p->call.get());
+            m_report.SetCallThreadLink(p->call.get());
             ready->set();
         },
-        [p] {
-            g_deviceReport.SetCallThreadLink(nullptr);
+        [this, p] {
+            m_report.SetCallThreadLink(nullptr);
             p->current = nullptr;
             p->call.reset();
             p->recorder.reset();

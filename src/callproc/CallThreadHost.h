@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class CDeviceReport;
+class CGlobalEnv;
 class CUsbDevice;
 class CVelmoraApp;
 
@@ -19,6 +21,7 @@ public:
     int SendData(const BYTE* data, int count, BYTE kind, BYTE prefix) override;
     QString GetVersion() const override;
     void QueryStatus(std::uint32_t ms) override;
+    void ExpectOwnLineTaken() override;
 
 private:
     CUsbDevice* device() const;
@@ -29,7 +32,9 @@ class CCallThreadHost {
 public:
     struct Parts;
 
-    CCallThreadHost();
+    // The thread works on `env` (g_env in the program) and links itself to `report`, the
+    // interpreter of that state's telephone.
+    CCallThreadHost(CGlobalEnv& env, CDeviceReport& report);
     ~CCallThreadHost();   // stops the thread when it runs
     CCallThreadHost(const CCallThreadHost&) = delete;
     CCallThreadHost& operator=(const CCallThreadHost&) = delete;
@@ -45,6 +50,8 @@ public:
     CCallThread* callThread() const;
 
 private:
+    CGlobalEnv& m_env;
+    CDeviceReport& m_report;
     std::unique_ptr<Parts> m_parts;
 };
 

@@ -2,6 +2,7 @@
 // end of call processing.
 #include "callproc/CallThread.h"
 
+#include "core/CallSteps.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/MainWindowLink.h"
@@ -9,7 +10,6 @@
 #include "core/VelmoraApp.h"
 #include "data/CallHistory.h"
 #include "device/DeviceMessages.h"
-#include "device/DeviceReport.h"
 #include "device/UsbDevice.h"
 #include "platform/msg/Clock.h"
 
@@ -20,14 +20,12 @@ namespace {
 constexpr std::uint32_t kLetterPauseMs = 100;
 constexpr std::uint32_t kFlashToDialMs = 1000;
 constexpr std::uint32_t kOldSeizePauseMs = 2000;
-constexpr int kRecordingCall = 9;   // the main window's record state while it records the call
 
 bool ProtocolAtLeast(const QString& protocol, const char* version) { return protocol >= QLatin1String(version); }
 
 // The letters a verified send checks against: the switches the query report describes.
-bool IsReportedLetter(char c)
+bool IsReportedLetter(const LineState& l, char c)
 {
-    const LineState& l = g_env.m_line;
     for (const AChar* s : {&l.m_chStatusP, &l.m_chStatusR, &l.m_chStatusB, &l.m_chStatusM, &l.m_chStatusH, &l.m_chStatusN,
                            &l.m_chStatusI, &l.m_chStatusT, &l.m_chStatusK})
         if (s->load() == c)
@@ -60,21 +58,21 @@ bool SkipsP(bool newer, char statusP, char statusS)
 Switch SwitchLetters(int event, bool newer, char statusP, char statusS, int lineState, int recordState)
 {
     switch (event) {
-    case 1003: return {"PTK", true};
-    case 1006: return {"pmt", true};
-    case 1016: return {statusP == 'P' && recordState == kRecordingCall ? "TK" : "", true};
-    case 1017:
-    case 1018: return {"T", true};
-    case 1149: return {"PMk", true};
-    case 2000: return {"PTK", false};
-    case 2002: return {"Pmk", true};
-    case 2003: return {(newer && statusS == 'S') || statusP == 'P' ? "mTK" : "PmTK", true};
-    case 2004: {
+    case STEP_RECORDING: return {"PTK", true};
+    case STEP_CALLER_GONE: return {"pmt", true};
+    case SWITCH_LINE_TAKEN: return {statusP == 'P' && recordState == IMainWindow::kRecordingCall ? "TK" : "", true};
+    case STEP_ALARM_ANSWER_WAIT:
+    case STEP_STAMPMAIL_ANSWER_WAIT: return {"T", true};
+    case LINE_ARS: return {"PMk", true};
+    case TM_MSGREC_START: return {"PTK", false};
+    case TM_MSGREC_STOP: return {"Pmk", true};
+    case TM_CALLREC_START: return {(newer && statusS == 'S') || statusP == 'P' ? "mTK" : "PmTK", true};
+    case TM_CALLREC_STOP: {
         const bool lineFree = statusP != 'P' && !(newer && statusS == 'S');
         return {lineState == LINE_STOPPED && lineFree ? "" : "mk", true};
     }
-    case 2009: return {"mk", true};
-    case 2010: return statusP == 'P' ? Switch{"MK", false} : Switch{"PM", true};
+    case TM_LISTEN_ALONE: return {"mk", true};
+    case TM_LISTEN_TOGETHER: return statusP == 'P' ? Switch{"MK", false} : Switch{"PM", true};
     default: return {};
     }
 }
@@ -133,7 +131,7 @@ QString DialRefusal(const QString& number, const QString& protocol)
 
 void CCallThread::SendDeviceCommand(const QString& letters, BOOL verify)
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     const bool newer = IsNewerDevice();
     const QString sent = linecmd::LettersToSend(letters, newer, line.m_chStatusP, line.m_chStatusS);
     const QByteArray bytes = sent.toLatin1();
@@ -141,7 +139,7 @@ void CCallThread::SendDeviceCommand(const QString& letters, BOOL verify)
         if (c == 'P' && linecmd::SkipsP(newer, line.m_chStatusP, line.m_chStatusS))
             continue;
         if (c == 'P')
-            g_deviceReport.ExpectOwnLineTaken();
+            m_device.ExpectOwnLineTaken();
         m_device.SendCommand(c, DEVCMD_LETTER);
         Sleep(kLetterPauseMs);
     }
@@ -161,7 +159,7 @@ void CCallThread::SendDeviceCommand(const QString& letters, BOOL verify)
     int tries = 0;
     while (tries <= bytes.size() && index < bytes.size()) {
         const char c = bytes[index];
-        if (IsReportedLetter(c)) {
+        if (IsReportedLetter(line, c)) {
             ++index;
             continue;
         }
@@ -184,9 +182,9 @@ void CCallThread::SendDeviceCommand(const QString& letters, BOOL verify)
 
 void CCallThread::SwitchLine(int event)
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     if (event == TM_TRANSFER_RELEASE) {
-        for (int i = 0; i < g_env.m_tel.nFwdCancel; ++i)
+        for (int i = 0; i < m_env.m_tel.nFwdCancel; ++i)
             HookFlash();
         line.nLineState = LINE_IDLE;
         return;
@@ -197,10 +195,10 @@ void CCallThread::SwitchLine(int event)
     if (!sw.letters.isEmpty())
         SendDeviceCommand(sw.letters, sw.verify ? TRUE : FALSE);
     switch (event) {
-    case 1003:
+    case STEP_RECORDING:
     case 2003: StatusEvent(61632, 61642); break;
-    case 1006: m_recorder.Stop(); break;
-    case 1016:
+    case STEP_CALLER_GONE: m_recorder.Stop(); break;
+    case SWITCH_LINE_TAKEN:
         StatusEvent(61628, 61640);
         SetPhoneText(61537);
         break;
@@ -212,7 +210,7 @@ void CCallThread::SwitchLine(int event)
 
 void CCallThread::SendFlashLetters()
 {
-    const QByteArray letters = linecmd::FlashLetters(g_env.m_tel.fHoofreshtime).toLatin1();
+    const QByteArray letters = linecmd::FlashLetters(m_env.m_tel.fHoofreshtime).toLatin1();
     m_device.SendData(reinterpret_cast<const BYTE*>(letters.constData()), int(letters.size()), DEVCMD_LETTER, 'O');
 }
 
@@ -227,12 +225,12 @@ void CCallThread::HookFlash()
 
 BOOL CCallThread::SeizeLineAndDial(WPARAM hintOwner)
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     // Nothing to dial, or more than the telephone can dial: the line is not held for it. A
     // request made while the user holds the line leaves the user's call alone.
-    const QString refusal = linecmd::DialRefusal(line.strDialNumber.get(), g_env.m_strProtocolVer.get());
+    const QString refusal = linecmd::DialRefusal(line.strDialNumber.get(), m_env.m_strProtocolVer.get());
     if (!refusal.isEmpty()) {
-        WriteLog(g_env.m_strAppPath, QStringLiteral("DIAL - %1 (line state %2), call ended").arg(refusal).arg(line.nLineState));
+        WriteLog(m_env.m_strAppPath, QStringLiteral("DIAL - %1 (line state %2), call ended").arg(refusal).arg(line.nLineState));
         if (line.nLineState == LINE_DIAL_INUSE)
             line.nLineState = LINE_IDLE;
         else
@@ -241,7 +239,7 @@ BOOL CCallThread::SeizeLineAndDial(WPARAM hintOwner)
     }
     line.m_chSavedStatusI = line.m_chStatusI.load();
     SendDeviceCommand(QStringLiteral("n"), TRUE);
-    const linecmd::Seize seize = linecmd::SeizeLetters(g_env.m_strProtocolVer.get(), line.nLineState);
+    const linecmd::Seize seize = linecmd::SeizeLetters(m_env.m_strProtocolVer.get(), line.nLineState);
     for (int i = 0; i < seize.groups.size(); ++i) {
         if (i == seize.groups.size() - 1)
             line.nLineState = seize.lineState;
@@ -249,7 +247,7 @@ BOOL CCallThread::SeizeLineAndDial(WPARAM hintOwner)
         if (seize.groups[i] == QLatin1String("Bimt"))
             Sleep(kOldSeizePauseMs);
     }
-    line.nDigitMode = 1000;
+    line.nDigitMode = DIGIT_MODE_DIAL;
     Sleep(kLetterPauseMs);
     OutboundDial(LINE_DIAL, hintOwner);
     return TRUE;
@@ -257,7 +255,7 @@ BOOL CCallThread::SeizeLineAndDial(WPARAM hintOwner)
 
 void CCallThread::RemoteDial()
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     if (line.nLineState == LINE_ARS) {
         SendFlashLetters();
         SetPhoneText(61537);
@@ -269,7 +267,7 @@ void CCallThread::RemoteDial()
                 digits += c;
         }
         line.strTransferNumber = digits;
-    } else if (!ProtocolAtLeast(g_env.m_strProtocolVer.get(), "3.0")) {
+    } else if (!ProtocolAtLeast(m_env.m_strProtocolVer.get(), "3.0")) {
         // From protocol 3.0 the dial frame's 'F' prefix flashes instead.
         SendFlashLetters();
     }
@@ -286,8 +284,8 @@ void CCallThread::ResetCall()
 
 void CCallThread::WriteAutomatedCallHistory()
 {
-    LineState& line = g_env.m_line;
-    CallRecord& call = g_env.m_call;
+    LineState& line = m_env.m_line;
+    CallRecord& call = m_env.m_call;
     const int reason = line.nDialReason;
     const bool answeringMachine = reason == LINE_ARS && line.nLineState == LINE_ARS;
     const bool outbound = reason == LINE_ALARM || reason == LINE_STAMPMAIL || reason == LINE_NOTIFY;
@@ -298,19 +296,19 @@ void CCallThread::WriteAutomatedCallHistory()
     call.tmEnd = vl::currentClock().localNow();
     if (answeringMachine)
         call.bLogIncoming = 1;
-    WriteCallHistory(answeringMachine ? TRUE : FALSE);
+    WriteCallHistory(answeringMachine ? TRUE : FALSE, call, line);
     line.nDialReason = 0;
 }
 
 void CCallThread::EndCallProcessing(int /*unused*/)
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     IMainWindow* window = MainWindow();
     if (window) {
         window->KillTimer(IDT_OUTCALL_TIMER);
         window->KillTimer(IDT_INARS_TIMER);
     }
-    g_env.m_nArsSeconds.exchange(0);
+    m_env.m_nArsSeconds.exchange(0);
 
     m_player.DetachListener();
     SaveVoiceMail();
@@ -357,7 +355,7 @@ void CCallThread::EndCallProcessing(int /*unused*/)
     rest(line.m_chStatusU, 'u');
 
     line.strCallerGreeting = QString();
-    for (const AlarmEntry& alarm : g_env.m_alarm) {
+    for (const AlarmEntry& alarm : m_env.m_alarm) {
         if (alarm.fSentSet) {
             m_pProcessWnd->SetTimer(IDT_ALARM_CHECK, kAlarmCheckMs);
             break;
@@ -371,18 +369,18 @@ void CCallThread::EndCallProcessing(int /*unused*/)
 
     SetPhoneText(61529);
     StatusEvent(61644, 61638);
-    g_env.WriteStatusLog(QStringLiteral("END - [CALL PROCESSING]"));
+    m_env.WriteStatusLog(QStringLiteral("END - [CALL PROCESSING]"));
 
     line.m_chStatusP = 'p';
     if (window)
-        window->SendCommand(312);
+        window->SendCommand(report_ids::kHookChanged);
 
     WriteAutomatedCallHistory();
 
     if (line.nLineState == LINE_ARS) {
-        ResetCallState();
+        ResetCallState(m_env);
         if (!(window && window->IsCallInfoShown()))
-            ResetCallRecord();
+            ResetCallRecord(m_env);
     }
     // Every call ends with the line free for the next one, whatever kind it was.
     line.nLineState = LINE_IDLE;

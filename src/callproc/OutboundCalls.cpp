@@ -3,6 +3,7 @@
 #include "callproc/CallThread.h"
 
 #include "callproc/CallRules.h"
+#include "core/CallSteps.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/MainWindowLink.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int kRecordingCall = 9;   // the main window's record state while it records the call
 constexpr int kAnswerTicks = 50;    // answer waits: given up after this many ticks
 constexpr LONG kResultDelivered = 1, kResultConfirmed = 2, kResultNotAnswered = 102;
 constexpr LONG kNotifiedByPhone = 1, kNotifyFailed = 101;
@@ -27,22 +27,22 @@ QDateTime Now() { return vl::currentClock().localNow(); }
 
 bool IsAutomatedCall(int state) { return state == LINE_ALARM || state == LINE_STAMPMAIL || state == LINE_NOTIFY; }
 
-void ShowHint(unsigned id)
+void ShowHint(IMainWindow* w, unsigned id)
 {
-    if (IMainWindow* w = g_env.m_pBackMainWnd.load())
+    if (w)
         w->ShowHint(vl::strings::LoadString(id));
 }
 
-QString HookLetter() { return g_env.m_strProtocolVer.get() >= QLatin1String("2.0") ? QStringLiteral("U") : QStringLiteral("I"); }
+QString HookLetter(const CGlobalEnv& env) { return env.m_strProtocolVer.get() >= QLatin1String("2.0") ? QStringLiteral("U") : QStringLiteral("I"); }
 
-void SetStampMailResult(LONG result)
+void SetStampMailResult(const CGlobalEnv& env, LONG result)
 {
     IStampMailSender* sender = g_pStampMailSender.load();
     if (!sender)
         return;
     CStampMailSet set;
     if (!set.SetResult(sender->CurrentMessageId(), result))
-        WriteLog(g_env.m_strAppPath, QStringLiteral("STAMPMAIL - result %1 of message %2 not stored").arg(result).arg(sender->CurrentMessageId()));
+        WriteLog(env.m_strAppPath, QStringLiteral("STAMPMAIL - result %1 of message %2 not stored").arg(result).arg(sender->CurrentMessageId()));
 }
 
 void SetNotifiedByPhone(LONG value)
@@ -60,23 +60,23 @@ void SetNotifiedByPhone(LONG value)
 
 void CCallThread::OutboundDial(int mode, WPARAM hintOwner)
 {
-    LineState& line = g_env.m_line;
-    g_env.m_call.strNumber = QString();
+    LineState& line = m_env.m_line;
+    m_env.m_call.strNumber = QString();
     m_strOutboundNumber = mode == LINE_TRANSFER ? line.strTransferNumber.get() : line.strDialNumber.get();
     QString callNumber;
     const QString dial = linecmd::DialText(m_strOutboundNumber, &callNumber);
-    if (const QString refusal = linecmd::DialRefusal(m_strOutboundNumber, g_env.m_strProtocolVer.get()); !refusal.isEmpty()) {
+    if (const QString refusal = linecmd::DialRefusal(m_strOutboundNumber, m_env.m_strProtocolVer.get()); !refusal.isEmpty()) {
         // Nothing the telephone can dial: the line is not held for it.
-        WriteLog(g_env.m_strAppPath, QStringLiteral("OUTBOUND DIAL - %1, call ended").arg(refusal));
+        WriteLog(m_env.m_strAppPath, QStringLiteral("OUTBOUND DIAL - %1, call ended").arg(refusal));
         EndCallProcessing();
         return;
     }
     m_player.SetMode(WAVE_MODE_LOAD);
     if (mode == LINE_DIAL) {
         // A new outgoing call: its history row is due when it ends.
-        g_env.m_call.strNumber = callNumber;
-        g_env.m_call.tmStart = vl::currentClock().localNow();
-        g_env.m_call.bHistoryDue = 1;
+        m_env.m_call.strNumber = callNumber;
+        m_env.m_call.tmStart = vl::currentClock().localNow();
+        m_env.m_call.bHistoryDue = 1;
     }
     SetPhoneText(61531);
     StatusEvent(61633, 61642, {m_strOutboundNumber});
@@ -90,10 +90,10 @@ void CCallThread::OutboundDial(int mode, WPARAM hintOwner)
         line.bAwaitAnswer = 1;
     }
 
-    const BYTE prefix = mode == LINE_TRANSFER && g_env.m_strProtocolVer.get() >= QLatin1String("3.0") ? 'F' : 'O';
+    const BYTE prefix = mode == LINE_TRANSFER && m_env.m_strProtocolVer.get() >= QLatin1String("3.0") ? 'F' : 'O';
     const QByteArray bytes = dial.toLatin1();
     if (m_device.SendData(reinterpret_cast<const BYTE*>(bytes.constData()), int(bytes.size()), DEVCMD_DIAL, prefix) <= 0) {
-        WriteLog(g_env.m_strAppPath, QStringLiteral("OUTBOUND DIAL - the dial frame could not be sent, call ended"));
+        WriteLog(m_env.m_strAppPath, QStringLiteral("OUTBOUND DIAL - the dial frame could not be sent, call ended"));
         EndCallProcessing();
         return;
     }
@@ -103,15 +103,15 @@ void CCallThread::OutboundDial(int mode, WPARAM hintOwner)
     IMainWindow* window = MainWindow();
     if (window && hintOwner && line.m_chStatusI == 'I')
         window->ShowDialingHint(hintOwner);
-    g_env.m_dwOutcallTick = 0;
-    g_env.WriteStatusLog(QStringLiteral("OUTBOUND DIAL [%1]").arg(dial));
+    m_env.m_dwOutcallTick = 0;
+    m_env.WriteStatusLog(QStringLiteral("OUTBOUND DIAL [%1]").arg(dial));
     if (window)
         window->SetTimer(IDT_OUTCALL_TIMER, 1000);
 }
 
 void CCallThread::OnOutboundPlayEnd()
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     const int state = line.nLineState;
     if (IsAutomatedCall(state))
         SetPhoneText(61530);
@@ -119,7 +119,7 @@ void CCallThread::OnOutboundPlayEnd()
     auto awaitAnswer = [&](int step, int letters, UINT timer, UINT ms) {
         line.nRingbackReports = 0;
         line.bAwaitAnswer = 1;
-        CCallProcessWnd::StartDigitWait(1, int(ms) * kAnswerTicks, kAnswerTicks);
+        CCallProcessWnd::StartDigitWait(line, 1, int(ms) * kAnswerTicks, kAnswerTicks);
         line.nSubState = step;
         SwitchLine(letters);
         m_pProcessWnd->SetTimer(timer, ms);
@@ -127,9 +127,9 @@ void CCallThread::OnOutboundPlayEnd()
     const int step = line.nSubState;
     switch (state) {
     case LINE_ALARM:
-        if (step == 1017) {
-            awaitAnswer(1017, 1017, 1017, 1000);
-        } else if (step == 3039) {
+        if (step == STEP_ALARM_ANSWER_WAIT) {
+            awaitAnswer(STEP_ALARM_ANSWER_WAIT, STEP_ALARM_ANSWER_WAIT, STEP_ALARM_ANSWER_WAIT, 1000);
+        } else if (step == STEP_ALARM_MESSAGE) {
             StatusEvent(61631, 61643);
             EndCallProcessing();
         } else {
@@ -137,40 +137,40 @@ void CCallThread::OnOutboundPlayEnd()
         }
         break;
     case LINE_NOTIFY:
-        if (step == 2200) {
-            awaitAnswer(1019, 1018, 1019, 2000);
-        } else if (step == 2201) {
-            line.nSubState = 2204;
-            m_pProcessWnd->KillTimer(1019);
-            m_pProcessWnd->SetTimer(2204, 1000);
+        if (step == STEP_NOTIFY_START) {
+            awaitAnswer(STEP_NOTIFY_ANSWER_WAIT, STEP_STAMPMAIL_ANSWER_WAIT, STEP_NOTIFY_ANSWER_WAIT, 2000);
+        } else if (step == STEP_NOTIFY_ANSWERED) {
+            line.nSubState = STEP_NOTIFY_CONFIRM_KEY;
+            m_pProcessWnd->KillTimer(STEP_NOTIFY_ANSWER_WAIT);
+            m_pProcessWnd->SetTimer(STEP_NOTIFY_CONFIRM_KEY, 1000);
         } else {
             line.nRingbackReports = 0;
         }
         break;
     case LINE_STAMPMAIL:
         switch (step) {
-        case 2100: awaitAnswer(1018, 1018, 1018, 2000); break;
-        case 2101:
-            line.nSubState = 2103;
-            PlayMent(2103);
+        case STEP_STAMPMAIL_START: awaitAnswer(STEP_STAMPMAIL_ANSWER_WAIT, STEP_STAMPMAIL_ANSWER_WAIT, STEP_STAMPMAIL_ANSWER_WAIT, 2000); break;
+        case STEP_STAMPMAIL_ANSWERED:
+            line.nSubState = STEP_STAMPMAIL_MENU;
+            PlayMent(STEP_STAMPMAIL_MENU);
             break;
-        case 2103:
-            line.nSubState = 2113;
-            m_pProcessWnd->SetTimer(2113, 1000);
+        case STEP_STAMPMAIL_MENU:
+            line.nSubState = STEP_STAMPMAIL_MENU_KEY;
+            m_pProcessWnd->SetTimer(STEP_STAMPMAIL_MENU_KEY, 1000);
             break;
-        case 2104:
-        case 2108:
+        case STEP_STAMPMAIL_CONFIRMED:
+        case STEP_STAMPMAIL_REPLY_STORED:
             StatusEvent(61635, 61643);
             EndCallProcessing();
             m_poster.PostNotifier(TM_CHECK_STAMPMAIL, 0);
             break;
-        case 2105:
-            line.nSubState = 2106;
-            PlayMent(3001);
+        case STEP_STAMPMAIL_REPLY_PROMPT:
+            line.nSubState = STEP_STAMPMAIL_REPLY_BEEP;
+            PlayMent(STEP_BEEP);
             break;
-        case 2106:
-            line.nSubState = 2112;
-            SwitchLine(1003);
+        case STEP_STAMPMAIL_REPLY_BEEP:
+            line.nSubState = STEP_STAMPMAIL_REPLY_RECORDING;
+            SwitchLine(STEP_RECORDING);
             RecordVMail();
             break;
         default: line.nRingbackReports = 0; break;
@@ -184,11 +184,11 @@ void CCallThread::OnOutboundPlayEnd()
         // The user's call: dialling is over and the line is theirs.
         SendDeviceCommand(QStringLiteral("m"), TRUE);
         IMainWindow* window = MainWindow();
-        const bool recording = window && window->GetRecordState() == kRecordingCall;
-        if (!recording && line.m_chStatusP == 'P' && line.nHookSource != 1) {
-            line.nHookSource = 1;
+        const bool recording = window && window->GetRecordState() == IMainWindow::kRecordingCall;
+        if (!recording && line.m_chStatusP == 'P' && line.nHookSource != HOOK_TAKEN) {
+            line.nHookSource = HOOK_TAKEN;
             if (window)
-                window->PostCommand(312);
+                window->PostCommand(report_ids::kHookChanged);
         }
         if (line.nLineState != LINE_PICKUP)
             line.nLineState = LINE_STOPPED;
@@ -207,16 +207,16 @@ void CCallThread::CheckAlarm()
     const QString from = now.addSecs(-callrules::kAlarmWindowSeconds).toString(QStringLiteral("HH:mm:ss"));
     const QString to = now.addSecs(callrules::kAlarmWindowSeconds).toString(QStringLiteral("HH:mm:ss"));
     for (int i = 0; i < 3; ++i) {
-        AlarmEntry& alarm = g_env.m_alarm[i];
+        AlarmEntry& alarm = m_env.m_alarm[i];
         if (!alarm.fSentSet)
             continue;
         const QString at = QDateTime::fromSecsSinceEpoch(alarm.uSendDate.load()).toString(QStringLiteral("HH:mm:ss"));
-        g_env.WriteStatusLog(QStringLiteral("CHECK ALARM(%1) [%2<=%3<=%4]").arg(i).arg(from, at, to));
+        m_env.WriteStatusLog(QStringLiteral("CHECK ALARM(%1) [%2<=%3<=%4]").arg(i).arg(from, at, to));
         if (!callrules::AlarmDue(now, alarm.uSendDate, alarm.wDayMode)) {
             alarm.fIsSend = 0;
             continue;
         }
-        if (!alarm.fIsSend && g_env.m_line.nLineState == LINE_IDLE) {
+        if (!alarm.fIsSend && m_env.m_line.nLineState == LINE_IDLE) {
             // Taken now, whether the call is answered or not: one call per window.
             alarm.fIsSend = 1;
             m_poster.PostCallThread(TM_ALARM_START, WPARAM(i));
@@ -230,50 +230,50 @@ void CCallThread::StartAlarmCall(int index)
 {
     if (index < 0 || index > 2)
         return;
-    LineState& line = g_env.m_line;
-    AlarmEntry& alarm = g_env.m_alarm[index];
+    LineState& line = m_env.m_line;
+    AlarmEntry& alarm = m_env.m_alarm[index];
     StatusEvent(61631, 61642);
-    ShowHint(61729);
-    line.nSubState = 1017;
+    ShowHint(MainWindow(), 61729);
+    line.nSubState = STEP_ALARM_ANSWER_WAIT;
     line.nLineState = LINE_ALARM;
     line.nDialReason = LINE_ALARM;
     line.nAlarmIndex = std::int16_t(index);
     line.strDialNumber = alarm.strDialNo.get();
     alarm.fIsSend = 1;
-    g_env.WriteStatusLog(QStringLiteral("START - [ALARM]"));
+    m_env.WriteStatusLog(QStringLiteral("START - [ALARM]"));
     if (SeizeLineAndDial(0) && line.nLineState == LINE_ALARM)
-        SendDeviceCommand(HookLetter(), FALSE);
+        SendDeviceCommand(HookLetter(m_env), FALSE);
 }
 
 void CCallThread::OnAlarmStep()
 {
-    LineState& line = g_env.m_line;
-    if (line.nLineState != LINE_ALARM || line.nSubState != 3039)
+    LineState& line = m_env.m_line;
+    if (line.nLineState != LINE_ALARM || line.nSubState != STEP_ALARM_MESSAGE)
         return;
     const int index = line.nAlarmIndex;
     if (index >= 0 && index < 3)
-        g_env.m_alarm[index].fIsSend = 1;
-    PlayMent(3039);
+        m_env.m_alarm[index].fIsSend = 1;
+    PlayMent(STEP_ALARM_MESSAGE);
 }
 
 // ---- notification calls
 
 void CCallThread::OnNotifyStep(WPARAM /*wParam*/)
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     if (line.nLineState != LINE_NOTIFY)
         return;
     switch (line.nSubState) {
-    case 2200:
-        ShowHint(61727);
+    case STEP_NOTIFY_START:
+        ShowHint(MainWindow(), 61727);
         StatusEvent(61630, 61642);
         line.nDialReason = LINE_NOTIFY;
-        g_env.WriteStatusLog(QStringLiteral("START - [NOTIFY]"));
+        m_env.WriteStatusLog(QStringLiteral("START - [NOTIFY]"));
         if (SeizeLineAndDial(0) && line.nLineState == LINE_NOTIFY)
-            SendDeviceCommand(HookLetter(), FALSE);
+            SendDeviceCommand(HookLetter(m_env), FALSE);
         break;
-    case 2201: PlayMent(2201); break;
-    case 2202:
+    case STEP_NOTIFY_ANSWERED: PlayMent(STEP_NOTIFY_ANSWERED); break;
+    case STEP_NOTIFY_NO_ANSWER:
         SetNotifiedByPhone(kNotifyFailed);
         m_poster.PostNotifier(TM_CHECK_VOICEMAIL, 0);
         EndCallProcessing();
@@ -286,50 +286,50 @@ void CCallThread::OnNotifyStep(WPARAM /*wParam*/)
 
 void CCallThread::OnStampMailStep(WPARAM /*wParam*/)
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     if (line.nLineState != LINE_STAMPMAIL)
         return;
     switch (line.nSubState) {
-    case 2100: {
-        ShowHint(61728);
+    case STEP_STAMPMAIL_START: {
+        ShowHint(MainWindow(), 61728);
         StatusEvent(61635, 61642);
         line.nDialReason = LINE_STAMPMAIL;
-        g_env.WriteStatusLog(QStringLiteral("START - [STAMPMAIL]"));
-        g_env.WriteStatusLog(QStringLiteral("Voice Detection=%1 Ringback interval=%2 Retry count=%3")
-                                 .arg(g_env.m_bVoiceDetection.load())
-                                 .arg(g_env.m_nRingbackInterval.load())
-                                 .arg(g_env.m_nRetryCount.load()));
-        if (g_env.m_nDebugLevel >= 3) {
+        m_env.WriteStatusLog(QStringLiteral("START - [STAMPMAIL]"));
+        m_env.WriteStatusLog(QStringLiteral("Voice Detection=%1 Ringback interval=%2 Retry count=%3")
+                                 .arg(m_env.m_bVoiceDetection.load())
+                                 .arg(m_env.m_nRingbackInterval.load())
+                                 .arg(m_env.m_nRetryCount.load()));
+        if (m_env.m_nDebugLevel >= 3) {
             // The line from now on, to study the call-progress tones.
             const QString folder = theApp.m_strAppPath + QStringLiteral("/Log");
             QDir().mkpath(folder);
             const QString path =
                 folder + QStringLiteral("/CPTD_%1.wav").arg(Now().toString(QStringLiteral("yyyy_MM_dd HH_mm_ss")));
-            g_env.WriteStatusLog(QStringLiteral("RECORD CPTD_TEST [%1]").arg(path));
-            m_recorder.Start(path, g_env.m_strCallbackMethod.get() == QLatin1String("CALLBACK_THREAD"), false);
+            m_env.WriteStatusLog(QStringLiteral("RECORD CPTD_TEST [%1]").arg(path));
+            m_recorder.Start(path, m_env.m_strCallbackMethod.get() == QLatin1String("CALLBACK_THREAD"), false);
         }
         if (SeizeLineAndDial(0) && line.nLineState == LINE_STAMPMAIL)
             SendDeviceCommand(QStringLiteral("I"), FALSE);
         break;
     }
-    case 2101:
+    case STEP_STAMPMAIL_ANSWERED:
         if (m_recorder.IsRecording())
             m_recorder.Stop();
-        SetStampMailResult(kResultDelivered);
-        PlayMent(2101);
+        SetStampMailResult(m_env, kResultDelivered);
+        PlayMent(STEP_STAMPMAIL_ANSWERED);
         break;
-    case 2102:
-        SetStampMailResult(kResultNotAnswered);
+    case STEP_STAMPMAIL_NO_ANSWER:
+        SetStampMailResult(m_env, kResultNotAnswered);
         EndCallProcessing();
         m_poster.PostNotifier(TM_CHECK_STAMPMAIL, 0);
         break;
-    case 2103: PlayMent(2103); break;
-    case 2104:
-        SetStampMailResult(kResultConfirmed);
-        PlayMent(2104);
+    case STEP_STAMPMAIL_MENU: PlayMent(STEP_STAMPMAIL_MENU); break;
+    case STEP_STAMPMAIL_CONFIRMED:
+        SetStampMailResult(m_env, kResultConfirmed);
+        PlayMent(STEP_STAMPMAIL_CONFIRMED);
         break;
-    case 2105: PlayMent(2105); break;
-    case 2112:
+    case STEP_STAMPMAIL_REPLY_PROMPT: PlayMent(STEP_STAMPMAIL_REPLY_PROMPT); break;
+    case STEP_STAMPMAIL_REPLY_RECORDING:
         // '*' ended the reply: its end notice files it.
         SwitchLine(LINE_ARS);
         m_recorder.Stop();
@@ -340,32 +340,32 @@ void CCallThread::OnStampMailStep(WPARAM /*wParam*/)
 
 void CCallThread::OnOutboundDigitWaitEnd(UINT timerId, bool /*timedOut*/)
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     const QString digits = line.strDigits.get();
     const QChar key = digits.isEmpty() ? QChar() : digits.front();
-    if (timerId == 2204) {
+    if (timerId == STEP_NOTIFY_CONFIRM_KEY) {
         if (!digits.isEmpty()) {
             line.nWrongEntries = 0;
             line.nLineState = LINE_ARS;
-            line.nSubState = 2203;
+            line.nSubState = STEP_NOTIFY_CONFIRMED;
             m_poster.PostCallThread(TM_CALL_STEP, 0);
         } else {
             line.nWrongEntries += 1;
-            line.nSubState = 2201;
-            CCallProcessWnd::StartDigitWait(1, 5000, 5);
+            line.nSubState = STEP_NOTIFY_ANSWERED;
+            CCallProcessWnd::StartDigitWait(line, 1, 5000, 5);
             m_poster.PostCallThread(TM_NOTIFY_STEP, 0);
         }
-    } else if (timerId == 2113) {
+    } else if (timerId == STEP_STAMPMAIL_MENU_KEY) {
         if (key == u'1') {
             line.nWrongEntries = 0;
-            line.nSubState = 2104;
+            line.nSubState = STEP_STAMPMAIL_CONFIRMED;
         } else if (key == u'2') {
             line.nWrongEntries = 0;
-            line.nSubState = 2105;
+            line.nSubState = STEP_STAMPMAIL_REPLY_PROMPT;
         } else {
             line.nWrongEntries += 1;
-            line.nSubState = 2103;
-            CCallProcessWnd::StartDigitWait(1, 3000, 3);
+            line.nSubState = STEP_STAMPMAIL_MENU;
+            CCallProcessWnd::StartDigitWait(line, 1, STEP_GREETING, 3);
         }
         m_poster.PostCallThread(TM_STAMPMAIL_STEP, 0);
     }
@@ -379,9 +379,9 @@ LONG CCallThread::LookupCustomer(const QString& number)
     CCustomerSet set;
     const LONG id = set.FindNamedCustomerOfDialNumber(number, QStringLiteral("CCallThread::LookupCustomer"));
     if (id != 0) {
-        g_env.m_line.strDialName = set.m_Name;
-        g_env.m_line.strDialJuminID = set.m_JuminID;
-        g_env.m_call.lCustomerID = id;
+        m_env.m_line.strDialName = set.m_Name;
+        m_env.m_line.strDialJuminID = set.m_JuminID;
+        m_env.m_call.lCustomerID = id;
     }
     return id;
 }

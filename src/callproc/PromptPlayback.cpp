@@ -3,6 +3,7 @@
 #include "callproc/CallThread.h"
 
 #include "callproc/Prompts.h"
+#include "core/CallSteps.h"
 #include "core/GlobalEnv.h"
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
@@ -31,7 +32,7 @@ BOOL CCallThread::QueueDigitPrompts(const QString& text)
 
 void CCallThread::PlayMent(int step)
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     SendDeviceCommand(QStringLiteral("MT"), TRUE);
     m_player.DetachListener();
     m_player.Stop();
@@ -40,7 +41,7 @@ void CCallThread::PlayMent(int step)
     // The second wrong or missing entry in a row ends the call at this prompt.
     if (line.nWrongEntries > 1) {
         line.nWrongEntries = 0;
-        if (step == 2201)
+        if (step == STEP_NOTIFY_ANSWERED)
             m_poster.PostNotifier(TM_CHECK_VOICEMAIL, 0);
         EndCallProcessing();
         return;
@@ -59,22 +60,22 @@ void CCallThread::PlayMent(int step)
             paths << sender->CurrentMessageFile();
         break;
     case PromptSource::RecordedReply: paths << VoiceMailFile(m_strVoiceFile); break;
-    case PromptSource::Greeting: paths << TakeGreetingFile(g_env); break;
+    case PromptSource::Greeting: paths << TakeGreetingFile(m_env); break;
     case PromptSource::AlarmWave: {
         const int index = line.nAlarmIndex;
         if (index >= 0 && index < 3)
-            paths << g_env.m_alarm[index].strWaveFile.get();
+            paths << m_env.m_alarm[index].strWaveFile.get();
         break;
     }
     case PromptSource::None: break;
     }
     if (prompt.waitDigits > 0)
-        CCallProcessWnd::StartDigitWait(prompt.waitDigits, prompt.waitTicks * 1000, prompt.waitTicks);
+        CCallProcessWnd::StartDigitWait(m_env.m_line, prompt.waitDigits, prompt.waitTicks * 1000, prompt.waitTicks);
     if (prompt.nextStep)
         line.nSubState = prompt.nextStep;
 
     const QString shown = paths.isEmpty() ? QString() : paths.first();
-    g_env.WriteStatusLog(QStringLiteral("PLAYMENT [%1]").arg(shown));
+    m_env.WriteStatusLog(QStringLiteral("PLAYMENT [%1]").arg(shown));
     StatusEvent(61637, 61638, {shown});
 
     m_player.BeginQueue();
@@ -85,10 +86,10 @@ void CCallThread::PlayMent(int step)
 
 void CCallThread::PlayRingSound()
 {
-    if (g_env.m_line.nLineState != LINE_RINGING || m_player.IsPlaying())
+    if (m_env.m_line.nLineState != LINE_RINGING || m_player.IsPlaying())
         return;
     m_player.FreeBlocks();
-    QString file = g_env.m_tel.strWaveNotifyFile.get();
+    QString file = m_env.m_tel.strWaveNotifyFile.get();
     if (file.isEmpty())
         file = theApp.GetRingWavePath() + QStringLiteral("/RingIn.wav");
     // A ring sound is short: loaded whole, like the prompts (its end notice puts the player back
@@ -102,7 +103,7 @@ void CCallThread::PlayRingSound()
 
 void CCallThread::SpeakMessageCount()
 {
-    CallRecord& call = g_env.m_call;
+    CallRecord& call = m_env.m_call;
     call.lArsCallInfoID = 0;
     call.nArsMessageCount = 0;
     call.nArsMessageIndex = 0;
@@ -113,8 +114,8 @@ void CCallThread::SpeakMessageCount()
     if (!m_vmsSet.Open())
         m_vmsSet.LogError(QStringLiteral("CCallThread::SpeakMessageCount"));
     if (!m_vmsSet.IsOpen() || m_vmsSet.IsEOF()) {
-        g_env.m_line.nSubState = 3017;
-        PlayMent(3017);
+        m_env.m_line.nSubState = STEP_NO_MESSAGES;
+        PlayMent(STEP_NO_MESSAGES);
         return;
     }
     int count = 0;
@@ -130,7 +131,7 @@ void CCallThread::SpeakMessageCount()
     m_player.BeginQueue();
     CPromptQueue(m_player, theApp.GetSysMentPath()).QueuePrompts(MessageCountPrompts(count, language));
     StatusEvent(61637, 61638, {QString::number(count)});
-    g_env.m_line.nSubState = 3014;
+    m_env.m_line.nSubState = STEP_COUNT_SPOKEN;
     PlayQueue();
 }
 
@@ -138,16 +139,16 @@ void CCallThread::SpeakMessageOrdinal()
 {
     SendDeviceCommand(QStringLiteral("M"), FALSE);
     m_player.BeginQueue();
-    const int index = g_env.m_call.nArsMessageIndex;
+    const int index = m_env.m_call.nArsMessageIndex;
     CPromptQueue(m_player, theApp.GetSysMentPath()).QueuePrompts(MessageOrdinalPrompts(index, Language()));
     StatusEvent(61637, 61638, {QString::number(index + 1)});
-    g_env.m_line.nSubState = 3027;
+    m_env.m_line.nSubState = STEP_ORDINAL_SPOKEN;
     PlayQueue();
 }
 
 void CCallThread::PlayCurrentMessage()
 {
-    CallRecord& call = g_env.m_call;
+    CallRecord& call = m_env.m_call;
     SendDeviceCommand(QStringLiteral("MT"), FALSE);
     if (call.bArsMoved && m_vmsSet.IsOpen() && !m_vmsSet.IsEOF())
         m_vmsSet.MoveNext();
@@ -166,15 +167,15 @@ void CCallThread::PlayCurrentMessage()
     if (!m_vmsSet.m_fVoice) {
         queue.QueueNumberOrTemp(m_vmsSet.m_DialNumber);
         StatusEvent(61637, 61638, {m_vmsSet.m_DialNumber});
-        g_env.m_line.nSubState = 3034;
+        m_env.m_line.nSubState = STEP_MESSAGE_PLAYED;
     } else {
         const QString file = VoiceMailFile(m_vmsSet.m_WaveFile);
         queue.QueueFileOrTemp(file);
         StatusEvent(61637, 61638, {file});
-        g_env.m_line.nSubState = m_vmsSet.m_DialNumber.isEmpty() ? 3034 : 3044;
+        m_env.m_line.nSubState = m_vmsSet.m_DialNumber.isEmpty() ? STEP_MESSAGE_PLAYED : STEP_CALLBACK_NUMBER;
     }
     // Keys are collected while the message plays.
-    CCallProcessWnd::StartDigitWait(1, 10000, 10);
+    CCallProcessWnd::StartDigitWait(m_env.m_line, 1, 10000, 10);
     PlayQueue();
 }
 
@@ -188,9 +189,9 @@ void CCallThread::SpeakCallbackNumber()
     m_player.BeginQueue();
     if (!number.isEmpty())
         CPromptQueue(m_player, theApp.GetSysMentPath()).QueueNumberOrTemp(number);
-    g_env.m_line.nSubState = 3034;
+    m_env.m_line.nSubState = STEP_MESSAGE_PLAYED;
     StatusEvent(61637, 61638, {number});
-    CCallProcessWnd::StartDigitWait(1, 10000, 10);
+    CCallProcessWnd::StartDigitWait(m_env.m_line, 1, 10000, 10);
     PlayQueue();
 }
 
@@ -201,7 +202,7 @@ void CCallThread::SpeakReceivedTime()
     if (m_vmsSet.IsOpen() && !m_vmsSet.IsEOF())
         CPromptQueue(m_player, theApp.GetSysMentPath())
             .QueuePrompts(ReceivedTimePrompts(m_vmsSet.m_StartDate, m_vmsSet.m_StartTime, Language()));
-    g_env.m_line.nSubState = 3016;
+    m_env.m_line.nSubState = STEP_TIME_SPOKEN;
     PlayQueue();
 }
 
@@ -210,6 +211,6 @@ void CCallThread::PlayNoNextMessage()
     SendDeviceCommand(QStringLiteral("M"), FALSE);
     m_player.BeginQueue();
     CPromptQueue(m_player, theApp.GetSysMentPath()).QueuePrompts({kNoNextPrompt});
-    g_env.m_line.nSubState = 3036;
+    m_env.m_line.nSubState = STEP_NO_NEXT_MESSAGE;
     PlayQueue();
 }

@@ -1,5 +1,6 @@
 #include "callproc/Prompts.h"
 
+#include "core/CallSteps.h"
 #include "core/GlobalEnv.h"
 
 #include <algorithm>
@@ -34,33 +35,33 @@ PromptLanguage PromptLanguageFor(int nLanguage)
 StepPrompt PromptForStep(int step)
 {
     switch (step) {
-    case 2101: return From(PromptSource::QueuedMessage);
-    case 2103: return Files({"Voice_101.wav"}, 1, 3);
-    case 2104: return Files({"Voice_102.wav"});
-    case 2105: return Files({"Voice_103.wav"});
-    case 2107: return Files({"Voice_104.wav"}, 1, 3);
-    case 2108: return Files({"Voice_105.wav"});
-    case 2109: return Files({"Voice_106.wav"});
-    case 2110: return From(PromptSource::RecordedReply);
-    case 2201: return Files({"Voice_28.wav"}, 1, 5);
-    case 3000: return From(PromptSource::Greeting, 1, 3);
-    case 3001: return Files({kBeepPrompt});
-    case 3002: return Files({"Voice_01.wav"}, 1, 3);
-    case 3003: return Files({"Voice_02.wav"}, 1, 3);
-    case 3004: return Files({"Voice_03.wav"});
-    case 3005: return Files({"Voice_04.wav", kBeepPrompt}, 15, 15, 3010);
-    case 3007: return Files({"Voice_06.wav"}, 1, 3);
-    case 3008: return Files({"Voice_07.wav"});
-    case 3011: return Files({"Voice_08.wav"});
-    case 3013: return Files({"Voice_10.wav"});
-    case 3017: return Files({"Voice_14.wav"});
-    case 3019: return Files({"Voice_16.wav"}, 1, 3);
-    case 3020: return Files({"Voice_17.wav"}, 1, 3);
-    case 3021: return Files({"Voice_18.wav"});
-    case 3026: return Files({"Voice_23.wav"}, 1, 3, 3026);
-    case 3028: return Files({"Voice_25.wav"}, 1, 5);
-    case 3032: return Files({"Voice_27.wav"}, 1, 3, 3007);
-    case 3039: return From(PromptSource::AlarmWave);
+    case STEP_STAMPMAIL_ANSWERED: return From(PromptSource::QueuedMessage);
+    case STEP_STAMPMAIL_MENU: return Files({"Voice_101.wav"}, 1, 3);
+    case STEP_STAMPMAIL_CONFIRMED: return Files({"Voice_102.wav"});
+    case STEP_STAMPMAIL_REPLY_PROMPT: return Files({"Voice_103.wav"});
+    case STEP_STAMPMAIL_PROMPT_2107: return Files({"Voice_104.wav"}, 1, 3);
+    case STEP_STAMPMAIL_REPLY_STORED: return Files({"Voice_105.wav"});
+    case STEP_STAMPMAIL_PROMPT_2109: return Files({"Voice_106.wav"});
+    case STEP_STAMPMAIL_REPLY_PLAYED: return From(PromptSource::RecordedReply);
+    case STEP_NOTIFY_ANSWERED: return Files({"Voice_28.wav"}, 1, 5);
+    case STEP_GREETING: return From(PromptSource::Greeting, 1, 3);
+    case STEP_BEEP: return Files({kBeepPrompt});
+    case STEP_GREETING_MENU: return Files({"Voice_01.wav"}, 1, 3);
+    case STEP_VOICE_MESSAGE_PROMPT: return Files({"Voice_02.wav"}, 1, 3);
+    case STEP_VOICE_MESSAGE_DONE: return Files({"Voice_03.wav"});
+    case STEP_NUMBER_PROMPT: return Files({"Voice_04.wav", kBeepPrompt}, 15, 15, STEP_NUMBER_BEEP);
+    case STEP_PASSWORD_PROMPT: return Files({"Voice_06.wav"}, 1, 3);
+    case STEP_LISTEN_START: return Files({"Voice_07.wav"});
+    case STEP_PASSWORD_CHANGE: return Files({"Voice_08.wav"});
+    case STEP_CLOSING: return Files({"Voice_10.wav"});
+    case STEP_NO_MESSAGES: return Files({"Voice_14.wav"});
+    case STEP_NEW_PASSWORD_PROMPT: return Files({"Voice_16.wav"}, 1, 3);
+    case STEP_REPEAT_PASSWORD_PROMPT: return Files({"Voice_17.wav"}, 1, 3);
+    case STEP_PASSWORD_CHANGED: return Files({"Voice_18.wav"});
+    case STEP_MESSAGE_MENU: return Files({"Voice_23.wav"}, 1, 3, STEP_MESSAGE_MENU);
+    case STEP_MAIN_MENU: return Files({"Voice_25.wav"}, 1, 5);
+    case STEP_WRONG_PASSWORD: return Files({"Voice_27.wav"}, 1, 3, STEP_PASSWORD_PROMPT);
+    case STEP_ALARM_MESSAGE: return From(PromptSource::AlarmWave);
     default: return {};
     }
 }

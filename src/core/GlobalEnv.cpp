@@ -48,9 +48,9 @@ void CGlobalEnv::ClearCallerId()
     m_nLineReversal = 0;
 }
 
-void ResetCallState()
+void ResetCallState(CGlobalEnv& env)
 {
-    LineState& l = g_env.m_line;
+    LineState& l = env.m_line;
     l.strDialNumber = QString();
     l.strDigits = QString();
     l.strDialName = QString();
@@ -65,20 +65,20 @@ void ResetCallState()
     l.nRingCount = 0;
     l.nRingEndCount = 0;
     l.nRingbackTones = 0;
-    g_env.m_dwOutcallTick = 0;
-    g_env.m_call.bIncoming = 0;
+    env.m_dwOutcallTick = 0;
+    env.m_call.bIncoming = 0;
     l.m_chStatusR = 0;
     l.m_chStatusB = 0;
     l.m_chStatusH = 0;
     l.m_chStatusT = 0;
     l.m_chStatusK = 0;
     l.nLineState = LINE_IDLE;
-    g_env.m_call.nCallFlag = 1;
+    env.m_call.nCallFlag = 1;
 }
 
-int ResetCallRecord()
+int ResetCallRecord(CGlobalEnv& env)
 {
-    CallRecord& c = g_env.m_call;
+    CallRecord& c = env.m_call;
     c.bLogIncoming = 0;
     c.bIncoming = 0;
     c.lCustomerID = 0;

@@ -191,5 +191,6 @@ private:
 
 extern CGlobalEnv g_env;
 
-void ResetCallState();
-int ResetCallRecord();
+// The resets of a call's state and record (those of g_env unless another is given).
+void ResetCallState(CGlobalEnv& env = g_env);
+int ResetCallRecord(CGlobalEnv& env = g_env);

@@ -29,7 +29,8 @@ public:
     // What the call thread reads of the main window and shows through it. The defaults stand for a
     // program without a main window.
     virtual BOOL IsListenAlone() const { return TRUE; }      // m_bListenAlone
-    virtual int GetRecordState() const { return 0; }         // m_nRecordState (9: recording the call)
+    virtual int GetRecordState() const { return 0; }         // m_nRecordState (kRecordingCall: recording the call)
+    static constexpr int kRecordingCall = 9;
     virtual BOOL IsCallInfoShown() const { return FALSE; }   // the call-recording window is shown
     // The hint balloon "Velmora" at the main window's hint anchor, created when it has no window.
     virtual void ShowHint(const QString& /*text*/) {}

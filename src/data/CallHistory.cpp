@@ -36,10 +36,10 @@ unsigned callUserString(int dialReason)
 
 }   // namespace
 
-void WriteCallHistory(BOOL bIncoming)
+void WriteCallHistory(BOOL bIncoming) { WriteCallHistory(bIncoming, g_env.m_call, g_env.m_line); }
+
+void WriteCallHistory(BOOL bIncoming, CallRecord& call, LineState& line)
 {
-    CallRecord& call = g_env.m_call;
-    LineState& line = g_env.m_line;
     const QDateTime start = toSecond(call.tmStart.get());
     const QDateTime end = toSecond(call.tmEnd.get());
     const qint64 duration = start.isValid() && end.isValid() ? start.secsTo(end) : 0;

@@ -7,3 +7,7 @@
 // the refusal is logged. Called once the call has ended (the UI thread for the user's calls, the
 // call thread for the calls the program holds itself).
 void WriteCallHistory(BOOL bIncoming);
+// The same for the call and line state of another call state than g_env.
+struct CallRecord;
+struct LineState;
+void WriteCallHistory(BOOL bIncoming, CallRecord& call, LineState& line);

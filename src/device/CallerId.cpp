@@ -59,9 +59,9 @@ struct CallSnapshot {
     }
 };
 
-void ShowCaller(const QString& dateTime, const QString& number, const QString& name)
+void ShowCaller(const CGlobalEnv& env, const QString& dateTime, const QString& number, const QString& name)
 {
-    if (IMainWindow* w = g_env.m_pBackMainWnd.load())
+    if (IMainWindow* w = env.m_pBackMainWnd.load())
         w->OnCallerID(dateTime, number, name);
 }
 
@@ -118,7 +118,7 @@ void CDeviceReport::ApplyFields(const cid::Fields& f)
 void CDeviceReport::OnCallerIdFsk(const BYTE* data, int length)
 {
     const std::size_t n = static_cast<std::size_t>(std::max(length, 0));
-    g_env.WriteStatusLog(QStringLiteral("CALLERID REPORT [%1]").arg(EscapeLogText(PayloadForLog(data, length))));
+    m_env.WriteStatusLog(QStringLiteral("CALLERID REPORT [%1]").arg(EscapeLogText(PayloadForLog(data, length))));
     bool dropped = false;
     cid::FskStep step;
     int held = 0;
@@ -130,25 +130,25 @@ void CDeviceReport::OnCallerIdFsk(const BYTE* data, int length)
         type = m_message.type;
     }
     if (dropped)
-        WriteLog(g_env.m_strAppPath, QStringLiteral("incomplete caller ID dropped after its time-out"));
+        WriteLog(m_env.m_strAppPath, QStringLiteral("incomplete caller ID dropped after its time-out"));
     switch (step) {
     case cid::FskStep::NotCallerId:
         CheckCommand(PayloadForLog(data, length), 0);
         return;
     case cid::FskStep::OtherType:
-        WriteLog(g_env.m_strAppPath, PayloadForLog(data, length));
+        WriteLog(m_env.m_strAppPath, PayloadForLog(data, length));
         return;
     case cid::FskStep::Waiting:
-        g_env.m_line.m_chCallerIdType = type;
+        m_env.m_line.m_chCallerIdType = type;
         return;
     case cid::FskStep::Complete:
         break;
     }
-    g_env.m_line.m_chCallerIdType = type;
+    m_env.m_line.m_chCallerIdType = type;
     if (!VerifyChecksum(held))
-        g_env.WriteStatusLog(QStringLiteral("CALLERID CHECKSUM ERROR"));
+        m_env.WriteStatusLog(QStringLiteral("CALLERID CHECKSUM ERROR"));
     ParseCallerId(held);
-    ShowCaller(m_strDateTime, m_strNumber, m_strName);
+    ShowCaller(m_env, m_strDateTime, m_strNumber, m_strName);
     CompleteCallerId();
     std::lock_guard<std::mutex> g(m_messageLock);
     m_message.clear();
@@ -157,26 +157,26 @@ void CDeviceReport::OnCallerIdFsk(const BYTE* data, int length)
 void CDeviceReport::OnCallerIdDtmf(const BYTE* data, int length)
 {
     const std::size_t n = static_cast<std::size_t>(std::max(length, 0));
-    ResetCallState();
-    g_env.ClearCallerId();
+    ResetCallState(m_env);
+    m_env.ClearCallerId();
     m_strDateTime = QString();
     m_strNumber = QString();
     m_strName = QString();
-    ShowCaller({}, {}, {});
+    ShowCaller(m_env, {}, {}, {});
     m_dwRingEndTick = GetTickCount();
 
     char type = 0;
     std::string number;
     if (cid::ParseDtmf(data, n, &type, &number)) {
-        g_env.m_line.m_chCallerIdType = type;
+        m_env.m_line.m_chCallerIdType = type;
         m_strNumber = TelephoneText(number);
-        ShowCaller(m_strDateTime, m_strNumber, m_strName);
+        ShowCaller(m_env, m_strDateTime, m_strNumber, m_strName);
         CompleteCallerId();
         m_bDtmfBeforeRing = true;
         std::lock_guard<std::mutex> g(m_messageLock);
         m_message.clear();
     } else if (cid::StartsCallerId(data, n)) {
-        WriteLog(g_env.m_strAppPath, PayloadForLog(data, length));
+        WriteLog(m_env.m_strAppPath, PayloadForLog(data, length));
     } else {
         CheckCommand(PayloadForLog(data, length), 0);
     }
@@ -184,7 +184,7 @@ void CDeviceReport::OnCallerIdDtmf(const BYTE* data, int length)
 
 void CDeviceReport::CompleteCallerId()
 {
-    CallRecord& call = g_env.m_call;
+    CallRecord& call = m_env.m_call;
     const CallSnapshot saved = CallSnapshot::Take(call);
     const QString number = m_strNumber;
     QString digits;
@@ -193,12 +193,12 @@ void CDeviceReport::CompleteCallerId()
             digits += ch;
     call.bLogIncoming = 1;
     call.strNumber = digits;
-    g_env.m_line.strDialNumber = number;
+    m_env.m_line.strDialNumber = number;
     if (m_strName.get() == QLatin1String(" "))
         m_strName = QString();
     call.strName = m_strName.get();
     call.tmStart = vl::currentClock().localNow();
     // A caller ID that arrives during a call leaves that call's record as it was.
-    if (g_env.m_line.m_chCallerIdType == '2')
+    if (m_env.m_line.m_chCallerIdType == '2')
         saved.Restore(call);
 }

@@ -23,9 +23,6 @@ namespace report_ids {
 constexpr UINT kHookChanged = 312;         // main-window command: re-read the hook letters
 constexpr UINT kReset = 318;               // main-window command: handset replaced while the line is free
 constexpr UINT kRing = 364;                // main-window command: a ring, caller display
-constexpr UINT kAlarmAnswerTimer = 1017;   // call-thread timers an answered outgoing call stops
-constexpr UINT kStampMailAnswerTimer = 1018;
-constexpr UINT kNotifyAnswerTimer = 1019;
 constexpr unsigned kModeNormal = 61533;   // string ids
 constexpr unsigned kModeWebTel = 61536;
 constexpr unsigned kModeMicMute = 62074;

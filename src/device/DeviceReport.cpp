@@ -1,5 +1,6 @@
 // Status letters of command and query reports into call state.
 #include "device/DeviceReport.h"
+#include "core/CallSteps.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/MainWindowLink.h"
@@ -12,7 +13,7 @@
 #include "platform/msg/MessageThread.h"
 #include "platform/strings/StringTable.h"
 
-CDeviceReport g_deviceReport;
+CDeviceReport g_deviceReport{g_env};
 
 namespace {
 
@@ -26,19 +27,16 @@ QString Model()
     return usb ? usb->GetVersion() : QString();
 }
 
-bool ProtocolAtLeast(const char* version) { return g_env.m_strProtocolVer.get() >= QLatin1String(version); }
+bool ProtocolAtLeast(const CGlobalEnv& env, const char* version) { return env.m_strProtocolVer.get() >= QLatin1String(version); }
 
 QDateTime Now() { return vl::currentClock().localNow(); }
 
-IMainWindow* MainWindow() { return g_env.m_pBackMainWnd.load(); }
-
 }   // namespace
 
-QString LoggableReportText(const QString& text)
+QString LoggableReportText(const QString& text, const LineState& line)
 {
-    const LineState& line = g_env.m_line;
     const int state = line.nLineState;
-    if (line.nDigitMode != 1001 && state != LINE_ARS && state != LINE_NOTIFY)
+    if (line.nDigitMode != DIGIT_MODE_WAIT && state != LINE_ARS && state != LINE_NOTIFY)
         return EscapeLogText(text);
     QString masked = text;
     for (QChar& c : masked) {
@@ -53,7 +51,9 @@ bool IsNewerModel(const QString& version)
     return version == QLatin1String("VLMR0503") || version >= QLatin1String("VLMR0802");
 }
 
-CDeviceReport::CDeviceReport() = default;
+CDeviceReport::CDeviceReport(CGlobalEnv& env) : m_env(env) {}
+
+IMainWindow* CDeviceReport::MainWindow() const { return m_env.m_pBackMainWnd.load(); }
 
 void CDeviceReport::PostCall(UINT message, WPARAM wParam)
 {
@@ -125,11 +125,11 @@ void CDeviceReport::CheckCommand(const QString& text, int mode)
     const QString model = Model();
     const bool vlmr0503 = model == QLatin1String("VLMR0503");
     const bool newer = IsNewerModel(model);
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     if (m_bFirstQuery && vlmr0503)
         line.m_chStatusS = text.contains(QLatin1Char('S')) ? 'S' : 's';
-    const bool query = line.nReportMode == 9000;
-    g_env.WriteStatusLog(QStringLiteral("%1 REPORT [%2]").arg(query ? QStringLiteral("QUERY") : QStringLiteral("COMMAND"), LoggableReportText(text)));
+    const bool query = line.nReportMode == REPORT_MODE_QUERY;
+    m_env.WriteStatusLog(QStringLiteral("%1 REPORT [%2]").arg(query ? QStringLiteral("QUERY") : QStringLiteral("COMMAND"), LoggableReportText(text, line)));
     for (const QChar ch : text) {
         const char c = ch.toLatin1();
         if (query)
@@ -137,12 +137,12 @@ void CDeviceReport::CheckCommand(const QString& text, int mode)
         else
             CommandLetter(c, mode, newer, vlmr0503);
     }
-    g_env.m_hReportEvent.set();
+    m_env.m_hReportEvent.set();
 }
 
 void CDeviceReport::QueryLetter(char c, bool vlmr0503)
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     const bool handsetUp503 = vlmr0503 && line.m_chStatusS == 'S';
     switch (c) {
     case 'B':
@@ -216,29 +216,29 @@ void CDeviceReport::QueryLetter(char c, bool vlmr0503)
 
 void CDeviceReport::CommandLetter(char c, int mode, bool newer, bool vlmr0503)
 {
-    LineState& line = g_env.m_line;
-    const bool reversalGuard = g_env.m_nLineReversal != 0 && ProtocolAtLeast("2.0");
+    LineState& line = m_env.m_line;
+    const bool reversalGuard = m_env.m_nLineReversal != 0 && ProtocolAtLeast(m_env, "2.0");
     switch (c) {
     case 'P': LineTaken(newer); break;
     case 'p': LineReleased(newer); break;
     case 'S':
         line.m_chStatusS = 'S';
-        g_env.m_strRingbackMarks = QString();
+        m_env.m_strRingbackMarks = QString();
         if (vlmr0503) {
             line.m_chSavedStatusI = line.m_chStatusI.load();
             line.bAnswered = 1;
             if (line.m_chStatusP == 'P') {
                 SendDeviceCommand(QStringLiteral("ip"));
             } else {
-                line.nHookSource = 1;
-                g_env.m_call.tmStart = Now();
+                line.nHookSource = HOOK_TAKEN;
+                m_env.m_call.tmStart = Now();
                 PostCall(TM_CALL_STOP);
                 SendCommandToMainWindow(report_ids::kHookChanged);
             }
         }
         break;
     case 's':
-        WriteLog(g_env.m_strAppPath, QStringLiteral("s received in CheckCommand"));
+        WriteLog(m_env.m_strAppPath, QStringLiteral("s received in CheckCommand"));
         line.m_chStatusS = 's';
         if (line.m_chStatusP != 'P')
             SendCommandToMainWindow(report_ids::kReset);
@@ -262,7 +262,7 @@ void CDeviceReport::CommandLetter(char c, int mode, bool newer, bool vlmr0503)
     case 'Q': LineReversal(); break;
     case 'G':
         ++line.nRingbackTones;
-        g_env.m_dwOutcallTick = GetTickCount();
+        m_env.m_dwOutcallTick = GetTickCount();
         break;
     case 'g':
         if (!reversalGuard)
@@ -270,32 +270,32 @@ void CDeviceReport::CommandLetter(char c, int mode, bool newer, bool vlmr0503)
         break;
     case 'E':
         ++line.nRingbackReports;
-        if (!reversalGuard && g_env.m_bVoiceDetection && line.bAwaitAnswer && line.nRingbackReports > 1)
+        if (!reversalGuard && m_env.m_bVoiceDetection && line.bAwaitAnswer && line.nRingbackReports > 1)
             OnOutcallConnected(line.nLineState);
         break;
     case 'F': {
         const int sub = line.nSubState;
-        if (sub == 1003 || sub == 1005 || sub == 2112)
+        if (sub == STEP_RECORDING || sub == STEP_RECORDING_ENDED || sub == STEP_STAMPMAIL_REPLY_RECORDING)
             break;
-        if (sub == 2204)
+        if (sub == STEP_NOTIFY_CONFIRM_KEY)
             vl::PostThreadMessage(theApp.m_dwNotifyThreadId, TM_CHECK_VOICEMAIL, 0, 0);
-        if (sub == 1027 || sub == 1029)
-            line.nSubState = 1006;
+        if (sub == STEP_OLD_RECORDING_1027 || sub == STEP_OLD_RECORDING_1029)
+            line.nSubState = STEP_CALLER_GONE;
         if (line.m_chStatusP != 'P')
             PostCall(TM_CALL_STEP, 0);
         break;
     }
     case 'y': {
         const int sub = line.nSubState;
-        if (line.nLineState == LINE_ARS && (sub == 1003 || sub == 1029))
-            line.nSubState = 1006;
+        if (line.nLineState == LINE_ARS && (sub == STEP_RECORDING || sub == STEP_OLD_RECORDING_1029))
+            line.nSubState = STEP_CALLER_GONE;
         else if (line.m_chStatusP == 'P')
-            line.nSubState = 1154;
+            line.nSubState = STEP_HUNG_UP_LINE_HELD;
         PostCall(TM_CALL_STEP, 0);
         break;
     }
     case 'A':
-        if (mode == 2)
+        if (mode == CB_COMMAND_REPORT_NOLOG)
             break;
         line.m_chSavedStatusI = line.m_chStatusI.load();
         if (line.m_chStatusP == 'P' || line.m_chStatusH == 'H') {
@@ -325,9 +325,9 @@ void CDeviceReport::CommandLetter(char c, int mode, bool newer, bool vlmr0503)
 
 void CDeviceReport::LineTaken(bool newer)
 {
-    LineState& line = g_env.m_line;
-    g_env.m_strRingbackMarks = QString();
-    g_env.m_dwOutcallTick = 0;
+    LineState& line = m_env.m_line;
+    m_env.m_strRingbackMarks = QString();
+    m_env.m_dwOutcallTick = 0;
     line.bAnswered = 1;
     line.m_chSavedStatusI = line.m_chStatusI.load();
     if (newer && line.m_chStatusS == 'S') {
@@ -336,14 +336,14 @@ void CDeviceReport::LineTaken(bool newer)
     }
     if (!(newer && line.nLineState == LINE_ARS))
         SendDeviceCommand(QStringLiteral("i"));
-    g_env.m_call.tmStart = Now();
+    m_env.m_call.tmStart = Now();
     // The echo of the program's own 'P' (its line switching took the line) is no change by anyone.
     const bool ownEcho = m_bOwnLineTaken.exchange(false) && GetTickCount() - m_dwOwnLineTakenTick <= kOwnEchoMs;
     if (line.m_chStatusP == 'p' && !ownEcho) {
-        line.nHookSource = 1;
+        line.nHookSource = HOOK_TAKEN;
         line.m_chStatusP = 'P';
         const int sub = line.nSubState;
-        if (sub != 2999 && sub != 3000)
+        if (sub != STEP_ARS_START && sub != STEP_GREETING)
             PostCall(TM_CALL_STOP);
         SendCommandToMainWindow(report_ids::kHookChanged);
     } else {
@@ -353,19 +353,19 @@ void CDeviceReport::LineTaken(bool newer)
 
 void CDeviceReport::LineReleased(bool newer)
 {
-    LineState& line = g_env.m_line;
-    g_env.m_dwOutcallTick = 0;
-    g_env.ClearCallerId();
+    LineState& line = m_env.m_line;
+    m_env.m_dwOutcallTick = 0;
+    m_env.ClearCallerId();
     if (newer && line.m_chStatusS == 'S') {
         line.m_chStatusP = 'p';
         return;
     }
-    line.nHookSource = 2;
+    line.nHookSource = HOOK_RELEASED;
     if (const char saved = line.m_chSavedStatusI; saved != 0)
         SendDeviceCommand(QString(QLatin1Char(saved)));
     if (line.m_chStatusP == 'P') {
-        g_env.m_call.tmEnd = Now();
-        g_env.m_call.lCustomerID = LookupCustomer(line.strDialNumber);
+        m_env.m_call.tmEnd = Now();
+        m_env.m_call.lCustomerID = LookupCustomer(line.strDialNumber);
         line.m_chStatusP = 'p';
         // The call is over: the next ring is the first of the next call.
         line.nRingCount = 0;
@@ -379,7 +379,7 @@ void CDeviceReport::LineReleased(bool newer)
 
 void CDeviceReport::RingOn()
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     const DWORD now = GetTickCount();
     const bool brazil = theApp.m_nLanguage == 22;
     // A call that nobody answered leaves its ring count behind; once the line has been quiet past
@@ -393,8 +393,8 @@ void CDeviceReport::RingOn()
         // A touch-tone caller ID arrives before the first ring and belongs to this call.
         const bool keepCallerId = brazil && m_bDtmfBeforeRing && now - m_dwRingEndTick <= kNewCallGapMs;
         if (!keepCallerId) {
-            ResetCallState();
-            ResetCallRecord();
+            ResetCallState(m_env);
+            ResetCallRecord(m_env);
             ClearCallerId();
         }
         m_bCallerIdKept = keepCallerId;
@@ -405,31 +405,31 @@ void CDeviceReport::RingOn()
         return;
     m_dwRingStartTick = now;
     if (now - m_dwRingEndTick > kNewCallGapMs)
-        ResetCallState();
+        ResetCallState(m_env);
     line.m_chStatusR = 'R';
     const int ring = ++line.nRingCount;
     if (ring == 1) {
         // A new call: its history row is due once it ends, from its first ring on unless a
         // caller ID before the ring started it.
-        g_env.m_call.bHistoryDue = 1;
+        m_env.m_call.bHistoryDue = 1;
         if (!m_bCallerIdKept)
-            g_env.m_call.tmStart = Now();
+            m_env.m_call.tmStart = Now();
         m_bCallerIdKept = false;
     }
     if (!brazil && ring == 1)
-        g_env.ClearCallerId();
+        m_env.ClearCallerId();
     if (IMainWindow* w = MainWindow())
         w->PostCommand(report_ids::kRing);
-    if (ring < g_env.m_ars.nRingCount && g_env.m_ars.bUseArs && line.nLineState != LINE_ARS && g_env.m_tel.fSoundNotify) {
+    if (ring < m_env.m_ars.nRingCount && m_env.m_ars.bUseArs && line.nLineState != LINE_ARS && m_env.m_tel.fSoundNotify) {
         line.nLineState = LINE_RINGING;
-        line.nSubState = 3037;
+        line.nSubState = STEP_RING_SOUND;
         PostCall(TM_RING_PLAY);
     }
 }
 
 void CDeviceReport::RingOff()
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     line.bAnswered = 0;
     m_dwLastRingTick = GetTickCount();
     if (line.m_chStatusR == 'r')
@@ -437,8 +437,8 @@ void CDeviceReport::RingOff()
     m_dwRingEndTick = GetTickCount();
     const int ends = ++line.nRingEndCount;
     line.m_chStatusR = 'r';
-    const int arsRings = g_env.m_ars.nRingCount;
-    const bool ars = g_env.m_ars.bUseArs;
+    const int arsRings = m_env.m_ars.nRingCount;
+    const bool ars = m_env.m_ars.bUseArs;
     if (ars && ends == arsRings - 1) {
         if (line.nLineState == LINE_ARS)
             return;
@@ -448,93 +448,93 @@ void CDeviceReport::RingOff()
         line.nRingEndCount = 0;
         if (line.nLineState != LINE_ARS) {
             line.nLineState = LINE_ARS;
-            line.nSubState = 2999;
-            PostCall(TM_CALL_STEP, 2);
+            line.nSubState = STEP_ARS_START;
+            PostCall(TM_CALL_STEP, CALLSTEP_TAKE_LINE);
         }
     }
 }
 
 void CDeviceReport::TouchTone(char c)
 {
-    LineState& line = g_env.m_line;
+    LineState& line = m_env.m_line;
     const int sub = line.nSubState;
     if (c >= '0' && c <= '9') {
         const DWORD now = GetTickCount();
         const int held = line.strDialNumber.get().size();
         const DWORD quiet = now - m_dwLastDigitTick;
         if ((held == 1 && quiet > kFirstDigitGapMs) || (held > 1 && quiet > kNextDigitGapMs))
-            line.nDigitMode = 1001;
+            line.nDigitMode = DIGIT_MODE_WAIT;
         m_dwLastDigitTick = now;
         const int digitMode = line.nDigitMode;
-        if (digitMode == 1000)
+        if (digitMode == DIGIT_MODE_DIAL)
             line.strDialNumber.update([c](QString& s) { s += QLatin1Char(c); });
-        else if (digitMode == 1001)
+        else if (digitMode == DIGIT_MODE_WAIT)
             line.strDigits.update([c](QString& s) { s += QLatin1Char(c); });
         else if (line.nLineState == LINE_ARS)
-            PostCall(TM_CALL_STEP, 1013);
+            PostCall(TM_CALL_STEP, CALLSTEP_STOP_PROMPT);
     } else if (c == '*') {
-        if (sub == 1003) {
-            line.nSubState = 1005;
+        if (sub == STEP_RECORDING) {
+            line.nSubState = STEP_RECORDING_ENDED;
             PostCall(TM_CALL_STEP, 0);
-        } else if (sub == 1029 || sub == 1027) {
+        } else if (sub == STEP_OLD_RECORDING_1029 || sub == STEP_OLD_RECORDING_1027) {
             PostCall(TM_CALL_STEP, 0);
-        } else if (sub == 2112) {
+        } else if (sub == STEP_STAMPMAIL_REPLY_RECORDING) {
             PostCall(TM_STAMPMAIL_STEP, 0);
-        } else if (line.nDigitMode == 1001) {
+        } else if (line.nDigitMode == DIGIT_MODE_WAIT) {
             line.strDigits.update([](QString& s) { s += QLatin1Char('*'); });
         }
     } else if (c == '#') {
-        if (line.nDigitMode == 1001)
+        if (line.nDigitMode == DIGIT_MODE_WAIT)
             line.strDigits.update([](QString& s) { s += QLatin1Char('#'); });
     }
     const int state = line.nLineState;
-    if (line.nSubState == 2201 || ((state == LINE_ARS || state == LINE_STAMPMAIL) && line.strDigits.get().size() == 1))
-        PostCall(TM_CALL_STEP, 1013);
+    if (line.nSubState == STEP_NOTIFY_ANSWERED || ((state == LINE_ARS || state == LINE_STAMPMAIL) && line.strDigits.get().size() == 1))
+        PostCall(TM_CALL_STEP, CALLSTEP_STOP_PROMPT);
 }
 
 void CDeviceReport::LineReversal()
 {
-    LineState& line = g_env.m_line;
-    if (g_env.m_nLineReversal == 0 && !ProtocolAtLeast("2.0"))
+    LineState& line = m_env.m_line;
+    if (m_env.m_nLineReversal == 0 && !ProtocolAtLeast(m_env, "2.0"))
         return;
     QString marks;
-    g_env.m_strRingbackMarks.update([&marks](QString& s) {
+    m_env.m_strRingbackMarks.update([&marks](QString& s) {
         s += QLatin1Char('Q');
         marks = s;
     });
     const int count = marks.count(QLatin1Char('Q'));
     if (count == 1) {
-        g_env.m_call.tmStart = Now();
+        m_env.m_call.tmStart = Now();
         OnOutcallConnected(line.nLineState);
     } else if (count == 2) {
-        g_env.m_call.tmEnd = Now();
-        g_env.m_call.lCustomerID = LookupCustomer(line.strDialNumber);
+        m_env.m_call.tmEnd = Now();
+        m_env.m_call.lCustomerID = LookupCustomer(line.strDialNumber);
         const int sub = line.nSubState;
-        if (line.nLineState == LINE_ARS && (sub == 1003 || sub == 1029))
-            line.nSubState = 1006;
+        if (line.nLineState == LINE_ARS && (sub == STEP_RECORDING || sub == STEP_OLD_RECORDING_1029))
+            line.nSubState = STEP_CALLER_GONE;
         PostCall(TM_CALL_STEP, 0);
     }
 }
 
 void CDeviceReport::OnOutcallConnected(int lineState)
 {
-    LineState& line = g_env.m_line;
-    g_env.m_dwOutcallTick = 0;
+    LineState& line = m_env.m_line;
+    m_env.m_dwOutcallTick = 0;
     line.bAwaitAnswer = 0;
     switch (lineState) {
     case LINE_ALARM:
-        KillCallTimer(report_ids::kAlarmAnswerTimer);
-        line.nSubState = 3039;
+        KillCallTimer(STEP_ALARM_ANSWER_WAIT);
+        line.nSubState = STEP_ALARM_MESSAGE;
         PostCall(TM_ALARM_STEP);
         break;
     case LINE_STAMPMAIL:
-        KillCallTimer(report_ids::kStampMailAnswerTimer);
-        line.nSubState = 2101;
+        KillCallTimer(STEP_STAMPMAIL_ANSWER_WAIT);
+        line.nSubState = STEP_STAMPMAIL_ANSWERED;
         PostCall(TM_STAMPMAIL_STEP);
         break;
     case LINE_NOTIFY:
-        KillCallTimer(report_ids::kNotifyAnswerTimer);
-        line.nSubState = 2201;
+        KillCallTimer(STEP_NOTIFY_ANSWER_WAIT);
+        line.nSubState = STEP_NOTIFY_ANSWERED;
         PostCall(TM_NOTIFY_STEP);
         break;
     default:

@@ -10,18 +10,23 @@
 #include <atomic>
 #include <mutex>
 
+class CGlobalEnv;
 class ICallThreadLink;
+class IMainWindow;
+struct LineState;
 
 // A ring that comes longer than this after the last one ended begins a new call.
 constexpr DWORD kNewCallGapMs = 8000;
 
 class CDeviceReport {
 public:
-    CDeviceReport();
+    // `env` is the call state the reports go into (g_env in the program).
+    explicit CDeviceReport(CGlobalEnv& env);
     CDeviceReport(const CDeviceReport&) = delete;
     CDeviceReport& operator=(const CDeviceReport&) = delete;
 
-    // Walks the report text letter by letter; mode 2 marks a report that came without a log line.
+    // Walks the report text letter by letter; mode CB_COMMAND_REPORT_NOLOG marks a report that came
+    // without a log line.
     void CheckCommand(const QString& text, int mode);
     void OnOutcallConnected(int lineState);
     void ClearCallerId();
@@ -50,6 +55,8 @@ public:
 
     LockedString m_strDateTime, m_strNumber, m_strName;
 
+    CGlobalEnv& Env() const { return m_env; }
+
 private:
     // Letters
     void QueryLetter(char c, bool vlmr0503);
@@ -69,9 +76,11 @@ private:
     void SendDeviceCommand(const QString& letters);
     LONG LookupCustomer(const QString& number);
     void KillCallTimer(UINT id);
+    IMainWindow* MainWindow() const;
     void SetModeText(unsigned id);
     void SendCommandToMainWindow(UINT id);
 
+    CGlobalEnv& m_env;
     std::mutex m_linkLock;
     ICallThreadLink* m_callThread = nullptr;   // guarded by m_linkLock
     mutable std::mutex m_messageLock;          // the assembly: library thread and main window
@@ -89,4 +98,4 @@ bool IsNewerModel(const QString& version);   // "VLMR0503", or not below "VLMR08
 QString TelephoneText(const std::string& bytes);
 // A command report's text as it may be logged: while the caller keys in (a touch-tone wait, or a
 // call in which a password may be entered) the digits are hidden, so no password reaches a log.
-QString LoggableReportText(const QString& text);
+QString LoggableReportText(const QString& text, const LineState& line);

@@ -1,4 +1,5 @@
 #include "device/UsbDevice.h"
+#include "core/CallSteps.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
@@ -16,11 +17,17 @@ std::atomic<CUsbDevice*> g_pUsbDevice{nullptr};
 
 namespace {
 
-bool ProtocolAtLeast3() { return g_env.m_strProtocolVer.get() >= QLatin1String("3.0"); }
+bool ProtocolAtLeast3(const CGlobalEnv& env) { return env.m_strProtocolVer.get() >= QLatin1String("3.0"); }
 
-void LogDaily(const QString& text) { WriteLog(g_env.m_strAppPath, text); }
+void LogDaily(const CGlobalEnv& env, const QString& text) { WriteLog(env.m_strAppPath, text); }
 
 }   // namespace
+
+CDeviceReport& CUsbDevice::Report() const { return m_pReport ? *m_pReport : g_deviceReport; }
+
+CGlobalEnv& CUsbDevice::Env() const { return Report().Env(); }
+
+void CUsbDevice::ExpectOwnLineTaken() { Report().ExpectOwnLineTaken(); }
 
 CUsbDevice::CUsbDevice() { g_pUsbDevice = nullptr; }
 
@@ -38,10 +45,11 @@ BOOL CUsbDevice::Open(CDeviceReport* report)
     // The telephone opened now may be another one (plugged in again, or another model): its
     // version, protocol, line state and mode come from its own first reports.
     m_strVersion = QString();
-    g_env.m_strProtocolVer = QStringLiteral("1.0");
+    Env().m_strProtocolVer = QStringLiteral("1.0");
     m_pReport->m_bFirstQuery = 1;
     m_pReport->m_bFirstModeText = 1;
-    vl::usbload::SetLogHandler([](const QString& text) { LogDaily(text); });
+    // The library's log is the process's own, like the library.
+    vl::usbload::SetLogHandler([](const QString& text) { LogDaily(g_env, text); });
     return CPIPERInit(0, &CUsbDevice::DeviceCallback) == 0 ? TRUE : FALSE;
 }
 
@@ -51,9 +59,9 @@ int CUsbDevice::SendCommand(char c, BYTE kind)
 {
     const BYTE frame[3] = {kind, 1, static_cast<BYTE>(c)};
     // Only letter frames: a gain byte that happens to equal 'P' is not a hook command.
-    if (kind == DEVCMD_LETTER && (c == 'P' || c == 'p') && ProtocolAtLeast3()) {
+    if (kind == DEVCMD_LETTER && (c == 'P' || c == 'p') && ProtocolAtLeast3(Env())) {
         QueryStatus(kQueryWaitMs);   // a time-out is no error: the letter is sent then
-        if (g_env.m_line.m_chStatusP == c)
+        if (Env().m_line.m_chStatusP == c)
             return 1;   // the line is already in that state
     }
     return CPIPERSetDeviceState(frame, 3);
@@ -73,7 +81,7 @@ int CUsbDevice::SendData(const BYTE* data, int count, BYTE kind, BYTE prefix)
     BYTE frame[kDataFrameSize] = {};
     frame[0] = kind;
     int n = 0;
-    if (ProtocolAtLeast3()) {
+    if (ProtocolAtLeast3(Env())) {
         const int digits = std::min(count, static_cast<int>(kDataFrameSize) - 3);
         frame[2] = prefix;
         if (digits > 0)
@@ -110,9 +118,9 @@ bool CUsbDevice::AwaitQueryReport(std::uint32_t seen, std::uint32_t ms)
         if (uiThread) {
             // Keep serving the UI thread's own work meanwhile.
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            g_env.m_hReportEvent.wait(static_cast<std::uint32_t>(std::min<long long>(left, 10)));
+            Env().m_hReportEvent.wait(static_cast<std::uint32_t>(std::min<long long>(left, 10)));
         } else {
-            g_env.m_hReportEvent.wait(static_cast<std::uint32_t>(left));
+            Env().m_hReportEvent.wait(static_cast<std::uint32_t>(left));
         }
     }
     return true;
@@ -130,22 +138,22 @@ void CUsbDevice::HandleReport(const BYTE* bytes, std::size_t size)
 {
     report::Record r;
     if (!report::ReadRecord(bytes, size, &r)) {
-        LogDaily(QStringLiteral("telephone report dropped: %1 bytes do not hold its length").arg(size));
+        LogDaily(Env(), QStringLiteral("telephone report dropped: %1 bytes do not hold its length").arg(size));
         return;
     }
-    CDeviceReport* rep = m_pReport ? m_pReport : &g_deviceReport;
-    LineState& line = g_env.m_line;
+    CDeviceReport* rep = &Report();
+    LineState& line = Env().m_line;
     switch (r.event) {
     case CB_COMMAND_REPORT: {
         const QString text = QString::fromLatin1(report::PayloadText(r.payload, r.length));
         line.nReportMode = 0;
-        LogDaily(LoggableReportText(text));
+        LogDaily(Env(), LoggableReportText(text, line));
         rep->CheckCommand(text, 0);
         break;
     }
     case CB_COMMAND_REPORT_NOLOG:
         line.nReportMode = 0;
-        rep->CheckCommand(QString::fromLatin1(report::PayloadText(r.payload, r.length)), 2);
+        rep->CheckCommand(QString::fromLatin1(report::PayloadText(r.payload, r.length)), CB_COMMAND_REPORT_NOLOG);
         break;
     case CB_QUERY_REPORT:
         HandleQueryReport(r.payload, r.length);
@@ -172,23 +180,23 @@ void CUsbDevice::HandleReport(const BYTE* bytes, std::size_t size)
 
 void CUsbDevice::HandleQueryReport(const BYTE* payload, std::size_t length)
 {
-    CDeviceReport* rep = m_pReport ? m_pReport : &g_deviceReport;
+    CDeviceReport* rep = &Report();
     const bool first = rep->m_bFirstQuery;
-    const std::size_t textLength = g_env.m_strProtocolVer.get() == QLatin1String("1.0") ? report::kStatusShort : report::kStatusLong;
+    const std::size_t textLength = Env().m_strProtocolVer.get() == QLatin1String("1.0") ? report::kStatusShort : report::kStatusLong;
     report::Query q;
     if (!report::ReadQuery(payload, length, first, textLength, &q)) {
-        LogDaily(QStringLiteral("telephone query report dropped: %1 bytes are too few").arg(length));
+        LogDaily(Env(), QStringLiteral("telephone query report dropped: %1 bytes are too few").arg(length));
         return;
     }
-    DeviceInfo& dev = g_env.m_device;
+    DeviceInfo& dev = Env().m_device;
     if (first) {
         const bool star = q.deviceLetters == "*D";
         const bool kd = q.deviceLetters == "KD";
         if (star) {
-            g_env.m_strProtocolVer = QStringLiteral("2.0");
+            Env().m_strProtocolVer = QStringLiteral("2.0");
             dev.strFlashTime = QStringLiteral("H%1").arg(q.flashTime, 2, 16, QLatin1Char('0'));
         } else if (kd) {
-            g_env.m_strProtocolVer = QStringLiteral("3.0");
+            Env().m_strProtocolVer = QStringLiteral("3.0");
         }
         dev.strCidMode = q.cidMode == 'c' ? QStringLiteral("Disable") : QStringLiteral("Enable");
         if (star || kd) {
@@ -198,22 +206,22 @@ void CUsbDevice::HandleQueryReport(const BYTE* payload, std::size_t length)
         dev.strDriverVersion = QString::fromLatin1(q.driverVersion);
     }
     dev.strDtmfGain = QStringLiteral("%1").arg(q.gain, 2, 10, QLatin1Char('0'));
-    g_env.SaveDeviceInfo();
+    Env().SaveDeviceInfo();
     // Counted before the interpreter sets the report event, so a waiter that wakes sees it.
     ++m_nQueryReports;
-    g_env.m_line.nReportMode = 9000;
+    Env().m_line.nReportMode = REPORT_MODE_QUERY;
     rep->CheckCommand(QString::fromLatin1(q.statusText), 0);
-    g_env.m_line.nReportMode = 0;
+    Env().m_line.nReportMode = 0;
 }
 
 void CUsbDevice::HandleVersionReport(const BYTE* payload, std::size_t length)
 {
     const QString version = QString::fromLatin1(report::PayloadText(payload, length));
     m_strVersion = version;
-    g_env.WriteStatusLog(QStringLiteral("VERSION [%1]").arg(EscapeLogText(version)));
+    Env().WriteStatusLog(QStringLiteral("VERSION [%1]").arg(EscapeLogText(version)));
     const QString model = version.left(8);
     if (model.compare(QLatin1String("VLMR0802"), Qt::CaseInsensitive) == 0)
-        g_env.m_strProtocolVer = QStringLiteral("3.0");
+        Env().m_strProtocolVer = QStringLiteral("3.0");
     else if (model.compare(QLatin1String("VLMR0804"), Qt::CaseInsensitive) == 0)
-        g_env.m_strProtocolVer = QStringLiteral("3.1");
+        Env().m_strProtocolVer = QStringLiteral("3.1");
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 class CDeviceReport;
+class CGlobalEnv;
 
 class CUsbDevice {
 public:
@@ -42,10 +43,17 @@ public:
     static constexpr std::uint32_t kQueryWaitMs = 1000;
     static constexpr std::size_t kDataFrameSize = 128;
 
+    // The program takes the line itself: the interpreter does not take the echo for anyone else's.
+    void ExpectOwnLineTaken();
+
     CDeviceReport* m_pReport = nullptr;
     LockedString m_strVersion;
 
 private:
+    // The report interpreter of this link (the one given to Open, g_deviceReport before) and the
+    // call state it works on, which this link reads and writes too.
+    CDeviceReport& Report() const;
+    CGlobalEnv& Env() const;
     void HandleQueryReport(const BYTE* payload, std::size_t length);
     void HandleVersionReport(const BYTE* payload, std::size_t length);
     // Waits until a query report later than `seen` has been interpreted, at most `ms`.

@@ -273,7 +273,7 @@ TEST_F(RemoteAccessTest, RepeatedWrongPasswordsShutRemoteAccess)
     // A restart: a new handler and the profile read again.
     call.reset();
     vl::Profile::resetUser();
-    call = std::make_unique<CCallThread>(device, player, recorder, timers, poster);
+    call = std::make_unique<CCallThread>(g_env, device, player, recorder, timers, poster);
     password("7394");
     EXPECT_EQ(player.lastNames(), QStringList{"Voice_27.wav"});
     EXPECT_EQ(dailyLog().count("REMOTE ACCESS - refused"), 1);

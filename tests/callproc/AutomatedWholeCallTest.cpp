@@ -285,7 +285,7 @@ protected:
     QString socket;
     std::unique_ptr<calltest::PhoneProcess> phone;
     CUsbDevice usb;
-    CCallThreadHost host;
+    CCallThreadHost host{g_env, g_deviceReport};
 };
 
 // WHEN a call rings unanswered THEN after the configured rings the greeting plays on the line, the

@@ -26,7 +26,8 @@ namespace calltest {
 
 // The telephone: every frame as text ("L:P" a letter, "D1:O:fffff" letters sent as data, "D2:O:..."
 // a dial frame) with the tick it was sent at. Switch letters change its state; "?" reports the
-// state into g_env and sets the report event, as the report interpreter does.
+// state into its call state (g_env unless another is given) and sets the report event, as the
+// report interpreter does.
 class FakeDevice : public ICallDevice {
 public:
     struct Frame {
@@ -41,7 +42,7 @@ public:
         if (kind != 1)
             return 1;
         if (c == '?') {
-            LineState& l = g_env.m_line;
+            LineState& l = env->m_line;
             for (const auto& [key, value] : state) {
                 switch (key) {
                 case 'P': l.m_chStatusP = value; break;
@@ -58,7 +59,7 @@ public:
                 default: break;
                 }
             }
-            g_env.m_hReportEvent.set();
+            env->m_hReportEvent.set();
         } else if (QByteArray("PBMHNITKUpbmhnitku").contains(c) && !deaf.count(c)) {
             state[char(QChar(QLatin1Char(c)).toUpper().toLatin1())] = c;
         }
@@ -71,6 +72,7 @@ public:
     }
     QString GetVersion() const override { return version; }
     void QueryStatus(std::uint32_t) override { SendCommand('?', 1); }   // answers at once
+    void ExpectOwnLineTaken() override {}
 
     // The telephone's switches as both it and g_env know them (e.g. "pbsmhnitku").
     void setState(const QString& letters)
@@ -103,9 +105,10 @@ public:
     std::set<char> deaf;   // letters it takes but never switches (not confirmed)
     std::vector<Frame> frames;
     int dataResult = 1;
+    CGlobalEnv* env = &g_env;   // the call state its status reports go into
 
 private:
-    void record(const QString& text) { frames.push_back({text, vl::currentClock().tickCount(), g_env.m_line.nLineState}); }
+    void record(const QString& text) { frames.push_back({text, vl::currentClock().tickCount(), env->m_line.nLineState}); }
 };
 
 class FakePlayer : public ICallPlayer {
@@ -290,7 +293,7 @@ protected:
         g_pStampMailSender = nullptr;
         g_pVoiceMailNotifier = nullptr;
         device.setState("pbsmhnitku");
-        call = std::make_unique<CCallThread>(device, player, recorder, timers, poster);
+        call = std::make_unique<CCallThread>(g_env, device, player, recorder, timers, poster);
     }
     void TearDown() override
     {

@@ -26,7 +26,7 @@ TEST_P(DigitTimerTest, EndsOnTheRightTick)
 {
     const DigitCase& c = GetParam();
     g_env.m_line.nLineState = LINE_ARS;
-    CCallProcessWnd::StartDigitWait(c.wanted, 1000, c.ticks);
+    CCallProcessWnd::StartDigitWait(g_env.m_line, c.wanted, 1000, c.ticks);
     EXPECT_EQ(g_env.m_line.nDigitMode.load(), 1001);
     timers.SetTimer(c.timer, 1000);
     int endedAt = 0;
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 // WHEN a touch-tone timer ticks after the line became idle THEN it is killed and counts nothing.
 TEST_F(CallThreadTest, TouchToneTickOnIdleLineOnlyKills)
 {
-    CCallProcessWnd::StartDigitWait(1, 1000, 3);
+    CCallProcessWnd::StartDigitWait(g_env.m_line, 1, 1000, 3);
     timers.SetTimer(3002, 1000);
     g_env.m_line.nLineState = LINE_IDLE;
     call->OnTimer(3002);
@@ -98,7 +98,7 @@ TEST_P(AnswerTimerTest, AnsweredOrGivenUp)
     line.nSubState = 1017;
     line.nRingbackTones = std::int16_t(c.ringbackTones);
     line.bAwaitAnswer = 1;
-    CCallProcessWnd::StartDigitWait(1, 0, 50);
+    CCallProcessWnd::StartDigitWait(g_env.m_line, 1, 0, 50);
     timers.SetTimer(c.timer, 1000);
     int endedAt = 0;
     for (int tick = 1; tick <= 60 && !endedAt; ++tick) {

@@ -151,7 +151,7 @@ protected:
     PhoneProcess* phone = nullptr;
     LockedWindow window;
     CUsbDevice usb;
-    CCallThreadHost host;
+    CCallThreadHost host{g_env, g_deviceReport};
 };
 
 // WHEN a user's call on a newer telephone (protocol 3.1) is dialled, recorded, listened to together

@@ -244,7 +244,7 @@ protected:
     FakeMainWindow window;
     FakeCallThread callThread;
     RecordingThread calls;
-    CDeviceReport report;
+    CDeviceReport report{g_env};
     CUsbDevice usb;
 };
 

@@ -1,5 +1,6 @@
 // Status letters into call state: rings, hook, the first query report, touch tones, outgoing calls.
 #include "DeviceFixture.h"
+#include "core/CallSteps.h"
 #include "platform/msg/Clock.h"
 
 using namespace devtest;
@@ -134,7 +135,7 @@ TEST_F(InterpreterTest, OutgoingCallAnswered)
     Command("g");
     EXPECT_EQ(g_env.m_line.nSubState.load(), 3039);
     EXPECT_EQ(Ids(calls.settle()), std::vector<UINT>{TM_ALARM_STEP});
-    EXPECT_EQ(callThread.killed, std::vector<UINT>{report_ids::kAlarmAnswerTimer});
+    EXPECT_EQ(callThread.killed, std::vector<UINT>{STEP_ALARM_ANSWER_WAIT});
 
     // With line reversal on, ring-back end and voice do not count; the reversals do.
     g_env.m_strProtocolVer = QStringLiteral("2.0");

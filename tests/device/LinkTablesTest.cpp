@@ -116,7 +116,7 @@ TEST_F(FramesTest, FirstQueryReportSetsDeviceInfo)
     };
     for (const Row& row : {Row{"*D", "2.0", "55", "*D", "H07"}, Row{"KD", "3.0", "55", "KD", "old"},
                            Row{"AD", "1.0", "old", "old", "old"}}) {
-        CDeviceReport fresh;
+        CDeviceReport fresh{g_env};
         usb.m_pReport = &fresh;
         g_env.m_strProtocolVer = QStringLiteral("1.0");
         g_env.m_device.strCountryCode = QStringLiteral("old");

@@ -405,7 +405,7 @@ TEST_F(BackMainWndTest, MessageCountSwitchesTheLamp)
     ASSERT_TRUE(phone.listening());
     qputenv("VELMORA_PHONE", socket.toUtf8());
     CUsbDevice usb;
-    CDeviceReport report;
+    CDeviceReport report{g_env};
     ASSERT_TRUE(usb.Open(&report));
     g_env.m_strProtocolVer = QStringLiteral("3.0");
     Open();
@@ -815,7 +815,7 @@ TEST_F(BackMainWndTimerTest, HookButtons)
     ASSERT_TRUE(phone.listening());
     qputenv("VELMORA_PHONE", socket.toUtf8());
     CUsbDevice usb;
-    CDeviceReport report;
+    CDeviceReport report{g_env};
     ASSERT_TRUE(usb.Open(&report));
     Open();
     theApp.m_usb = &usb;

@@ -173,7 +173,7 @@ TEST_F(DeviceEventsTest, CallTakenOverFromTheAnsweringMachineIsKept)
     g_env.m_tel.fSoundNotify = 0;
     Open();
     Connect();
-    CCallThreadHost host;
+    CCallThreadHost host{g_env, g_deviceReport};
     theApp.m_nCallThreadId = host.Start(&usb);
     ASSERT_NE(theApp.m_nCallThreadId.load(), 0u);
     usb.SendCommand('?', DEVCMD_LETTER);

@@ -293,7 +293,7 @@ TEST_F(DialNumberComboTest, TypedDigitsDuringACallAreTones)
     ASSERT_TRUE(phone.listening());
     qputenv("VELMORA_PHONE", (home->runtimeDir() + "/velmora-phone.sock").toUtf8());
     CUsbDevice usb;
-    CDeviceReport report;
+    CDeviceReport report{g_env};
     ASSERT_TRUE(usb.Open(&report));
     theApp.m_usb = &usb;
     g_env.m_strProtocolVer = QStringLiteral("3.0");

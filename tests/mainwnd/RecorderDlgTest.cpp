@@ -530,7 +530,7 @@ TEST_F(RecorderDlgTest, TelephoneModeLetterAtOpeningAndClosing)
     g_env.m_pBackMainWnd = &modeTexts;
     int answered = 0;
     CUsbDevice usb;
-    CDeviceReport report;
+    CDeviceReport report{g_env};
     ASSERT_TRUE(usb.Open(&report));
     theApp.m_usb = &usb;
     using Bytes = std::vector<std::uint8_t>;

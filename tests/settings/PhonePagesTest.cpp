@@ -188,7 +188,7 @@ TEST_F(SettingsTest, TelephoneGainFromAndToTheTelephone)
     devtest::FakeMainWindow window;
     g_env.m_pBackMainWnd = &window;
     CUsbDevice usb;
-    CDeviceReport report;
+    CDeviceReport report{g_env};
     ASSERT_TRUE(usb.Open(&report));
     theApp.m_usb = &usb;
     usb.SendCommand(char(100), DEVCMD_DTMF_GAIN);
