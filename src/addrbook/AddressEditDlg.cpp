@@ -124,17 +124,17 @@ QLineEdit* CCustomerPage::Field(int id) const { return findChild<QLineEdit*>(QSt
 
 void CCustomerPage::ShowData()
 {
-    m_pName->setText(m_strName);
-    m_pJumin->setText(m_strJuminID);
-    m_pPhone->setText(m_strPhone);
-    m_pFax->setText(m_strFax);
-    m_pMobile->setText(m_strMobile);
-    m_pAddress->setText(m_strAddress);
-    m_pHome->setText(m_strHomePhone);
-    m_pEmail->setText(m_strEmail);
-    m_pGreeting->setText(m_strGreetingFile);
-    m_pReject->setChecked(m_bCallReject);
-    m_pNotes->setText(m_strNotes);
+    m_pName->setText(m_form.name);
+    m_pJumin->setText(m_form.juminId);
+    m_pPhone->setText(m_form.phone);
+    m_pFax->setText(m_form.fax);
+    m_pMobile->setText(m_form.mobile);
+    m_pAddress->setText(m_form.address);
+    m_pHome->setText(m_form.homePhone);
+    m_pEmail->setText(m_form.email);
+    m_pGreeting->setText(m_form.greetingFile);
+    m_pReject->setChecked(m_form.callReject);
+    m_pNotes->setText(m_form.notes);
 }
 
 bool CCustomerPage::UpdateData()
@@ -143,7 +143,7 @@ bool CCustomerPage::UpdateData()
         QLineEdit* edit;
         QString* member;
         int limit;
-    } fields[] = {{m_pName, &m_strName, 40}, {m_pJumin, &m_strJuminID, 13}, {m_pPhone, &m_strPhone, 30}, {m_pFax, &m_strFax, 20}, {m_pMobile, &m_strMobile, 30}, {m_pAddress, &m_strAddress, 80}, {m_pHome, &m_strHomePhone, 30}, {m_pEmail, &m_strEmail, 40}, {m_pGreeting, &m_strGreetingFile, 0}, {m_pNotes, &m_strNotes, 95}};
+    } fields[] = {{m_pName, &m_form.name, 40}, {m_pJumin, &m_form.juminId, 13}, {m_pPhone, &m_form.phone, 30}, {m_pFax, &m_form.fax, 20}, {m_pMobile, &m_form.mobile, 30}, {m_pAddress, &m_form.address, 80}, {m_pHome, &m_form.homePhone, 30}, {m_pEmail, &m_form.email, 40}, {m_pGreeting, &m_form.greetingFile, 0}, {m_pNotes, &m_form.notes, 95}};
     for (const auto& f : fields) {
         if (f.limit && !WithinLimit(f.edit->text(), f.limit)) {
             f.edit->setFocus();
@@ -151,23 +151,30 @@ bool CCustomerPage::UpdateData()
         }
         *f.member = f.edit->text();
     }
-    m_bCallReject = m_pReject->isChecked();
+    m_form.callReject = m_pReject->isChecked();
     return true;
 }
 
 BOOL CCustomerPage::OnInitDialog()
 {
-    m_strName = m_pBook->m_strRecName;
-    m_strJuminID = m_pBook->m_strRecJuminID;
-    m_strPhone = m_pBook->m_strRecPhone;
-    m_strFax = m_pBook->m_strRecFax;
-    m_strMobile = m_pBook->m_strRecMobile;
-    m_strAddress = m_pBook->m_strRecAddress;
-    m_strHomePhone = m_pBook->m_strRecHomePhone;
-    m_strEmail = m_pBook->m_strRecEmail;
-    m_strGreetingFile = m_pBook->m_strRecGreetingFile;
-    m_bCallReject = m_pBook->m_nRecCallReject != 0;
-    m_strNotes = m_pBook->m_strRecNotes;
+    // An edited customer is read again from the database, so that the save does not write back
+    // what the list showed of a row changed elsewhere since; the list's copy stands in when the
+    // row is gone.
+    const bool editsCustomer = m_pEditor->m_nMode == CAddressEditDlg::kEdit && m_pBook->m_strKind == QLatin1String("U");
+    if (!editsCustomer || !m_form.Load(m_set, m_pBook->m_strRecId.toInt())) {
+        m_form.id = m_pBook->m_strRecId.toInt();
+        m_form.name = m_pBook->m_strRecName;
+        m_form.juminId = m_pBook->m_strRecJuminID;
+        m_form.phone = m_pBook->m_strRecPhone;
+        m_form.fax = m_pBook->m_strRecFax;
+        m_form.mobile = m_pBook->m_strRecMobile;
+        m_form.address = m_pBook->m_strRecAddress;
+        m_form.homePhone = m_pBook->m_strRecHomePhone;
+        m_form.email = m_pBook->m_strRecEmail;
+        m_form.greetingFile = m_pBook->m_strRecGreetingFile;
+        m_form.callReject = m_pBook->m_nRecCallReject != 0;
+        m_form.notes = m_pBook->m_strRecNotes;
+    }
     ShowData();
     if (m_pEditor->m_nMode == CAddressEditDlg::kEdit)
         m_pClear->hide();
@@ -179,17 +186,7 @@ BOOL CCustomerPage::OnInitDialog()
 
 void CCustomerPage::OnClear()
 {
-    m_strName.clear();
-    m_strJuminID.clear();
-    m_strPhone.clear();
-    m_strFax.clear();
-    m_strMobile.clear();
-    m_strAddress.clear();
-    m_strHomePhone.clear();
-    m_strEmail.clear();
-    m_strGreetingFile.clear();
-    m_strNotes.clear();
-    m_bCallReject = FALSE;
+    m_form.Clear();
     ShowData();
     m_pClear->setEnabled(true);
     m_pSave->setEnabled(true);
@@ -201,50 +198,27 @@ void CCustomerPage::OnSave(bool byButton)
 {
     if (!UpdateData())
         return;
-    if (m_strName.isEmpty()) {
+    if (m_form.name.isEmpty()) {
         ShowMessageById(61459);
         return;
     }
     m_pClear->setEnabled(true);
     m_pSave->setEnabled(true);
+    // New mode adds a customer at every save; an edit goes to the edited customer alone.
     const bool adding = m_bNew;
-    bool stored = false;
-    if (adding) {
-        stored = m_set.AddNew();
-        m_set.m_BellFile = QStringLiteral("");
-    } else {
-        stored = m_set.FindById(m_pBook->m_strRecId.toInt()) && m_set.Edit();
-    }
-    if (stored) {
-        m_set.m_Name = m_strName;
-        m_set.m_JuminID = m_strJuminID;
-        m_set.m_Phone = m_strPhone;
-        m_set.m_Fax = m_strFax;
-        m_set.m_Mobile = m_strMobile;
-        m_set.m_Address = m_strAddress;
-        m_set.m_HomePhone = m_strHomePhone;
-        m_set.m_Email = m_strEmail;
-        m_set.m_Notes = m_strNotes;
-        m_set.m_GreetingFile = m_strGreetingFile;
-        m_set.m_CallReject = m_bCallReject;
-        stored = m_set.Update();
-        if (!stored)
-            m_set.CancelUpdate();
-    }
+    m_form.id = adding ? 0 : m_pBook->m_strRecId.toInt();
+    const bool stored = (adding || m_form.id != 0) && m_form.Store(m_set);
     if (stored) {
         if (!adding)
             m_pBook->m_bChanged = TRUE;
         m_pEditor->m_bReloadMembers = TRUE;
         NotifyAddrBookChanged(kAddrBookCustomerChanged);
-        if (!adding) {
-            m_set.FindById(m_pBook->m_strRecId.toInt());
-        } else {
-            const LONG id = LONG(m_set.GetLastInsertId().toLongLong());
-            m_set.MoveLast();
+        if (adding) {
             const int row = m_pBook->SetListItem(m_pBook->m_pList->topLevelItemCount(), CAddressBookDlg::kName,
-                                                 m_strName, FALSE, TRUE);
-            const QString texts[] = {m_strEmail, m_strHomePhone, m_strPhone, m_strMobile, QStringLiteral("U"),
-                                     QString::number(id), m_strJuminID, m_strFax, m_strAddress, m_strGreetingFile};
+                                                 m_form.name, FALSE, TRUE);
+            const QString texts[] = {m_form.email, m_form.homePhone, m_form.phone, m_form.mobile,
+                                     QStringLiteral("U"), QString::number(m_form.id), m_form.juminId, m_form.fax,
+                                     m_form.address, m_form.greetingFile};
             for (int c = 0; c < 10; ++c)
                 m_pBook->SetListItem(row, c + 1, texts[c], FALSE, FALSE);
         }
@@ -256,7 +230,7 @@ void CCustomerPage::OnSave(bool byButton)
 void CCustomerPage::OnGreetingFile()
 {
     UpdateData();
-    if (PickSoundFile(&m_strGreetingFile)) {
+    if (PickSoundFile(&m_form.greetingFile)) {
         m_pSave->setEnabled(true);
         ShowData();
     }

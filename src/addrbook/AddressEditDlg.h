@@ -1,4 +1,5 @@
 #pragma once
+#include "data/CustomerForm.h"
 #include "data/CustomerSet.h"
 #include "data/GroupSet.h"
 #include "platform/WinTypes.h"
@@ -51,9 +52,8 @@ public:
     QCheckBox* m_pReject;
     QPushButton *m_pRecord, *m_pClear, *m_pSave;
 
-    QString m_strName, m_strJuminID, m_strPhone, m_strFax, m_strMobile, m_strAddress, m_strHomePhone, m_strEmail,
-        m_strGreetingFile, m_strNotes;
-    BOOL m_bCallReject = FALSE;
+    // The page neither shows nor stores the ring file.
+    CustomerForm m_form{.holdsBellFile = false};
     CCustomerSet m_set;
     BOOL m_bNew = FALSE;
 
@@ -61,8 +61,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool UpdateData();   // controls to members; false when a text is too long
-    void ShowData();     // members to controls
+    bool UpdateData();   // controls to the form; false when a text is too long
+    void ShowData();     // the form to the controls
 
     CAddressEditDlg* m_pEditor;
     CAddressBookDlg* m_pBook;

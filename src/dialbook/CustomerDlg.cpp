@@ -164,24 +164,11 @@ BOOL CCustomerDlg::OnInitDialog()
 
     if (m_bNew) {
         const qsizetype comma = number.indexOf(u',');
-        m_strPhone = comma < 0 ? number : number.mid(comma + 1);
+        m_form.phone = comma < 0 ? number : number.mid(comma + 1);
         if (incoming)
-            m_strName = name;
-    } else if (!m_set.FindById(m_nCustomerID)) {
+            m_form.name = name;
+    } else if (!m_form.Load(m_set, m_nCustomerID)) {
         ShowDatabaseError(m_set.GetLastError());
-    } else {
-        m_strName = m_set.m_Name;
-        m_strJuminID = m_set.m_JuminID;
-        m_strPhone = m_set.m_Phone;
-        m_strFax = m_set.m_Fax;
-        m_strMobile = m_set.m_Mobile;
-        m_strAddress = m_set.m_Address;
-        m_strHomePhone = m_set.m_HomePhone;
-        m_strEmail = m_set.m_Email;
-        m_strNotes = m_set.m_Notes;
-        m_strGreetingFile = m_set.m_GreetingFile;
-        m_strBellFile = m_set.m_BellFile;
-        m_bCallReject = m_set.m_CallReject;
     }
     UpdateData(false);
     return TRUE;
@@ -193,17 +180,17 @@ void CCustomerDlg::UpdateData(bool save)
         unsigned control;
         QString* member;
     } fields[] = {
-        {IDC_NAME, &m_strName},
-        {IDC_JUMINID, &m_strJuminID},
-        {IDC_PHONE, &m_strPhone},
-        {IDC_FAX, &m_strFax},
-        {IDC_MOBILE, &m_strMobile},
-        {IDC_ADDRESS, &m_strAddress},
-        {IDC_HOMEPHONE, &m_strHomePhone},
-        {IDC_EMAIL, &m_strEmail},
-        {IDC_NOTES, &m_strNotes},
-        {IDC_GREETING_FILE, &m_strGreetingFile},
-        {IDC_BELL_FILE, &m_strBellFile},
+        {IDC_NAME, &m_form.name},
+        {IDC_JUMINID, &m_form.juminId},
+        {IDC_PHONE, &m_form.phone},
+        {IDC_FAX, &m_form.fax},
+        {IDC_MOBILE, &m_form.mobile},
+        {IDC_ADDRESS, &m_form.address},
+        {IDC_HOMEPHONE, &m_form.homePhone},
+        {IDC_EMAIL, &m_form.email},
+        {IDC_NOTES, &m_form.notes},
+        {IDC_GREETING_FILE, &m_form.greetingFile},
+        {IDC_BELL_FILE, &m_form.bellFile},
     };
     for (const auto& f : fields) {
         QLineEdit* edit = Edit(f.control);
@@ -213,9 +200,9 @@ void CCustomerDlg::UpdateData(bool save)
             edit->setText(*f.member);
     }
     if (save)
-        m_bCallReject = m_ctlCallReject->isChecked() ? TRUE : FALSE;
+        m_form.callReject = m_ctlCallReject->isChecked() ? TRUE : FALSE;
     else
-        m_ctlCallReject->setChecked(m_bCallReject != FALSE);
+        m_ctlCallReject->setChecked(m_form.callReject != FALSE);
 }
 
 QString CCustomerDlg::AskWaveFile(unsigned titleId)
@@ -230,7 +217,7 @@ void CCustomerDlg::OnGreetingFile()
     const QString path = AskWaveFile(IDS_GREETING_TITLE);
     if (path.isEmpty())
         return;
-    m_strGreetingFile = path;
+    m_form.greetingFile = path;
     Edit(IDC_GREETING_FILE)->setText(path);
 }
 
@@ -239,76 +226,35 @@ void CCustomerDlg::OnBellFile()
     const QString path = AskWaveFile(IDS_BELL_TITLE);
     if (path.isEmpty())
         return;
-    m_strBellFile = path;
+    m_form.bellFile = path;
     Edit(IDC_BELL_FILE)->setText(path);
 }
 
 void CCustomerDlg::OnOK()
 {
     UpdateData(true);
-    if (!m_set.IsOpen()) {
-        m_set.m_strFilter = QStringLiteral("CustomerID = 0");
-        m_set.m_params.clear();
-        if (!m_set.Open()) {
-            ShowDatabaseError(m_set.GetLastError());
+    if (m_bNew && !m_form.name.isEmpty()) {
+        CCustomerSet same;
+        same.m_strFilter = QStringLiteral("Name = ?");
+        same.m_params = {m_form.name};
+        same.m_strSort = QStringLiteral("CustomerID");
+        if (!same.Open()) {
+            ShowDatabaseError(same.GetLastError());
             accept();
             return;
         }
+        if (!same.IsEOF()) {
+            dialbook::MessageBox(vl::strings::FormatString(IDS_NAME_EXISTS, {same.m_Name}), windowTitle());
+            Edit(IDC_NAME)->setFocus();
+            return;
+        }
     }
-
-    bool editing = false;
-    const bool added = m_bNew;
-    if (m_bNew) {
-        if (!m_strName.isEmpty()) {
-            CCustomerSet same;
-            same.m_strFilter = QStringLiteral("Name = ?");
-            same.m_params = {m_strName};
-            same.m_strSort = QStringLiteral("CustomerID");
-            if (!same.Open()) {
-                ShowDatabaseError(same.GetLastError());
-                accept();
-                return;
-            }
-            if (!same.IsEOF()) {
-                dialbook::MessageBox(vl::strings::FormatString(IDS_NAME_EXISTS, {same.m_Name}),
-                                     windowTitle());
-                Edit(IDC_NAME)->setFocus();
-                return;
-            }
-        }
-        const LONG id = m_set.AddCustomer(m_strName, m_strJuminID, m_strPhone);
-        if (id != 0 && m_set.FindById(id)) {
-            m_nCustomerID = id;
-            m_bNew = false;
-            editing = m_set.Edit();
-        }
+    m_form.id = m_bNew ? 0 : m_nCustomerID;
+    if (!m_form.Store(m_set)) {
+        ShowDatabaseError(m_set.GetLastError());
     } else {
-        editing = !m_set.IsEOF() && m_set.Edit();
-    }
-    if (!editing) {
-        ShowDatabaseError(m_set.GetLastError());
-        accept();
-        return;
-    }
-    // A new customer keeps the address book's defaults for an empty name or resident number.
-    if (!added || !m_strName.isEmpty())
-        m_set.m_Name = m_strName;
-    if (!added || !m_strJuminID.isEmpty())
-        m_set.m_JuminID = m_strJuminID;
-    m_set.m_Phone = m_strPhone;
-    m_set.m_Mobile = m_strMobile;
-    m_set.m_HomePhone = m_strHomePhone;
-    m_set.m_Fax = m_strFax;
-    m_set.m_Email = m_strEmail;
-    m_set.m_Address = m_strAddress;
-    m_set.m_GreetingFile = m_strGreetingFile;
-    m_set.m_BellFile = m_strBellFile;
-    m_set.m_Notes = m_strNotes;
-    m_set.m_CallReject = m_bCallReject;
-    m_set.SetFieldNull(&m_set.m_CallReject, false);
-    if (!m_set.Update()) {
-        ShowDatabaseError(m_set.GetLastError());
-        m_set.CancelUpdate();
+        m_nCustomerID = m_form.id;
+        m_bNew = false;
     }
     accept();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/CustomerForm.h"
 #include "data/CustomerSet.h"
 #include "platform/WinTypes.h"
 
@@ -50,9 +51,7 @@ public:
     // with every '-' removed.
     static QString NumberKey(const QString& number);
 
-    QString m_strName, m_strJuminID, m_strPhone, m_strFax, m_strMobile, m_strAddress, m_strHomePhone,
-        m_strEmail, m_strNotes, m_strGreetingFile, m_strBellFile;
-    BOOL m_bCallReject = FALSE;
+    CustomerForm m_form;
     LONG m_nCustomerID = 0;   // 0: none found
     bool m_bNew = true;
 

@@ -59,17 +59,6 @@ QString RunRecorder(QWidget* parent, const QString& file)
     return result;
 }
 
-// Empty texts are stored as empty strings, not as nulls.
-QString NonNull(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
-
-QString TrimRight(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
-
 // A multi-line edit that takes at most `limit` characters as typed.
 void LimitPlainText(QPlainTextEdit* edit, int limit)
 {
@@ -94,16 +83,6 @@ bool FitsLimit(const QString& text, int limit)
 }
 
 }   // namespace
-
-QString StoredPhoneNumber(const QString& typed)
-{
-    QString out;
-    for (QChar c : typed)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('(') || c == QLatin1Char(')') ||
-            c == QLatin1Char('-'))
-            out += c;
-    return out;
-}
 
 void CCustomerInfoDlg::SetLink(ICallerPopupLink* link) { g_link = link; }
 void CCustomerInfoDlg::SetRecorderRunner(RecorderRunner runner) { Recorder() = std::move(runner); }
@@ -311,41 +290,27 @@ CCustomerInfoDlg* CCustomerInfoDlg::FindCallerPopup(const QString& number)
 
 BOOL CCustomerInfoDlg::LoadCustomer(LONG id)
 {
-    CCustomerSet& set = m_rsCustomer;
-    const BOOL found = set.FindById(id);
-    if (found) {
-        m_strName = set.m_Name;
-        m_strJuminID = set.m_JuminID;
-        m_strPhone = set.m_Phone;
-        m_strFax = set.m_Fax;
-        m_strMobile = set.m_Mobile;
-        m_strAddress = set.m_Address;
-        m_strHomePhone = set.m_HomePhone;
-        m_strEmail = set.m_Email;
-        m_strNotes = set.m_Notes;
-        m_strGreetingFile = set.m_GreetingFile;
-        m_strBellFile = set.m_BellFile;
-        m_bCallReject = set.m_CallReject;
+    const BOOL found = m_form.Load(m_rsCustomer, id);
+    if (found)
         ShowData();
-    }
-    set.Close();
+    m_rsCustomer.Close();
     return found;
 }
 
 void CCustomerInfoDlg::ShowData()
 {
-    m_pName->setText(m_strName);
-    m_pJumin->setText(m_strJuminID);
-    m_pPhone->setText(m_strPhone);
-    m_pFax->setText(m_strFax);
-    m_pMobile->setText(m_strMobile);
-    m_pAddress->setPlainText(m_strAddress);
-    m_pHomePhone->setText(m_strHomePhone);
-    m_pEmail->setText(m_strEmail);
-    m_pGreeting->setText(m_strGreetingFile);
-    m_pBell->setText(m_strBellFile);
-    m_pReject->setChecked(m_bCallReject != FALSE);
-    m_pNotes->setPlainText(m_strNotes);
+    m_pName->setText(m_form.name);
+    m_pJumin->setText(m_form.juminId);
+    m_pPhone->setText(m_form.phone);
+    m_pFax->setText(m_form.fax);
+    m_pMobile->setText(m_form.mobile);
+    m_pAddress->setPlainText(m_form.address);
+    m_pHomePhone->setText(m_form.homePhone);
+    m_pEmail->setText(m_form.email);
+    m_pGreeting->setText(m_form.greetingFile);
+    m_pBell->setText(m_form.bellFile);
+    m_pReject->setChecked(m_form.callReject != FALSE);
+    m_pNotes->setPlainText(m_form.notes);
 }
 
 bool CCustomerInfoDlg::UpdateData()
@@ -355,32 +320,30 @@ bool CCustomerInfoDlg::UpdateData()
         QString text;
         int limit;
     } fields[] = {
-        {&m_strName, m_pName->text(), kNameLimit},
-        {&m_strJuminID, m_pJumin->text(), kJuminLimit},
-        {&m_strPhone, m_pPhone->text(), kPhoneLimit},
-        {&m_strFax, m_pFax->text(), kFaxLimit},
-        {&m_strMobile, m_pMobile->text(), kMobileLimit},
-        {&m_strAddress, m_pAddress->toPlainText(), kAddressLimit},
-        {&m_strHomePhone, m_pHomePhone->text(), kHomePhoneLimit},
-        {&m_strEmail, m_pEmail->text(), kEmailLimit},
-        {&m_strGreetingFile, m_pGreeting->text(), -1},
-        {&m_strBellFile, m_pBell->text(), -1},
-        {&m_strNotes, m_pNotes->toPlainText(), kNotesLimit},
+        {&m_form.name, m_pName->text(), kNameLimit},
+        {&m_form.juminId, m_pJumin->text(), kJuminLimit},
+        {&m_form.phone, m_pPhone->text(), kPhoneLimit},
+        {&m_form.fax, m_pFax->text(), kFaxLimit},
+        {&m_form.mobile, m_pMobile->text(), kMobileLimit},
+        {&m_form.address, m_pAddress->toPlainText(), kAddressLimit},
+        {&m_form.homePhone, m_pHomePhone->text(), kHomePhoneLimit},
+        {&m_form.email, m_pEmail->text(), kEmailLimit},
+        {&m_form.greetingFile, m_pGreeting->text(), -1},
+        {&m_form.bellFile, m_pBell->text(), -1},
+        {&m_form.notes, m_pNotes->toPlainText(), kNotesLimit},
     };
     for (const auto& f : fields) {
         if (f.limit >= 0 && !FitsLimit(f.text, f.limit))
             return false;
         *f.member = f.text;
     }
-    m_bCallReject = m_pReject->isChecked() ? TRUE : FALSE;
+    m_form.callReject = m_pReject->isChecked() ? TRUE : FALSE;
     return true;
 }
 
 void CCustomerInfoDlg::OnClear()
 {
-    m_strName = m_strJuminID = m_strPhone = m_strFax = m_strMobile = m_strAddress = m_strHomePhone = m_strEmail =
-        m_strGreetingFile = m_strBellFile = m_strNotes = QString();
-    m_bCallReject = FALSE;
+    m_form.Clear();
     ShowData();
     m_pClear->setEnabled(true);
     m_pSave->setEnabled(true);
@@ -392,58 +355,37 @@ BOOL CCustomerInfoDlg::SaveCustomer()
 {
     if (!UpdateData())
         return FALSE;
-    if (m_strName.isEmpty() || m_strName == QLatin1String(" ")) {
+    if (m_form.name.isEmpty() || m_form.name == QLatin1String(" ")) {
         ShowMessageById(kNoNameString, MB_OK);
         return FALSE;
     }
     m_pClear->setEnabled(true);
     m_pSave->setEnabled(true);
 
-    // The customer already holding this telephone as any of its numbers is edited; a telephone
-    // without digits matches nobody, so that it never overwrites an unrelated customer.
+    // A form that holds a stored customer saves into that one. A new form saves into the customer
+    // already holding its telephone as any of its numbers; a telephone without digits matches
+    // nobody, so that it never overwrites an unrelated customer.
     CCustomerSet& set = m_rsCustomer;
-    const LONG found = set.FindIdByNumber(m_strPhone, m_strPhone, m_strPhone);
-    if (found != 0) {
-        m_bNew = FALSE;
-        set.Edit();
-    } else {
-        if (!set.IsOpen()) {
-            set.m_strFilter = QStringLiteral("CustomerID = 0");
-            set.m_params.clear();
-            if (!set.Open()) {
-                set.LogError(QStringLiteral("CCustomerInfoDlg::SaveCustomer"));
-                return FALSE;
-            }
+    if (m_form.id == 0) {
+        const QString phone = StoredPhoneNumber(m_form.phone);
+        if (const LONG found = set.FindIdByNumber(phone, phone, phone)) {
+            m_bNew = FALSE;
+            m_form.id = found;
         }
-        set.AddNew();
     }
-    set.m_Name = NonNull(m_strName);
-    set.m_JuminID = NonNull(m_strJuminID);
-    set.m_Phone = NonNull(StoredPhoneNumber(m_strPhone));
-    set.m_Fax = NonNull(m_strFax);
-    set.m_Mobile = NonNull(m_strMobile);
-    set.m_Address = NonNull(m_strAddress);
-    set.m_HomePhone = NonNull(m_strHomePhone);
-    set.m_Email = NonNull(m_strEmail);
-    set.m_Notes = NonNull(m_strNotes);
-    set.m_GreetingFile = NonNull(TrimRight(m_strGreetingFile));
-    set.m_BellFile = NonNull(TrimRight(m_strBellFile));
-    set.m_CallReject = m_bCallReject;
-    if (!set.Update()) {
+    const bool adding = m_form.id == 0;
+    if (!m_form.Store(set)) {
         set.LogError(QStringLiteral("CCustomerInfoDlg::SaveCustomer"));
-        set.CancelUpdate();
         set.Close();
         return FALSE;
     }
-    if (!m_bNew && g_link)
+    if (!adding && g_link)
         g_link->MarkCustomerChanged();
     if (theApp.m_pSearchFrame.load() && g_link)
         g_link->PostAddrBookChanged(3);
-    if (m_bNew && g_link) {
-        const LONG id = LONG(set.GetLastInsertId().toLongLong());
-        g_link->AppendCustomer({set.m_Name, set.m_Email, set.m_HomePhone, set.m_Phone, set.m_Mobile,
-                                QStringLiteral("U"), QString::asprintf("%d", int(id))});
-    }
+    if (adding && g_link)
+        g_link->AppendCustomer({m_form.name, m_form.email, m_form.homePhone, m_form.phone, m_form.mobile,
+                                QStringLiteral("U"), QString::asprintf("%d", int(m_form.id))});
     set.Close();
     return TRUE;
 }
@@ -474,7 +416,7 @@ void CCustomerInfoDlg::OnGreeting()
     const QString file = RunRecorder(this, m_pGreeting->text());
     if (file.isNull())
         return;
-    m_strGreetingFile = file;
+    m_form.greetingFile = file;
     m_pGreeting->setText(file);
     EnableSave();
 }
@@ -484,7 +426,7 @@ void CCustomerInfoDlg::OnBell()
     const QString file = RunRecorder(this, m_pBell->text());
     if (file.isNull())
         return;
-    m_strBellFile = file;
+    m_form.bellFile = file;
     m_pBell->setText(file);
     EnableSave();
 }

@@ -3,6 +3,7 @@
 // caller's address-book record (or the call's number and name for a caller without one) and lets
 // the user complete and save it on the spot. Modeless and topmost; several may be open at once,
 // listed in g_env.m_arrCallerPopups. Each one deletes itself when it ends. UI thread only.
+#include "data/CustomerForm.h"
 #include "data/CustomerSet.h"
 #include "platform/WinTypes.h"
 
@@ -103,10 +104,7 @@ public:
     // Ends the pop-up: unlisted, then deleted.
     void DestroyWindow();
 
-    // The form (members of the record's fields).
-    QString m_strName, m_strJuminID, m_strPhone, m_strFax, m_strMobile, m_strAddress, m_strHomePhone, m_strEmail,
-        m_strGreetingFile, m_strBellFile, m_strNotes;
-    BOOL m_bCallReject = FALSE;
+    CustomerForm m_form;
     LONG m_nCustomerId = 0;
     BOOL m_bNew = FALSE;
     CCustomerSet m_rsCustomer;
@@ -138,6 +136,3 @@ private:
     void EnableSave();
     bool m_bDestroyed = false;
 };
-
-// The telephone as stored: only '0' to '9', '(', ')' and '-' of the typed text.
-QString StoredPhoneNumber(const QString& typed);

@@ -159,7 +159,7 @@ TEST_F(CustomerInfoDlgTest, UnknownCallerIsStoredAsANewCustomerWithItsDigitsInde
     EXPECT_TRUE(dlg.isNull());
 }
 
-TEST_F(CustomerInfoDlgTest, KnownCallerSavedUpdatesTheRowFoundByItsTelephone)
+TEST_F(CustomerInfoDlgTest, KnownCallerSavedUpdatesItsOwnRow)
 {
     const LONG id = addCustomer("김철수", "02-123-4567");
     CCustomerInfoDlg* dlg = CCustomerInfoDlg::ShowCallerPopup(main.get(), id);
@@ -193,20 +193,24 @@ TEST_F(CustomerInfoDlgTest, TelephoneFoundAsAnotherCustomersMobileEditsThatCusto
               QStringLiteral("renamed"));
 }
 
-TEST_F(CustomerInfoDlgTest, ChangedOrMissingTelephoneAddsANewCustomerAndLeavesTheOthers)
+// WHEN a known caller's telephone is changed, emptied or made another customer's THEN the save
+// edits the caller's own row: no customer is added and the others stay as they were.
+TEST_F(CustomerInfoDlgTest, KnownCallerWithAnotherTelephoneEditsItsOwnRow)
 {
     const LONG id = addCustomer("김철수", "02-123-4567");
     addCustomer("no phone", "", "");
-    for (const QString& phone : {QStringLiteral("02-999-0000"), QString(), QStringLiteral("--")}) {
+    const LONG other = addCustomer("other", "031-777-8888", "");
+    for (const QString& phone : {QStringLiteral("02-999-0000"), QString(), QStringLiteral("--"), QStringLiteral("031-777-8888")}) {
         SCOPED_TRACE(phone.toStdString());
         CCustomerInfoDlg* dlg = CCustomerInfoDlg::ShowCallerPopup(main.get(), id);
         dlg->m_pPhone->setText(phone);
         const int before = customerCount();
         EXPECT_TRUE(dlg->SaveCustomer());
-        EXPECT_EQ(customerCount(), before + 1);
+        EXPECT_EQ(customerCount(), before);
+        EXPECT_EQ(rows("SELECT Phone FROM Customer WHERE CustomerID = ?", {int(id)})[0][0].toString(), phone);
         EXPECT_EQ(rows("SELECT COUNT(*) FROM Customer WHERE Name = 'no phone' AND Phone = ''")[0][0].toInt(), 1);
-        EXPECT_EQ(rows("SELECT Phone FROM Customer WHERE CustomerID = ?", {int(id)})[0][0].toString(),
-                  QStringLiteral("02-123-4567"));
+        EXPECT_EQ(rows("SELECT Name, Phone FROM Customer WHERE CustomerID = ?", {int(other)})[0],
+                  (QVariantList{"other", "031-777-8888"}));
         dlg->DestroyWindow();
     }
 }
