@@ -2,12 +2,9 @@
 
 #include "addrimport/ImportTexts.h"
 #include "addrimport/TextDecode.h"
-#include "platform/strings/StringTable.h"
 
 #include <QHash>
 #include <QRegularExpression>
-
-using vl::strings::LoadString;
 
 namespace addrimport {
 
@@ -68,7 +65,7 @@ bool SplitRecords(const QString& text, QChar separator, QList<Record>* records, 
                 ++i;
                 for (;;) {
                     if (i >= n) {
-                        *error = {quoteLine, LoadString(IDS_OPEN_QUOTE)};
+                        *error = ImportError::At(quoteLine, IDS_OPEN_QUOTE);
                         return false;
                     }
                     if (text[i] == QLatin1Char('"')) {
@@ -89,13 +86,13 @@ bool SplitRecords(const QString& text, QChar separator, QList<Record>* records, 
                 if (i < n && text[i] == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
                     ++i;
                 if (i < n && text[i] != separator && text[i] != QLatin1Char('\n')) {
-                    *error = {line, LoadString(IDS_AFTER_QUOTE)};
+                    *error = ImportError::At(line, IDS_AFTER_QUOTE);
                     return false;
                 }
             } else {
                 while (i < n && text[i] != separator && text[i] != QLatin1Char('\n')) {
                     if (text[i] == QLatin1Char('"')) {
-                        *error = {line, LoadString(IDS_QUOTE_INSIDE)};
+                        *error = ImportError::At(line, IDS_QUOTE_INSIDE);
                         return false;
                     }
                     field += text[i++];
@@ -266,36 +263,26 @@ ImportContact ReadRow(const Layout& layout, const Record& record)
 
 ContactFile ReadCsv(const QByteArray& bytes)
 {
-    ContactFile file;
-    if (const qsizetype bad = FindInvalidUtf8(bytes); bad >= 0) {
-        file.ok = false;
-        file.error = {LineOfOffset(bytes, bad), LoadString(IDS_BAD_TEXT).arg(QStringLiteral("UTF-8"))};
-        return file;
-    }
+    if (const qsizetype bad = FindInvalidUtf8(bytes); bad >= 0)
+        return ContactFile::Failed(ImportError::At(LineOfOffset(bytes, bad), IDS_BAD_TEXT, {QStringLiteral("UTF-8")}));
     const QString text = QString::fromUtf8(bytes);
     QList<Record> records;
-    if (!SplitRecords(text, ChooseSeparator(text), &records, &file.error)) {
-        file.ok = false;
-        return file;
-    }
+    ImportError error;
+    if (!SplitRecords(text, ChooseSeparator(text), &records, &error))
+        return ContactFile::Failed(error);
+    ContactFile file;
     if (records.isEmpty())
         return file;
     const Layout layout = ReadHeader(records[0].fields);
     if (std::all_of(layout.columns.begin(), layout.columns.end(),
-                    [](Column c) { return c == Column::None || c == Column::TypedPhoneType; })) {
-        file.ok = false;
-        file.error = {records[0].line, LoadString(IDS_NO_COLUMNS)};
-        return file;
-    }
+                    [](Column c) { return c == Column::None || c == Column::TypedPhoneType; }))
+        return ContactFile::Failed(ImportError::At(records[0].line, IDS_NO_COLUMNS));
     const int width = int(layout.columns.size());
     for (qsizetype r = 1; r < records.size(); ++r) {
         const Record& record = records[r];
-        if (record.fields.size() != width) {
-            file.ok = false;
-            file.error = {record.line, LoadString(IDS_FIELD_COUNT).arg(record.fields.size()).arg(width)};
-            file.contacts.clear();
-            return file;
-        }
+        if (record.fields.size() != width)
+            return ContactFile::Failed(ImportError::At(record.line, IDS_FIELD_COUNT,
+                                                       {QString::number(record.fields.size()), QString::number(width)}));
         const ImportContact contact = ReadRow(layout, record);
         if (!contact.IsEmpty())
             file.contacts.append(contact);

@@ -80,6 +80,14 @@ QString ComposeName(const QString& family, const QString& given, const QString& 
     return parts.join(QLatin1Char(' '));
 }
 
+ImportError ImportError::At(int line, unsigned id, const QStringList& args)
+{
+    QString text = vl::strings::LoadString(id);
+    for (const QString& a : args)
+        text = text.arg(a);
+    return {line, text};
+}
+
 QString ImportError::Message() const
 {
     if (line <= 0)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // One contact read from an address file, in the customer's own fields.
 struct ImportContact {
@@ -30,6 +31,8 @@ QString ComposeName(const QString& family, const QString& given, const QString& 
 struct ImportError {
     int line = 0;
     QString text;
+    // The text of string `id` with its %1, %2 … filled in from `args`, at `line`.
+    static ImportError At(int line, unsigned id, const QStringList& args = {});
     // The text with the line named ("3번째 줄: …").
     QString Message() const;
 };
@@ -39,4 +42,6 @@ struct ContactFile {
     QList<ImportContact> contacts;
     bool ok = true;
     ImportError error;
+    // A file that stops at the error, with no contacts.
+    static ContactFile Failed(const ImportError& error) { return {{}, false, error}; }
 };

@@ -2,12 +2,9 @@
 
 #include "addrimport/ImportTexts.h"
 #include "addrimport/TextDecode.h"
-#include "platform/strings/StringTable.h"
 
 #include <QSet>
 #include <algorithm>
-
-using vl::strings::LoadString;
 
 namespace addrimport {
 
@@ -72,14 +69,6 @@ QList<Line> SplitLines(const QByteArray& bytes)
         start = end + 1;
     }
     return lines;
-}
-
-ImportError Error(int line, unsigned id, const QString& arg = {})
-{
-    QString text = LoadString(id);
-    if (!arg.isNull())
-        text = text.arg(arg);
-    return {line, text};
 }
 
 // Splits "group.NAME;param;param:value". False when the line has no ':' outside quotes.
@@ -174,7 +163,7 @@ bool ValueText(const Property& p, QString* out, ImportError* error)
     if (IsQuotedPrintable(p)) {
         QByteArray decoded;
         if (!DecodeQuotedPrintable(bytes, &decoded)) {
-            *error = Error(p.line, IDS_BAD_QP);
+            *error = ImportError::At(p.line, IDS_BAD_QP);
             return false;
         }
         bytes = decoded;
@@ -186,10 +175,10 @@ bool ValueText(const Property& p, QString* out, ImportError* error)
     case Decode::Ok:
         return true;
     case Decode::UnknownCharset:
-        *error = Error(p.line, IDS_UNKNOWN_CHARSET, charset);
+        *error = ImportError::At(p.line, IDS_UNKNOWN_CHARSET, {charset});
         return false;
     case Decode::BadText:
-        *error = Error(p.line, IDS_BAD_TEXT, charset.isEmpty() ? QStringLiteral("UTF-8") : charset);
+        *error = ImportError::At(p.line, IDS_BAD_TEXT, {charset.isEmpty() ? QStringLiteral("UTF-8") : charset});
         return false;
     }
     return false;
@@ -306,7 +295,7 @@ bool TakeProperty(const Property& p, CardBuilder* card, bool* version21, ImportE
     if (p.name == QLatin1String("VERSION")) {
         const QString v = text.trimmed();
         if (v != QLatin1String("2.1") && v != QLatin1String("3.0") && v != QLatin1String("4.0")) {
-            *error = Error(p.line, IDS_BAD_VERSION, v);
+            *error = ImportError::At(p.line, IDS_BAD_VERSION, {v});
             return false;
         }
         *version21 = v == QLatin1String("2.1");
@@ -365,12 +354,6 @@ bool LooksLikeVCard(const QByteArray& bytes)
 ContactFile ReadVCards(const QByteArray& bytes)
 {
     ContactFile file;
-    auto fail = [&file](const ImportError& e) {
-        file.ok = false;
-        file.error = e;
-        file.contacts.clear();
-        return file;
-    };
 
     bool inCard = false;
     int beginLine = 0;
@@ -382,21 +365,17 @@ ContactFile ReadVCards(const QByteArray& bytes)
     Property head;   // the head of its first line
     bool headParsed = false;
 
-    // Parses the joined line and takes it into the card.
+    // Parses the joined line and takes it into the card; false with `error` set when it cannot.
+    ImportError error;
     auto finish = [&]() -> bool {
         if (!haveCurrent)
             return true;
         haveCurrent = false;
-        ImportError error;
         if (!ParseProperty(current, &currentProp)) {
-            file.error = Error(current.line, IDS_NO_COLON);
+            error = ImportError::At(current.line, IDS_NO_COLON);
             return false;
         }
-        if (!TakeProperty(currentProp, &card, &version21, &error)) {
-            file.error = error;
-            return false;
-        }
-        return true;
+        return TakeProperty(currentProp, &card, &version21, &error);
     };
 
     for (const Line& l : SplitLines(bytes)) {
@@ -410,7 +389,7 @@ ContactFile ReadVCards(const QByteArray& bytes)
                 card = CardBuilder();
                 continue;
             }
-            return fail(Error(l.line, IsLine(l.text, "END:VCARD") ? IDS_END_WITHOUT_BEGIN : IDS_OUTSIDE_CARD));
+            return ContactFile::Failed(ImportError::At(l.line, IsLine(l.text, "END:VCARD") ? IDS_END_WITHOUT_BEGIN : IDS_OUTSIDE_CARD));
         }
         if (haveCurrent) {
             // A quoted-printable value that ends in '=' goes on in the next line as it stands.
@@ -430,7 +409,7 @@ ContactFile ReadVCards(const QByteArray& bytes)
             }
         }
         if (!finish())
-            return fail(file.error);
+            return ContactFile::Failed(error);
         if (l.text.trimmed().isEmpty())
             continue;
         if (IsLine(l.text, "END:VCARD")) {
@@ -441,13 +420,13 @@ ContactFile ReadVCards(const QByteArray& bytes)
             continue;
         }
         if (IsLine(l.text, "BEGIN:VCARD"))
-            return fail(Error(l.line, IDS_NESTED_BEGIN));
+            return ContactFile::Failed(ImportError::At(l.line, IDS_NESTED_BEGIN));
         current = l;
         haveCurrent = true;
         headParsed = ParseProperty(current, &head);
     }
     if (inCard)
-        return fail(Error(beginLine, IDS_BEGIN_WITHOUT_END));
+        return ContactFile::Failed(ImportError::At(beginLine, IDS_BEGIN_WITHOUT_END));
     return file;
 }
 
