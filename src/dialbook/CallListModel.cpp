@@ -2,6 +2,7 @@
 
 #include "data/DataSet.h"
 #include "platform/db/BulkReader.h"
+#include "platform/db/Database.h"
 #include "platform/strings/FormatFill.h"
 
 #include <QCollator>
@@ -460,6 +461,10 @@ CCallListModel::~CCallListModel()
         [worker] {
             worker->reader.Close();
             worker->db.Close();
+            // Closed here, while the list waits: a thread's kept connections would otherwise
+            // close after it has reported its end, which at the program's exit races the SQL
+            // module's own ending.
+            vl::db::CloseIdleConnections();
         },
         Qt::BlockingQueuedConnection);
     m_thread.quit();
