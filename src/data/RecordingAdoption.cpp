@@ -165,30 +165,33 @@ int AdoptOrphanRecordings(CVelmoraApp& app)
             f = ReadRecordingFacts(path);
         return f;
     };
-    auto times = [](const QString& path, int seconds) {
+    // A row for the recording, written when the database takes writes.
+    auto adopt = [&](const QString& path, bool voiceMail) {
+        const std::optional<RecordingFacts> f = facts(path);
+        // A call recording not longer than the minimum gets no row when it is recorded either.
+        if (!f || (!voiceMail && f->seconds <= app.m_nRecSec))
+            return;
         const QDateTime end = QFileInfo(path).lastModified();
-        return std::pair{end.addSecs(-seconds), end};
+        const QDateTime start = end.addSecs(-f->seconds);
+        const QString sql = voiceMail ? QStringLiteral("INSERT INTO VmsInfo (fVoice, StartDate, StartTime, Duration, WaveFile, WaveFileSize, "
+                                                       "Contents, fCompressed, NotifiedTel, NotifiedEmail, DialNumber) "
+                                                       "VALUES (1, ?, ?, %1, ?, %2, '', 0, 0, 0, '')")
+                                      : QStringLiteral("INSERT INTO CallInfo (CustomerID, Contents, WaveFile, StartDate, StartTime, EndDate, "
+                                                       "EndTime, Priority, Duration, fCompressed, fHaveSentToServer, WaveFileSize) "
+                                                       "VALUES (1, '', ?, ?, ?, ?, ?, 3, %1, 0, 0, %2)");
+        // Voice mail is stored by its name in the voice-mail folder, a call recording by its path.
+        const QVariantList params = voiceMail ? QVariantList{DateOf(start), TimeOf(start), GetPathFileName(path)}
+                                              : QVariantList{path, DateOf(start), TimeOf(start), DateOf(end), TimeOf(end)};
+        DeferWrite({QStringLiteral("AdoptOrphanRecordings"), sql.arg(f->seconds).arg(f->fileSize), params, {}});
+        WriteLog(home, QStringLiteral("%1 without a row adopted: %2 (%3 s, %4 bytes)").arg(voiceMail ? QStringLiteral("voice mail") : QStringLiteral("call recording"), path).arg(f->seconds).arg(f->fileSize));
+        ++adopted;
     };
 
     if (!voiceFolder.isEmpty()) {
         for (const QFileInfo& info : QDir(voiceFolder).entryInfoList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name)) {
             const QString path = QDir::cleanPath(info.absoluteFilePath());
-            if (!numbered.match(info.fileName()).hasMatch() || named->voiceMail.contains(info.fileName()) || named->attachments.contains(path))
-                continue;
-            const std::optional<RecordingFacts> f = facts(path);
-            if (!f)
-                continue;
-            const auto [start, end] = times(path, f->seconds);
-            DeferWrite({QStringLiteral("AdoptOrphanRecordings"),
-                        QStringLiteral("INSERT INTO VmsInfo (fVoice, StartDate, StartTime, Duration, WaveFile, WaveFileSize, "
-                                       "Contents, fCompressed, NotifiedTel, NotifiedEmail, DialNumber) "
-                                       "VALUES (1, ?, ?, %1, ?, %2, '', 0, 0, 0, '')")
-                            .arg(f->seconds)
-                            .arg(f->fileSize),
-                        {DateOf(start), TimeOf(start), info.fileName()},
-                        {}});
-            WriteLog(home, QStringLiteral("voice mail without a row adopted: %1 (%2 s, %3 bytes)").arg(path).arg(f->seconds).arg(f->fileSize));
-            ++adopted;
+            if (numbered.match(info.fileName()).hasMatch() && !named->voiceMail.contains(info.fileName()) && !named->attachments.contains(path))
+                adopt(path, true);
         }
     }
 
@@ -203,23 +206,8 @@ int AdoptOrphanRecordings(CVelmoraApp& app)
             // The voice-mail folder may lie inside the recordings folder.
             if (!voiceFolder.isEmpty() && QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(voiceFolder))
                 continue;
-            if (!recording.match(info.fileName()).hasMatch() || named->callRecordings.contains(path) || named->attachments.contains(path))
-                continue;
-            const std::optional<RecordingFacts> f = facts(path);
-            // One not longer than the minimum gets no row when it is recorded either.
-            if (!f || f->seconds <= app.m_nRecSec)
-                continue;
-            const auto [start, end] = times(path, f->seconds);
-            DeferWrite({QStringLiteral("AdoptOrphanRecordings"),
-                        QStringLiteral("INSERT INTO CallInfo (CustomerID, Contents, WaveFile, StartDate, StartTime, EndDate, "
-                                       "EndTime, Priority, Duration, fCompressed, fHaveSentToServer, WaveFileSize) "
-                                       "VALUES (1, '', ?, ?, ?, ?, ?, 3, %1, 0, 0, %2)")
-                            .arg(f->seconds)
-                            .arg(f->fileSize),
-                        {path, DateOf(start), TimeOf(start), DateOf(end), TimeOf(end)},
-                        {}});
-            WriteLog(home, QStringLiteral("call recording without a row adopted: %1 (%2 s, %3 bytes)").arg(path).arg(f->seconds).arg(f->fileSize));
-            ++adopted;
+            if (recording.match(info.fileName()).hasMatch() && !named->callRecordings.contains(path) && !named->attachments.contains(path))
+                adopt(path, false);
         }
     }
     return adopted;
