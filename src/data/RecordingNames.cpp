@@ -8,16 +8,21 @@
 #include "data/DataSet.h"
 #include "data/DeferredWrites.h"
 #include "data/MessageSets.h"
+#include "platform/db/BulkReader.h"
 #include "platform/db/Database.h"
 #include "platform/msg/Clock.h"
 #include "platform/strings/FormatFill.h"
 #include "platform/strings/StringTable.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QHash>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlQuery>
+#include <algorithm>
+#include <future>
 #include <vector>
 #include <mutex>
 
@@ -42,22 +47,37 @@ QString canonicalFolder(const QString& folder)
     return c.endsWith(QLatin1Char('/')) ? c : c + QLatin1Char('/');
 }
 
+// The folders as the file system has them, each with a trailing "/" (those that exist).
+QStringList canonicalFolders(const QStringList& folders)
+{
+    QStringList out;
+    for (const QString& f : folders) {
+        const QString c = canonicalFolder(f);
+        if (!c.isEmpty())
+            out << c;
+    }
+    return out;
+}
+
+// True when the files of the folder `parent` lie inside one of the canonical folders; the
+// parent is resolved, or judged as written when it is gone.
+bool isFolderInside(const QString& parent, const QStringList& canonical)
+{
+    QString resolved = QFileInfo(parent).canonicalFilePath();
+    if (resolved.isEmpty())
+        resolved = parent;   // folder already gone: judge the path as written
+    if (!resolved.endsWith(QLatin1Char('/')))
+        resolved += QLatin1Char('/');
+    return std::any_of(canonical.begin(), canonical.end(), [&](const QString& c) { return resolved.startsWith(c); });
+}
+
 // True when `path` is a file inside one of the folders (after resolving its own folder).
 bool isInside(const QString& path, const QStringList& folders)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return false;
     const QFileInfo info(QDir::cleanPath(path));
-    QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (parent.isEmpty())
-        parent = info.absolutePath();   // folder already gone: judge the path as written
-    const QString full = parent + QLatin1Char('/') + info.fileName();
-    for (const QString& f : folders) {
-        const QString c = canonicalFolder(f);
-        if (!c.isEmpty() && full.startsWith(c) && full.size() > c.size())
-            return true;
-    }
-    return false;
+    return !info.fileName().isEmpty() && isFolderInside(info.absolutePath(), canonicalFolders(folders));
 }
 
 // The folders as configured and as the file system has them, each with a trailing "/": the
@@ -337,28 +357,84 @@ void CVelmoraApp::AutoRemoveOldData()
     }
     if (terms.isEmpty())
         return;
-    // Only the key and the file of each old row are read.
+    // Only the key and the file of each old row are read. Each folder the rows name is judged
+    // and listed once: a clean-up of many rows meets the same day folder for all of them.
+    struct Folder {
+        bool inside = false;
+        QSet<QString> files;   // the regular files it holds (symbolic links followed)
+    };
+    const QStringList canonical = canonicalFolders(folders);
+    QHash<QString, Folder> seen;
+    auto folderOf = [&](const QString& parent) -> const Folder& {
+        auto it = seen.constFind(parent);
+        if (it != seen.constEnd())
+            return *it;
+        Folder f;
+        f.inside = isFolderInside(parent, canonical);
+        if (f.inside) {
+            QDirIterator entries(parent, QDir::Files | QDir::Hidden);
+            while (entries.hasNext()) {
+                entries.next();
+                f.files.insert(entries.fileName());
+            }
+        }
+        return *seen.insert(parent, std::move(f));
+    };
     vl::db::Database db;
     struct OldRow {
         qint64 id;
         QString file;
+        bool wave, backup;   // which of the file and its ".bak" are there
     };
     std::vector<OldRow> held;
-    const bool read = db.Open(::GetDefaultConnect()) && db.Select(QStringLiteral("SELECT CallInfoID, WaveFile FROM CallInfo WHERE StartDate < ? AND (%1) "
-                                                                                 "ORDER BY CallInfoID")
-                                                                      .arg(terms.join(QLatin1String(" OR "))),
-                                                                  params, [&](const QSqlQuery& q) {
-                                                                      const qint64 id = q.value(0).toLongLong();
-                                                                      const QString file = q.value(1).toString();
-                                                                      if (!isInside(file, folders)) {
-                                                                          WriteLog(m_strAppPath, QStringLiteral("AutoRemoveOldData: recording %1 is outside the recording folders, left alone: %2").arg(id).arg(file));
-                                                                      } else if (QFileInfo(file).isFile() || QFileInfo(file + QStringLiteral(".bak")).isFile()) {
-                                                                          held.push_back({id, file});
-                                                                      }
-                                                                      return true;
-                                                                  });
+    auto judge = [&](qint64 id, const QString& file) {
+        const QString clean = QDir::cleanPath(file);
+        const qsizetype cut = clean.lastIndexOf(QLatin1Char('/'));
+        const QString name = clean.mid(cut + 1);
+        bool inside, wave, backup;
+        if (clean == file && cut >= 0 && !name.isEmpty() && QDir::isAbsolutePath(file)) {
+            const Folder& folder = folderOf(cut == 0 ? QStringLiteral("/") : clean.left(cut));
+            inside = folder.inside;
+            wave = folder.files.contains(name);
+            backup = folder.files.contains(name + QStringLiteral(".bak"));
+        } else {
+            // A path not in its plain form: "..", "." and doubled "/" go as the file system has them.
+            inside = isInside(file, folders);
+            wave = QFileInfo(file).isFile();
+            backup = QFileInfo(file + QStringLiteral(".bak")).isFile();
+        }
+        if (!inside)
+            WriteLog(m_strAppPath, QStringLiteral("AutoRemoveOldData: recording %1 is outside the recording folders, left alone: %2").arg(id).arg(file));
+        else if (wave || backup)
+            held.push_back({id, file, wave, backup});
+    };
+    // The rows come through the bulk reader: a clean-up may read tens of thousands. A path longer
+    // than its buffer is longer than any path a file can have here, so its row is not this desk's.
+    vl::db::BulkReader reader(2, 4096);
+    const vl::db::ConnectInfo connect = ::GetDefaultConnect();
+    QString error;
+    bool read = reader.Open(connect) &&
+        reader.Execute(QStringLiteral("SELECT CallInfoID, WaveFile FROM CallInfo WHERE StartDate < ? AND (%1) ORDER BY CallInfoID")
+                           .arg(terms.join(QLatin1String(" OR "))),
+                       params);
+    for (int rows = 0; read && (rows = reader.Fetch()) != 0;) {
+        read = rows > 0;
+        for (int r = 0; r < rows; ++r) {
+            if (reader.Truncated(r, 1))
+                continue;
+            const std::string_view id = reader.Text(r, 0), file = reader.Text(r, 1);
+            judge(QByteArray::fromRawData(id.data(), qsizetype(id.size())).toLongLong(),
+                  QString::fromUtf8(file.data(), qsizetype(file.size())));
+        }
+    }
+    if (!read)
+        error = reader.LastError();
+    reader.Close();
+    read = read && db.Open(connect);
+    if (!read && error.isEmpty())
+        error = db.LastError();
     if (!read) {
-        LogDatabaseError(what, db.LastError());
+        LogDatabaseError(what, error);
         return;
     }
     if (held.empty())
@@ -375,8 +451,11 @@ void CVelmoraApp::AutoRemoveOldData()
         progress->Start(count, cutoffDate);
 
     // Rows go in batches, each one statement in a transaction of its own; a batch's files are
-    // removed once its rows are gone, so a failed batch leaves rows and files as they were.
-    constexpr int kBatch = 1000;
+    // removed once its rows are gone, so a failed batch leaves rows and files as they were. The
+    // files of one batch are removed on a helper thread while the next batch's rows are deleted;
+    // each commit flushes the disk, which holds up the removals, so the batches are large.
+    constexpr int kBatch = 5000;
+    std::future<void> removing;
     for (int first = 0; first < count; first += kBatch) {
         const int end = std::min(count, first + kBatch);
         QStringList ids;
@@ -386,13 +465,23 @@ void CVelmoraApp::AutoRemoveOldData()
         if (!deleted) {
             LogDatabaseError(what, db.LastError());
             db.Rollback();
-        } else {
-            for (int i = first; i < end; ++i) {
-                QFile::remove(held[size_t(i)].file);
-                QFile::remove(held[size_t(i)].file + QStringLiteral(".bak"));
-            }
+        }
+        if (removing.valid())
+            removing.get();
+        if (deleted) {
+            removing = std::async(std::launch::async, [&held, first, end] {
+                for (int i = first; i < end; ++i) {
+                    const OldRow& row = held[size_t(i)];
+                    if (row.wave)
+                        QFile::remove(row.file);
+                    if (row.backup)
+                        QFile::remove(row.file + QStringLiteral(".bak"));
+                }
+            });
         }
         if (progress)
             progress->SetPos(end);
     }
+    if (removing.valid())
+        removing.get();
 }

@@ -146,6 +146,9 @@ TEST_F(DataTest, OldRecordingsCleanUp)
     velmora::test::writeFile(home->path("VoiceMail/00000002.wav"), "old");
     velmora::test::writeFile(outside, "keep");
     velmora::test::writeFile(day + "00000005.wav", "new");
+    const QString otherDay = home->path("Wave/2026_06_01/");
+    velmora::test::writeFile(otherDay + "00000007.wav.bak", "old");
+    QFile::link(home->path("Elsewhere"), home->path("Wave/linked"));
     const struct {
         const char* date;
         QString file;
@@ -156,6 +159,8 @@ TEST_F(DataTest, OldRecordingsCleanUp)
         {"20260801", outside},                                // 4: another desk's folder
         {"20260701", day + "../../Elsewhere/keep.wav"},       // 5: outside, logged
         {"20261018", day + "00000005.wav"},                   // 6: not old enough
+        {"20260601", otherDay + "00000007.wav"},              // 7: only its .bak here: deleted
+        {"20260501", home->path("Wave/linked/keep.wav")},     // 8: outside through a link, logged
     };
     for (const auto& r : rowsIn)
         exec("INSERT INTO CallInfo (StartDate, WaveFile) VALUES (?, ?)", {r.date, r.file});
@@ -171,19 +176,20 @@ TEST_F(DataTest, OldRecordingsCleanUp)
     theApp.AutoRemoveOldData();
     SetPurgeProgressFactory({});
 
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(count, 3);
     EXPECT_EQ(date, "20261018");
-    EXPECT_EQ(positions, (QList<int>{2}));   // one step per batch of rows
+    EXPECT_EQ(positions, (QList<int>{3}));   // one step per batch of rows
     QList<int> left;
     for (const auto& r : rows("SELECT CallInfoID FROM CallInfo ORDER BY CallInfoID"))
         left << r[0].toInt();
-    EXPECT_EQ(left, (QList<int>{3, 4, 5, 6}));
+    EXPECT_EQ(left, (QList<int>{3, 4, 5, 6, 8}));
     EXPECT_FALSE(QFile::exists(day + "00000001.wav"));
     EXPECT_FALSE(QFile::exists(day + "00000001.wav.bak"));
     EXPECT_FALSE(QFile::exists(home->path("VoiceMail/00000002.wav")));
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(QFile::exists(day + "00000005.wav"));
-    EXPECT_EQ(todaysLog().count("outside the recording folders"), 1);
+    EXPECT_FALSE(QFile::exists(otherDay + "00000007.wav.bak"));
+    EXPECT_EQ(todaysLog().count("outside the recording folders"), 2);
 }
 
 // WHEN the database refuses to delete the old rows THEN the failure is logged, the rows and their
