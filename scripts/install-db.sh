@@ -10,7 +10,8 @@
 #
 #   install-db.sh --host <host> [--port <port>] --database <name> [--user <user>] <home>
 #     An office's database on a PostgreSQL server, shared by several desks: the schema of
-#     schema-pg.sql in that (existing) database when it has none yet, and VelmoraID on the
+#     schema-pg.sql in that (existing) database when it has none yet (one of an older schema is
+#     brought up to the current one in one transaction, keeping every row), and VelmoraID on the
 #     PostgreSQL ODBC driver in place of the user's own entry of that name. The user is the log-in
 #     the programs use, Velmora.ini [Install] "Database UID" (default Admin); the password is that
 #     file's "Database PWD" (default KZWP) and reaches the server through a private password file
@@ -78,6 +79,131 @@ install_setting() {
   if [ -n "$value" ]; then echo "${value#=}"; else echo "$default"; fi
 }
 
+# Brings an office's database up to schema-pg.sql when it is older (its SchemaVersion below the
+# one the schema records, or no SchemaVersion at all). The schema is made afresh in a scratch
+# schema, every row of the tables it names is copied there (a column the schema no longer has
+# stops the upgrade), the day summaries and the customers' digits are counted again from the
+# rows, the grants on the old tables, views and sequences go to the new ones, and the new objects
+# take the old ones' place. One transaction: a failure leaves the database as it was. An object
+# of the office's own that depends on our tables stops it too (nothing of theirs is dropped).
+pg_upgrade() {
+  local schema=$1 want have
+  want=$(sed -n 's/^INSERT INTO SchemaVersion (Version) VALUES (\([0-9][0-9]*\));.*/\1/p' "$schema" | head -n1)
+  have=0
+  if [ "$(psql_run -At -c "SELECT to_regclass('schemaversion') IS NOT NULL")" = "t" ]; then
+    have=$(psql_run -At -c "SELECT coalesce(max(Version), 0) FROM SchemaVersion")
+  fi
+  if [ -z "$want" ] || [ "$have" -ge "$want" ]; then
+    return 0
+  fi
+  if ! {
+    echo "SET LOCAL client_min_messages = warning;"
+    echo "CREATE SCHEMA velmora_upgrade;"
+    echo "SET LOCAL search_path = velmora_upgrade, public;"
+    cat "$schema"
+    cat <<'SQL'
+SET LOCAL search_path = public;
+DO $upgrade$
+DECLARE
+    r record;
+    list text;
+BEGIN
+    FOR r IN SELECT o.table_name, o.column_name FROM information_schema.columns o
+             JOIN information_schema.tables n ON n.table_schema = 'velmora_upgrade' AND n.table_name = o.table_name
+                                              AND n.table_type = 'BASE TABLE'
+             WHERE o.table_schema = 'public'
+               AND NOT EXISTS (SELECT 1 FROM information_schema.columns c WHERE c.table_schema = 'velmora_upgrade'
+                                 AND c.table_name = o.table_name AND c.column_name = o.column_name)
+             ORDER BY o.table_name, o.ordinal_position LOOP
+        RAISE EXCEPTION 'the schema has no column % of %', r.column_name, r.table_name;
+    END LOOP;
+
+    -- The rows as they are; the triggers wait until the summaries are counted below.
+    FOR r IN SELECT table_name FROM information_schema.tables
+             WHERE table_schema = 'velmora_upgrade' AND table_type = 'BASE TABLE' LOOP
+        EXECUTE format('ALTER TABLE velmora_upgrade.%I DISABLE TRIGGER USER', r.table_name);
+        CONTINUE WHEN r.table_name = 'schemaversion' OR to_regclass(format('public.%I', r.table_name)) IS NULL;
+        SELECT string_agg(quote_ident(column_name), ', ' ORDER BY ordinal_position) INTO list
+        FROM information_schema.columns WHERE table_schema = 'public' AND table_name = r.table_name;
+        EXECUTE format('DELETE FROM velmora_upgrade.%I', r.table_name);
+        EXECUTE format('INSERT INTO velmora_upgrade.%I (%s) SELECT %s FROM public.%I', r.table_name, list, list,
+                       r.table_name);
+    END LOOP;
+    DELETE FROM velmora_upgrade.CustomerDigits;
+    INSERT INTO velmora_upgrade.CustomerDigits (CustomerID, Digits)
+    SELECT DISTINCT CustomerID, d
+    FROM (SELECT CustomerID, regexp_replace(v, '[^0-9]', '', 'g') AS d
+          FROM velmora_upgrade.Customer, unnest(ARRAY[Phone::text, Mobile::text, HomePhone::text]) AS v) AS s
+    WHERE d <> '';
+    FOR r IN SELECT unnest(ARRAY['callerlog', 'dialbook']) AS calls LOOP
+        EXECUTE format('DELETE FROM velmora_upgrade.%I', r.calls || 'days');
+        EXECUTE format('INSERT INTO velmora_upgrade.%I (StartDay, EndDay, Calls, Seconds) '
+                       'SELECT coalesce(to_char(StartDateTime, %L), %L), coalesce(to_char(EndDateTime, %L), %L), '
+                       'count(*), coalesce(sum(Duration), 0) FROM velmora_upgrade.%I GROUP BY 1, 2',
+                       r.calls || 'days', 'YYYY-MM-DD', '', 'YYYY-MM-DD', '', r.calls);
+    END LOOP;
+    FOR r IN SELECT table_name FROM information_schema.tables
+             WHERE table_schema = 'velmora_upgrade' AND table_type = 'BASE TABLE' LOOP
+        EXECUTE format('ALTER TABLE velmora_upgrade.%I ENABLE TRIGGER USER', r.table_name);
+    END LOOP;
+
+    -- Whoever may use an old table, view or sequence may use the new one.
+    CREATE TEMPORARY TABLE velmora_grants ON COMMIT DROP AS
+    SELECT c.relname, c.relkind, a.privilege_type, a.grantee
+    FROM pg_class c CROSS JOIN LATERAL aclexplode(c.relacl) a
+    WHERE c.relnamespace = 'public'::regnamespace AND a.grantee <> c.relowner
+      AND EXISTS (SELECT 1 FROM pg_class n WHERE n.relnamespace = 'velmora_upgrade'::regnamespace AND n.relname = c.relname);
+
+    -- The old objects go: the views, the tables with their triggers, then the functions.
+    SELECT string_agg(format('public.%I', table_name), ', ') INTO list FROM information_schema.views
+    WHERE table_schema = 'velmora_upgrade' AND to_regclass(format('public.%I', table_name)) IS NOT NULL;
+    IF list IS NOT NULL THEN
+        EXECUTE 'DROP VIEW ' || list;
+    END IF;
+    SELECT string_agg(format('public.%I', table_name), ', ') INTO list FROM information_schema.tables
+    WHERE table_schema = 'velmora_upgrade' AND table_type = 'BASE TABLE'
+      AND to_regclass(format('public.%I', table_name)) IS NOT NULL;
+    IF list IS NOT NULL THEN
+        EXECUTE 'DROP TABLE ' || list;
+    END IF;
+    FOR r IN SELECT p.oid::regprocedure AS old FROM pg_proc p
+             WHERE p.pronamespace = 'public'::regnamespace
+               AND EXISTS (SELECT 1 FROM pg_proc n WHERE n.pronamespace = 'velmora_upgrade'::regnamespace
+                             AND n.proname = p.proname) LOOP
+        EXECUTE format('DROP FUNCTION %s', r.old);
+    END LOOP;
+
+    FOR r IN SELECT table_name FROM information_schema.tables
+             WHERE table_schema = 'velmora_upgrade' AND table_type = 'BASE TABLE' LOOP
+        EXECUTE format('ALTER TABLE velmora_upgrade.%I SET SCHEMA public', r.table_name);
+    END LOOP;
+    FOR r IN SELECT table_name FROM information_schema.views WHERE table_schema = 'velmora_upgrade' LOOP
+        EXECUTE format('ALTER VIEW velmora_upgrade.%I SET SCHEMA public', r.table_name);
+    END LOOP;
+    FOR r IN SELECT oid::regprocedure AS f FROM pg_proc WHERE pronamespace = 'velmora_upgrade'::regnamespace LOOP
+        EXECUTE format('ALTER FUNCTION %s SET SCHEMA public', r.f);
+    END LOOP;
+    -- New keys follow the copied ones.
+    FOR r IN SELECT table_name, column_name FROM information_schema.columns
+             WHERE table_schema = 'public' AND is_identity = 'YES' LOOP
+        EXECUTE format('SELECT setval(pg_get_serial_sequence(%L, %L), coalesce((SELECT max(%I) FROM public.%I), 0) + 1, false)',
+                       format('public.%I', r.table_name), r.column_name, r.column_name, r.table_name);
+    END LOOP;
+    FOR r IN SELECT * FROM velmora_grants LOOP
+        EXECUTE format('GRANT %s ON %s public.%I TO %s', r.privilege_type,
+                       CASE r.relkind WHEN 'S' THEN 'SEQUENCE' ELSE 'TABLE' END, r.relname,
+                       CASE r.grantee WHEN 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(r.grantee)) END);
+    END LOOP;
+END;
+$upgrade$;
+DROP SCHEMA velmora_upgrade;
+SQL
+  } | psql_run -1 -f - >/dev/null; then
+    echo "install-db: the database $pg_database could not be upgraded to schema $want; it is left as it was" >&2
+    exit 1
+  fi
+}
+
 if [ -n "$pg_host" ]; then
   uid=$(install_setting "Database UID" Admin)
   if [ -n "$pg_user" ] && [ "$pg_user" != "$uid" ]; then
@@ -115,8 +241,11 @@ if [ -n "$pg_host" ]; then
     echo "install-db: cannot reach the database $pg_database on $pg_host:$pg_port as $uid" >&2
     exit 1
   }
+  pg_schema=$(schema_file schema-pg.sql)
   if [ "$present" != "t" ]; then
-    psql_run -1 -f "$(schema_file schema-pg.sql)" >/dev/null
+    psql_run -1 -f "$pg_schema" >/dev/null
+  else
+    pg_upgrade "$pg_schema"
   fi
 
   # The user's own VelmoraID gives way to the server's.

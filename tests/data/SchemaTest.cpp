@@ -36,8 +36,10 @@ TEST_F(DataTest, BothSchemaFormsHaveTheSameColumns)
     if (!datatest::OnPostgres())
         GTEST_SKIP() << "compares the server's database with schema.sql: runs on PostgreSQL only";
     QStringList server;
+    // SchemaVersion is the server's form of SQLite's user_version.
     for (const QVariantList& r : rows("SELECT lower(table_name || '.' || column_name) FROM information_schema.columns "
-                                      "WHERE table_schema = 'public' ORDER BY lower(table_name), ordinal_position"))
+                                      "WHERE table_schema = 'public' AND table_name <> 'schemaversion' "
+                                      "ORDER BY lower(table_name), ordinal_position"))
         server << r[0].toString();
     const QStringList sqlite = sqliteSchema("SELECT lower(m.name || '.' || p.name) FROM sqlite_master m, pragma_table_info(m.name) p "
                                             "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite%' ORDER BY lower(m.name), p.cid;");
@@ -140,4 +142,91 @@ TEST_F(DataTest, ServerInstallationTakesTheLogInFromTheSetting)
     // The log-in goes with the test (its connections first, with the database).
     datatest::DropServerDatabase();
     datatest::ServerSql(QStringLiteral("DROP ROLE %1").arg(user));
+}
+
+// WHEN the installation script finds an office's database of an older schema (no version, a table
+// of other columns, the day summary and an index missing, a grant of the office's own) THEN it
+// brings it to the current schema in place: every row kept, the summary and the digits counted
+// from the rows, new keys after the old ones, the grant kept, the version recorded. A second run
+// changes nothing; a column the schema does not know stops it, the database left as it was.
+TEST_F(DataTest, ServerDatabaseOfAnOlderSchemaIsUpgraded)
+{
+    if (!datatest::OnPostgres())
+        GTEST_SKIP() << "the server form of the installation: runs on PostgreSQL only";
+    const QString reader = QStringLiteral("velmora_reader_%1").arg(QCoreApplication::applicationPid());
+    auto sql = [](const QString& statement) {
+        return datatest::ServerSql(statement, datatest::ServerDatabase()).value_or(QStringLiteral("(failed)"));
+    };
+    auto install = [&] {
+        vl::db::CloseIdleConnections();
+        QProcess p;
+        p.start("bash", QStringList{VELMORA_SOURCE_DIR "/scripts/install-db.sh"} + datatest::ServerArguments() << home->home());
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+    };
+    exec("INSERT INTO Customer (Name, Phone, Mobile) VALUES (?, '02-555-0101', '010 1234')", {QStringLiteral("김 고객")});
+    exec("INSERT INTO Customer (Name, Phone) VALUES ('Lee', '031-77')");
+    exec("INSERT INTO CallerLog (StartDateTime, EndDateTime, Duration, CustomerID, CallerID) VALUES "
+         "('2026-01-01 10:00:00', '2026-01-01 10:01:00', 60, 2, '0255501'), "
+         "('2026-01-01 23:59:00', '2026-01-02 00:01:00', 120, 0, '0312'), "
+         "('2026-01-02 08:00:00', '2026-01-02 08:00:09', 9, 3, '03177')");
+    exec("INSERT INTO Dialbook (DialedNo, StartDateTime, EndDateTime, Duration, CustomerID, CallUser) VALUES "
+         "('0255501', '2026-01-03 09:00:00', '2026-01-03 09:00:30', 30, 2, 'me')");
+    vl::db::CloseIdleConnections();
+    // The older form: Dialbook without its last column, no summary of the calls, no version.
+    sql("DROP TABLE SchemaVersion; DROP INDEX CallInfoByStart; DROP VIEW QryDialbook; "
+        "ALTER TABLE Dialbook DROP COLUMN CallUser; DROP TRIGGER CallerLogDaysInsert ON CallerLog; "
+        "DROP TRIGGER CallerLogDaysDelete ON CallerLog; DROP TRIGGER CallerLogDaysUpdate ON CallerLog; "
+        "DROP TABLE CallerLogDays; DELETE FROM CustomerDigits WHERE CustomerID = 3;");
+    datatest::ServerSql(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1").arg(reader));
+    sql(QStringLiteral("GRANT SELECT ON CallerLog TO %1").arg(reader));
+    const QString tables = "SELECT string_agg(t::text, '|' ORDER BY t::text) FROM %1 t";
+    const QStringList kept{"Customer", "CallerLog", "CallInfo", "SystemInfo", "\"Group\""};
+    auto contents = [&] {
+        QStringList out;
+        for (const QString& t : kept)
+            out << sql(tables.arg(t));
+        out << sql("SELECT string_agg(concat_ws(',', DialbookgingID, DialedNo, StartDateTime, Duration), '|') FROM Dialbook");
+        return out;
+    };
+    const QStringList before = contents();
+
+    auto [code, error] = install();
+    ASSERT_EQ(code, 0) << error.toStdString();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(sql("SELECT Version FROM SchemaVersion"), "2");
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(sql("SELECT string_agg(concat_ws(',', StartDay, EndDay, Calls, Seconds), '|' ORDER BY StartDay, EndDay) "
+                  "FROM CallerLogDays"),
+              "2026-01-01,2026-01-01,1,60|2026-01-01,2026-01-02,1,120|2026-01-02,2026-01-02,1,9");
+    EXPECT_EQ(sql("SELECT string_agg(CustomerID || ':' || Digits, ' ' ORDER BY CustomerID, Digits) FROM CustomerDigits"),
+              "2:0101234 2:025550101 3:03177");
+    EXPECT_EQ(sql("SELECT count(*) FROM pg_indexes WHERE indexname = 'callinfobystart'"), "1");
+    EXPECT_EQ(sql(QStringLiteral("SELECT has_table_privilege('%1', 'callerlog', 'SELECT')").arg(reader)), "t");
+    EXPECT_EQ(sql("SELECT count(*) FROM pg_namespace WHERE nspname = 'velmora_upgrade'"), "0");
+    // The programs find what they need and go on writing, with keys after the old ones.
+    EXPECT_EQ(rows("SELECT count(*) FROM QryDialbook WHERE CallUser IS NULL")[0][0].toInt(), 1);
+    CCustomerSet customers;
+    EXPECT_EQ(customers.AddCustomer("Park", "", "02-9"), 4) << customers.GetLastError().toStdString();
+    exec("INSERT INTO CallerLog (StartDateTime, EndDateTime, Duration) VALUES ('2026-01-02 09:00:00', '2026-01-02 09:00:01', 1)");
+    EXPECT_EQ(sql("SELECT max(CallerLogID) FROM CallerLog"), "4");
+    EXPECT_EQ(sql("SELECT Calls FROM CallerLogDays WHERE StartDay = '2026-01-02'"), "2");
+
+    // Again: nothing is made anew.
+    const QString oid = sql("SELECT 'customer'::regclass::oid");
+    std::tie(code, error) = install();
+    EXPECT_EQ(code, 0) << error.toStdString();
+    EXPECT_EQ(sql("SELECT 'customer'::regclass::oid"), oid);
+
+    // A column of the office's own that the schema does not have: refused, nothing changed.
+    vl::db::CloseIdleConnections();
+    sql("DELETE FROM SchemaVersion; ALTER TABLE Customer ADD COLUMN Extra TEXT");
+    std::tie(code, error) = install();
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(error.contains("no column extra of customer")) << error.toStdString();
+    EXPECT_EQ(sql("SELECT count(*) FROM SchemaVersion"), "0");
+    EXPECT_EQ(sql("SELECT 'customer'::regclass::oid"), oid);
+
+    datatest::DropServerDatabase();
+    datatest::ServerSql(QStringLiteral("DROP ROLE %1").arg(reader));
 }
