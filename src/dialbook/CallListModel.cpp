@@ -44,11 +44,18 @@ QString packedColumns(const CallQuery& q, bool postgres)
                                  "CASE WHEN CustomerID <> 0 THEN Name ELSE CallerName END", "CallFlag"}
                    : QStringList{"DialbookgingID", "StartDateTime", "EndDateTime", "Duration", "CustomerID", "DialedNo",
                                  "Name", "CallUser"};
+    if (!postgres) {
+        // One printf makes the text at once (a NULL number as 0, a NULL text as empty), where
+        // a chain of || would make a new text for every piece.
+        const QString numbers = QStringLiteral("%d\x1f%s\x1f%s\x1f%d\x1f%d\x1f%s\x1f%s\x1f");
+        return QStringLiteral("printf('%1%2', %3) FROM ")
+                   .arg(numbers, q.incoming ? QStringLiteral("%d") : QStringLiteral("%s"), columns.join(QStringLiteral(", "))) +
+            view(q);
+    }
     QStringList parts;
     for (const QString& column : columns)
         parts << QStringLiteral("coalesce(CAST(%1 AS TEXT), '')").arg(column);
-    return parts.join(postgres ? QStringLiteral(" || chr(31) || ") : QStringLiteral(" || char(31) || ")) +
-        QStringLiteral(" FROM ") + view(q);
+    return parts.join(QStringLiteral(" || chr(31) || ")) + QStringLiteral(" FROM ") + view(q);
 }
 
 constexpr char kSeparator = 0x1F;
