@@ -12,7 +12,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace dialbook {
 
@@ -172,6 +176,24 @@ QString SelectSql(const CallQuery& query, bool postgres, int limit)
     if (limit > 0)
         sql += QStringLiteral(" LIMIT %1").arg(limit);
     return sql;
+}
+
+QString StreamSql(const CallQuery& query, bool postgres, QVariantList* params)
+{
+    if (postgres) {
+        *params = PeriodParams(query);
+        return SelectSql(query, postgres);
+    }
+    // The SQLite driver reads every row of a statement with parameters before it gives the first
+    // (a million rows at once, in memory); the period's date-times, made here, go into the text
+    // in the form the bound ones take, so that the rows stream.
+    params->clear();
+    auto literal = [](const QDateTime& t) {
+        return t.isValid() ? u'\'' + t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + u'\'' : QStringLiteral("NULL");
+    };
+    return QStringLiteral("SELECT %1 WHERE StartDateTime >= %2 AND EndDateTime <= %3")
+               .arg(packedColumns(query, postgres), literal(query.from), literal(query.to)) +
+        orderBy(query, postgres);
 }
 
 QString KeysSql(const CallQuery& query, bool postgres)
@@ -821,24 +843,87 @@ bool CCallListModel::Export(const std::function<bool(const QByteArray&)>& write,
             why = w.reader.LastError();
             ok = false;
         }
-        // One forward-only read of the list's query: its rows come in the list's order. Only the
-        // listed calls are written: normally each row is the next listed one; after a call was
-        // written or deleted since the search, the listed keys are looked up.
-        if (ok && !w.reader.Execute(calls::SelectSql(query, w.postgres), calls::PeriodParams(query))) {
+        // One forward-only read of the list's query: its rows come in the list's order.
+        QVariantList params;
+        if (ok && !w.reader.Execute(calls::StreamSql(query, w.postgres, &params), params)) {
             why = w.reader.LastError();
             ok = false;
         }
-        calls::ExportLines lines(query);
-        QByteArray out;
-        QSet<qint64> listed;
-        qsizetype next = 0;
-        long done = 0;
+        // The rows are read here and written by a thread of their own, so the database's work
+        // and the lines' are done at the same time; a few blocks wait between them at most.
+        struct Block {
+            QByteArray texts;              // the rows' packed texts one after another
+            std::vector<qsizetype> ends;   // where each one ends
+        };
+        std::mutex lock;
+        std::condition_variable changed;
+        std::deque<Block> blocks;
+        bool readAll = false, failed = false, stop = false, written = true;
+        std::thread writer([&] {
+            calls::ExportLines lines(query);
+            QByteArray out;
+            out.reserve((1 << 18) + (1 << 16));
+            QSet<qint64> listed;
+            qsizetype next = 0;
+            long done = 0;
+            for (;;) {
+                Block block;
+                {
+                    std::unique_lock<std::mutex> g(lock);
+                    changed.wait(g, [&] { return !blocks.empty() || readAll; });
+                    if (blocks.empty())
+                        break;
+                    block = std::move(blocks.front());
+                    blocks.pop_front();
+                }
+                changed.notify_all();
+                qsizetype from = 0;
+                for (qsizetype end : block.ends) {
+                    const std::string_view packed(block.texts.constData() + from, size_t(end - from));
+                    from = end;
+                    calls::PackedRow row;
+                    if (!calls::ParsePacked(packed, &row))
+                        continue;
+                    // Only the listed calls are written: normally each row is the next listed one;
+                    // after a call was written or deleted since the search, the listed keys are
+                    // looked up.
+                    if (listed.isEmpty() && next < keys.size() && keys[next] == row.key) {
+                        ++next;
+                    } else {
+                        if (listed.isEmpty())
+                            listed = QSet<qint64>(keys.begin(), keys.end());
+                        if (!listed.contains(row.key))
+                            continue;
+                    }
+                    lines.Append(out, row);
+                    ++done;
+                }
+                bool ok = true;
+                if (out.size() >= (1 << 18)) {
+                    ok = write(out);
+                    out.resize(0);
+                }
+                if (!ok) {
+                    std::lock_guard<std::mutex> g(lock);
+                    written = false;
+                    stop = true;
+                    changed.notify_all();
+                    return;
+                }
+                report(done);
+            }
+            std::lock_guard<std::mutex> g(lock);
+            if (!failed && !out.isEmpty() && !write(out))
+                written = false;
+        });
         int rows = 0;
         while (ok && (rows = w.reader.Fetch()) > 0) {
             if (w.cancel) {
                 ok = false;
                 break;
             }
+            Block block;
+            block.ends.reserve(size_t(rows));
             for (int r = 0; r < rows && ok; ++r) {
                 std::string_view packed = w.reader.Text(r, 0);
                 QByteArray whole;
@@ -855,32 +940,32 @@ bool CCallListModel::Export(const std::function<bool(const QByteArray&)>& write,
                     }
                     packed = std::string_view(whole.constData(), size_t(whole.size()));
                 }
-                calls::PackedRow row;
-                if (!calls::ParsePacked(packed, &row))
-                    continue;
-                if (listed.isEmpty() && next < keys.size() && keys[next] == row.key) {
-                    ++next;
-                } else {
-                    if (listed.isEmpty())
-                        listed = QSet<qint64>(keys.begin(), keys.end());
-                    if (!listed.contains(row.key))
-                        continue;
-                }
-                lines.Append(out, row);
-                ++done;
+                block.texts.append(packed.data(), qsizetype(packed.size()));
+                block.ends.push_back(block.texts.size());
             }
-            if (ok && out.size() >= (1 << 18)) {
-                ok = write(out);
-                out.clear();
+            std::unique_lock<std::mutex> g(lock);
+            changed.wait(g, [&] { return blocks.size() < 4 || stop; });
+            if (stop) {
+                ok = false;
+                break;
             }
-            report(done);
+            blocks.push_back(std::move(block));
+            changed.notify_all();
         }
         if (rows < 0) {
             why = w.reader.LastError();
             ok = false;
         }
-        if (ok && !out.isEmpty())
-            ok = write(out);
+        {
+            std::lock_guard<std::mutex> g(lock);
+            readAll = true;
+            failed = !ok;
+            if (failed)
+                blocks.clear();
+            changed.notify_all();
+        }
+        writer.join();
+        ok = ok && written;
         w.reader.Finish();
         QMetaObject::invokeMethod(
             self, [outcome, waiting, ok, why] {

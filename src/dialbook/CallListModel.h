@@ -55,6 +55,8 @@ namespace calls {
 // The rows of the query's period in its order (every column a row needs, read by ReadRow);
 // `limit` > 0 cuts the result.
 QString SelectSql(const CallQuery& query, bool postgres, int limit = 0);
+// The same rows for one long forward-only read, with the values it binds.
+QString StreamSql(const CallQuery& query, bool postgres, QVariantList* params);
 // The keys alone of the same rows in the same order.
 QString KeysSql(const CallQuery& query, bool postgres);
 // The rows of the given keys, in no particular order.

@@ -150,6 +150,7 @@ TEST_F(PagedListTest, PagesGiveWhatAFullReadGives)
         {"one day", at(kDay2, 0, 0), at(kDay3, 0, 0)},
         {"parts of the first and last day", at(kDay1, 10, 0), at(kDay3, 15, 0)},
         {"across midnight", at(kDay1, 23, 0), at(kDay2, 1, 0)},
+        {"from the second a call starts to the second it ends", at(kDay1, 8, 0), at(kDay1, 8, 1, 15)},
         {"no calls", at(kDay3.addDays(5), 0, 0), at(kDay3.addDays(6), 0, 0)},
     };
     for (int direction : {1, 0}) {
