@@ -815,6 +815,149 @@ bool CCallListModel::Export(const std::function<bool(const QByteArray&)>& write,
         *error = m_strError;
         return false;
     }
+    const CallQuery query = m_query;
+    const QList<qint64> keys = m_keys;
+    const vl::db::ConnectInfo info = GetDefaultConnect();
+    return RunOnWorker(
+        progress, [=](Worker& w, const std::function<void(long)>& report, QString& why) {
+            bool ok = w.Open(info, &why);
+            if (ok && !w.reader.Open(info)) {
+                why = w.reader.LastError();
+                ok = false;
+            }
+            // One forward-only read of the list's query: its rows come in the list's order.
+            QVariantList params;
+            if (ok && !w.reader.Execute(calls::StreamSql(query, w.postgres, &params), params)) {
+                why = w.reader.LastError();
+                ok = false;
+            }
+            // The rows are read here and written by a thread of their own, so the database's work
+            // and the lines' are done at the same time; a few blocks wait between them at most.
+            struct Block {
+                QByteArray texts;              // the rows' packed texts one after another
+                std::vector<qsizetype> ends;   // where each one ends
+            };
+            std::mutex lock;
+            std::condition_variable changed;
+            std::deque<Block> blocks;
+            bool readAll = false, failed = false, stop = false, written = true;
+            std::thread writer([&] {
+                calls::ExportLines lines(query);
+                QByteArray out;
+                out.reserve((1 << 18) + (1 << 16));
+                QSet<qint64> listed;
+                qsizetype next = 0;
+                long done = 0;
+                for (;;) {
+                    Block block;
+                    {
+                        std::unique_lock<std::mutex> g(lock);
+                        changed.wait(g, [&] { return !blocks.empty() || readAll; });
+                        if (blocks.empty())
+                            break;
+                        block = std::move(blocks.front());
+                        blocks.pop_front();
+                    }
+                    changed.notify_all();
+                    qsizetype from = 0;
+                    for (qsizetype end : block.ends) {
+                        const std::string_view packed(block.texts.constData() + from, size_t(end - from));
+                        from = end;
+                        calls::PackedRow row;
+                        if (!calls::ParsePacked(packed, &row))
+                            continue;
+                        // Only the listed calls are written: normally each row is the next listed one;
+                        // after a call was written or deleted since the search, the listed keys are
+                        // looked up.
+                        if (listed.isEmpty() && next < keys.size() && keys[next] == row.key) {
+                            ++next;
+                        } else {
+                            if (listed.isEmpty())
+                                listed = QSet<qint64>(keys.begin(), keys.end());
+                            if (!listed.contains(row.key))
+                                continue;
+                        }
+                        lines.Append(out, row);
+                        ++done;
+                    }
+                    bool ok = true;
+                    if (out.size() >= (1 << 18)) {
+                        ok = write(out);
+                        out.resize(0);
+                    }
+                    if (!ok) {
+                        std::lock_guard<std::mutex> g(lock);
+                        written = false;
+                        stop = true;
+                        changed.notify_all();
+                        return;
+                    }
+                    report(done);
+                }
+                std::lock_guard<std::mutex> g(lock);
+                if (!failed && !out.isEmpty() && !write(out))
+                    written = false;
+            });
+            int rows = 0;
+            while (ok && (rows = w.reader.Fetch()) > 0) {
+                if (w.cancel) {
+                    ok = false;
+                    break;
+                }
+                Block block;
+                block.ends.reserve(size_t(rows));
+                for (int r = 0; r < rows && ok; ++r) {
+                    std::string_view packed = w.reader.Text(r, 0);
+                    QByteArray whole;
+                    if (w.reader.Truncated(r, 0)) {
+                        // Longer than the buffer: the row again, whole, by its key.
+                        const qint64 key = calls::LeadingKey(packed);
+                        ok = w.db.Select(calls::RowsByKeySql(query, {key}, w.postgres), {}, [&](const QSqlQuery& q) {
+                            whole = q.value(0).toString().toUtf8();
+                            return false;
+                        });
+                        if (!ok) {
+                            why = w.db.LastError();
+                            break;
+                        }
+                        packed = std::string_view(whole.constData(), size_t(whole.size()));
+                    }
+                    block.texts.append(packed.data(), qsizetype(packed.size()));
+                    block.ends.push_back(block.texts.size());
+                }
+                std::unique_lock<std::mutex> g(lock);
+                changed.wait(g, [&] { return blocks.size() < 4 || stop; });
+                if (stop) {
+                    ok = false;
+                    break;
+                }
+                blocks.push_back(std::move(block));
+                changed.notify_all();
+            }
+            if (rows < 0) {
+                why = w.reader.LastError();
+                ok = false;
+            }
+            {
+                std::lock_guard<std::mutex> g(lock);
+                readAll = true;
+                failed = !ok;
+                if (failed)
+                    blocks.clear();
+                changed.notify_all();
+            }
+            writer.join();
+            ok = ok && written;
+            w.reader.Finish();
+            return ok;
+        },
+        error);
+}
+
+bool CCallListModel::RunOnWorker(const std::function<bool(long done)>& progress,
+                                 std::function<bool(Worker&, const std::function<void(long)>&, QString&)> work,
+                                 QString* error)
+{
     struct Outcome {
         bool done = false;
         bool ok = true;
@@ -823,12 +966,9 @@ bool CCallListModel::Export(const std::function<bool(const QByteArray&)>& write,
     auto outcome = std::make_shared<Outcome>();
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
-    const CallQuery query = m_query;
-    const QList<qint64> keys = m_keys;
-    const vl::db::ConnectInfo info = GetDefaultConnect();
     m_pWorker->cancel = false;
     QPointer<CCallListModel> self(this);
-    auto report = [self, waiting, progress](long done) {
+    const std::function<void(long)> report = [self, waiting, progress](long done) {
         QMetaObject::invokeMethod(
             self, [self, waiting, progress, done] {
                 if (self && waiting && progress && !progress(done))
@@ -836,137 +976,9 @@ bool CCallListModel::Export(const std::function<bool(const QByteArray&)>& write,
             },
             Qt::QueuedConnection);
     };
-    Post([=](Worker& w) {
+    Post([self, outcome, waiting, report, work = std::move(work)](Worker& w) {
         QString why;
-        bool ok = w.Open(info, &why);
-        if (ok && !w.reader.Open(info)) {
-            why = w.reader.LastError();
-            ok = false;
-        }
-        // One forward-only read of the list's query: its rows come in the list's order.
-        QVariantList params;
-        if (ok && !w.reader.Execute(calls::StreamSql(query, w.postgres, &params), params)) {
-            why = w.reader.LastError();
-            ok = false;
-        }
-        // The rows are read here and written by a thread of their own, so the database's work
-        // and the lines' are done at the same time; a few blocks wait between them at most.
-        struct Block {
-            QByteArray texts;              // the rows' packed texts one after another
-            std::vector<qsizetype> ends;   // where each one ends
-        };
-        std::mutex lock;
-        std::condition_variable changed;
-        std::deque<Block> blocks;
-        bool readAll = false, failed = false, stop = false, written = true;
-        std::thread writer([&] {
-            calls::ExportLines lines(query);
-            QByteArray out;
-            out.reserve((1 << 18) + (1 << 16));
-            QSet<qint64> listed;
-            qsizetype next = 0;
-            long done = 0;
-            for (;;) {
-                Block block;
-                {
-                    std::unique_lock<std::mutex> g(lock);
-                    changed.wait(g, [&] { return !blocks.empty() || readAll; });
-                    if (blocks.empty())
-                        break;
-                    block = std::move(blocks.front());
-                    blocks.pop_front();
-                }
-                changed.notify_all();
-                qsizetype from = 0;
-                for (qsizetype end : block.ends) {
-                    const std::string_view packed(block.texts.constData() + from, size_t(end - from));
-                    from = end;
-                    calls::PackedRow row;
-                    if (!calls::ParsePacked(packed, &row))
-                        continue;
-                    // Only the listed calls are written: normally each row is the next listed one;
-                    // after a call was written or deleted since the search, the listed keys are
-                    // looked up.
-                    if (listed.isEmpty() && next < keys.size() && keys[next] == row.key) {
-                        ++next;
-                    } else {
-                        if (listed.isEmpty())
-                            listed = QSet<qint64>(keys.begin(), keys.end());
-                        if (!listed.contains(row.key))
-                            continue;
-                    }
-                    lines.Append(out, row);
-                    ++done;
-                }
-                bool ok = true;
-                if (out.size() >= (1 << 18)) {
-                    ok = write(out);
-                    out.resize(0);
-                }
-                if (!ok) {
-                    std::lock_guard<std::mutex> g(lock);
-                    written = false;
-                    stop = true;
-                    changed.notify_all();
-                    return;
-                }
-                report(done);
-            }
-            std::lock_guard<std::mutex> g(lock);
-            if (!failed && !out.isEmpty() && !write(out))
-                written = false;
-        });
-        int rows = 0;
-        while (ok && (rows = w.reader.Fetch()) > 0) {
-            if (w.cancel) {
-                ok = false;
-                break;
-            }
-            Block block;
-            block.ends.reserve(size_t(rows));
-            for (int r = 0; r < rows && ok; ++r) {
-                std::string_view packed = w.reader.Text(r, 0);
-                QByteArray whole;
-                if (w.reader.Truncated(r, 0)) {
-                    // Longer than the buffer: the row again, whole, by its key.
-                    const qint64 key = calls::LeadingKey(packed);
-                    ok = w.db.Select(calls::RowsByKeySql(query, {key}, w.postgres), {}, [&](const QSqlQuery& q) {
-                        whole = q.value(0).toString().toUtf8();
-                        return false;
-                    });
-                    if (!ok) {
-                        why = w.db.LastError();
-                        break;
-                    }
-                    packed = std::string_view(whole.constData(), size_t(whole.size()));
-                }
-                block.texts.append(packed.data(), qsizetype(packed.size()));
-                block.ends.push_back(block.texts.size());
-            }
-            std::unique_lock<std::mutex> g(lock);
-            changed.wait(g, [&] { return blocks.size() < 4 || stop; });
-            if (stop) {
-                ok = false;
-                break;
-            }
-            blocks.push_back(std::move(block));
-            changed.notify_all();
-        }
-        if (rows < 0) {
-            why = w.reader.LastError();
-            ok = false;
-        }
-        {
-            std::lock_guard<std::mutex> g(lock);
-            readAll = true;
-            failed = !ok;
-            if (failed)
-                blocks.clear();
-            changed.notify_all();
-        }
-        writer.join();
-        ok = ok && written;
-        w.reader.Finish();
+        const bool ok = work(w, report, why);
         QMetaObject::invokeMethod(
             self, [outcome, waiting, ok, why] {
                 outcome->done = true;
@@ -981,6 +993,58 @@ bool CCallListModel::Export(const std::function<bool(const QByteArray&)>& write,
         loop.exec();
     *error = outcome->error;
     return outcome->ok;
+}
+
+bool CCallListModel::DeleteKeys(const QList<qint64>& keys, const std::function<bool(long done)>& progress,
+                                QList<qint64>* missing, QString* error)
+{
+    missing->clear();
+    const CallQuery query = m_query;
+    const vl::db::ConnectInfo info = GetDefaultConnect();
+    auto gone = std::make_shared<QList<qint64>>();
+    const bool ok = RunOnWorker(
+        progress, [=](Worker& w, const std::function<void(long)>& report, QString& why) {
+            // One transaction, by the calls' keys a block at a time: a call that is no longer there is
+            // one that someone else deleted. A failure (or a cancel) deletes nothing.
+            if (!w.Open(info, &why))
+                return false;
+            bool done = w.db.BeginTrans();
+            const QString t = calls::table(query), key = calls::keyColumn(query);
+            constexpr qsizetype kBlock = 1000;
+            for (qsizetype first = 0; done && first < keys.size(); first += kBlock) {
+                if (w.cancel) {
+                    done = false;
+                    break;
+                }
+                QStringList list;
+                const QList<qint64> block = keys.mid(first, kBlock);
+                for (qint64 k : block)
+                    list << QString::number(k);
+                const QString in = QStringLiteral(" WHERE %1 IN (%2)").arg(key, list.join(u','));
+                QSet<qint64> found;
+                done = w.db.Select(QStringLiteral("SELECT %1 FROM %2").arg(key, t) + in, {},
+                                   [&](const QSqlQuery& q) {
+                                       found.insert(q.value(0).toLongLong());
+                                       return true;
+                                   }) &&
+                    w.db.Execute(QStringLiteral("DELETE FROM %1").arg(t) + in);
+                for (qint64 k : block) {
+                    if (!found.contains(k))
+                        *gone << k;
+                }
+                report(long(first + block.size()));
+            }
+            if (done && w.db.CommitTrans())
+                return true;
+            if (!w.cancel)
+                why = w.db.LastError();
+            w.db.Rollback();
+            gone->clear();
+            return false;
+        },
+        error);
+    *missing = *gone;
+    return ok;
 }
 
 // ---------------------------------------------------------------- the model's face

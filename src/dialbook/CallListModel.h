@@ -185,6 +185,13 @@ public:
     bool Export(const std::function<bool(const QByteArray& lines)>& write, const std::function<bool(long done)>& progress,
                 QString* error);
 
+    // Deletes the calls of `keys` from the list's table in one transaction, off the UI thread a
+    // block of keys at a time; `missing` gets the keys that matched no call. Runs the events
+    // meanwhile; false (nothing deleted) with the reason when the database failed, or without one
+    // when `progress` cancelled. The rows stay in the list: RemoveRows takes them out.
+    bool DeleteKeys(const QList<qint64>& keys, const std::function<bool(long done)>& progress, QList<qint64>* missing,
+                    QString* error);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -206,6 +213,11 @@ private:
     bool EnsureDatabase();
     bool FetchPage(int page);
     void Post(std::function<void(Worker&)> work);
+    // Runs `work` on the reader thread and the events here until it is done; its `report` hands
+    // the rows done to `progress`, whose false sets the worker's cancel.
+    bool RunOnWorker(const std::function<bool(long done)>& progress,
+                     std::function<bool(Worker&, const std::function<void(long)>& report, QString& why)> work,
+                     QString* error);
 
     QList<Column> m_columns;
     QList<QIcon> m_images;

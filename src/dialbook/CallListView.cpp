@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QSet>
 #include <algorithm>
 
 using vl::strings::LoadString;
@@ -33,6 +34,7 @@ constexpr unsigned IDS_NOT_DELETED = 61297;
 constexpr unsigned IDS_CANNOT_WRITE = 61299;
 constexpr unsigned IDS_EXPORTING = 61300;
 constexpr unsigned IDS_CANCEL = 61301;
+constexpr unsigned IDS_DELETING = 61302;
 
 // The calls named in a message at most; the rest are counted.
 constexpr int kNamedCalls = 10;
@@ -265,40 +267,45 @@ void CCallListView::OnDelete()
     if (dialbook::MessageBox(LoadString(IDS_ASK_DELETE), LoadString(IDS_CALLS_CAPTION), MB_OKCANCEL) != IDOK)
         return;
 
-    vl::db::Database db;
-    if (!db.Open(GetDefaultConnect())) {
-        dialbook::MessageBox(db.LastError(), caption);
+    // By the listed calls' keys, off the UI thread; the window waits with its wait cursor and,
+    // for a long deletion, a progress bar.
+    QList<qint64> keys;
+    keys.reserve(qsizetype(selected.size()));
+    for (int row : selected)
+        keys << m_model.KeyAt(row);
+    QProgressDialog progress(LoadString(IDS_DELETING), LoadString(IDS_CANCEL), 0, int(keys.size()), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QList<qint64> missing;
+    QString error;
+    const bool ok = m_model.DeleteKeys(
+        keys,
+        [&](long done) {
+            progress.setValue(int(std::min<long>(done, progress.maximum())));
+            return !progress.wasCanceled();
+        },
+        &missing, &error);
+    QApplication::restoreOverrideCursor();
+    progress.reset();
+    if (!ok) {
+        if (!error.isEmpty())
+            dialbook::MessageBox(error, caption);
         ShowTotals();
         return;
     }
-    // One transaction for the whole selection: a row at a time with its own commit would make
-    // a large deletion crawl.
-    const bool transaction = db.BeginTrans();
-    std::vector<int> deleted;
+    // A key that matched nothing is a call no longer in the table (deleted since the list was
+    // read): it leaves the list as well, and the user hears of it.
+    std::vector<int> deleted = selected;
     QStringList missed;
-    int missedCount = 0;
-    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-        const dialbook::CallRow* row = m_model.Row(*it);
-        if (!row) {
-            dialbook::MessageBox(m_model.LastError(), caption);
-            break;
-        }
-        int affected = 0;
-        if (!DeleteRow(db, *row, &affected)) {
-            dialbook::MessageBox(db.LastError(), caption);
-            break;
-        }
-        // A key that matches nothing is a call no longer in the table (deleted since the list was
-        // read): it leaves the list as well, and the user hears of it.
-        deleted.push_back(*it);
-        if (affected == 0 && ++missedCount <= kNamedCalls)
-            missed.prepend(QStringList{row->texts.value(3), row->texts.value(4), row->number, row->name}.join(u' '));
+    const int missedCount = int(missing.size());
+    const QSet<qint64> gone(missing.begin(), missing.end());
+    for (int row : selected) {
+        if (missed.size() >= kNamedCalls || !gone.contains(m_model.KeyAt(row)))
+            continue;
+        const dialbook::CallRow* r = m_model.Row(row);
+        missed << (r ? QStringList{r->texts.value(3), r->texts.value(4), r->number, r->name}.join(u' ') : QString());
     }
-    if (transaction && !db.CommitTrans()) {
-        dialbook::MessageBox(db.LastError(), caption);
-        deleted.clear();
-    }
-    db.Close();
     std::sort(deleted.begin(), deleted.end());
     m_model.RemoveRows(deleted);
     if (!m_model.ReloadTotals()) {

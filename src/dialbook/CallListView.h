@@ -123,9 +123,6 @@ protected:
     };
     virtual QList<Column> Columns() const = 0;
     virtual bool Incoming() const = 0;
-    // The statement that deletes one listed call, run on `db`; `rowsAffected` gets how many rows
-    // it removed.
-    virtual bool DeleteRow(vl::db::Database& db, const dialbook::CallRow& row, int* rowsAffected) = 0;
     // The export's first line.
     virtual QString ExportHeader() const = 0;
 

@@ -35,13 +35,6 @@ QList<CCallListView::Column> CReceiveDialbookView::Columns() const
 
 bool CReceiveDialbookView::Incoming() const { return true; }
 
-bool CReceiveDialbookView::DeleteRow(vl::db::Database& db, const dialbook::CallRow& row, int* rowsAffected)
-{
-    // By the row's key as stored: a start written in another text form, or two calls of the same
-    // number in one second, are still the one call the user chose.
-    return db.Execute(QStringLiteral("DELETE FROM CallerLog WHERE CallerLogID = ?"), {row.key}, rowsAffected);
-}
-
 CCallListView::PrintLayout CReceiveDialbookView::GetPrintLayout(int language) const
 {
     const bool code18 = language == 18;
@@ -71,11 +64,6 @@ QList<CCallListView::Column> CSendDialbookView::Columns() const
 }
 
 bool CSendDialbookView::Incoming() const { return false; }
-
-bool CSendDialbookView::DeleteRow(vl::db::Database& db, const dialbook::CallRow& row, int* rowsAffected)
-{
-    return db.Execute(QStringLiteral("DELETE FROM Dialbook WHERE DialbookgingID = ?"), {row.key}, rowsAffected);
-}
 
 CCallListView::PrintLayout CSendDialbookView::GetPrintLayout(int language) const
 {

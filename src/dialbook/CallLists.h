@@ -13,7 +13,6 @@ public:
 protected:
     QList<Column> Columns() const override;
     bool Incoming() const override;
-    bool DeleteRow(vl::db::Database& db, const dialbook::CallRow& row, int* rowsAffected) override;
     QString ExportHeader() const override;
 };
 
@@ -30,6 +29,5 @@ public:
 protected:
     QList<Column> Columns() const override;
     bool Incoming() const override;
-    bool DeleteRow(vl::db::Database& db, const dialbook::CallRow& row, int* rowsAffected) override;
     QString ExportHeader() const override;
 };

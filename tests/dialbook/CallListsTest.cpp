@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 #include <mutex>
 
@@ -216,6 +217,46 @@ TEST_F(CallListTest, DeletionWithoutTheDatabaseShowsTheError)
     EXPECT_EQ(boxes[1].caption, "벨모라 데스크 발신내역");
     EXPECT_EQ(view->GetItemCount(), 1);
     EXPECT_EQ(countText(), "1");
+}
+
+// WHEN the database refuses one call of a selection THEN nothing is deleted (one transaction), the
+// error is shown and the list and totals stay; once it takes them, all go. Either way the window
+// went on handling its events while the calls were deleted.
+TEST_F(CallListTest, DeletionIsOneTransactionBesideTheWindow)
+{
+    if (datatest::OnPostgres())
+        GTEST_SKIP() << "the refusing trigger is written for SQLite";
+    addIncoming(at(9, 0, 0), 10, 0, "0101", "A");
+    addIncoming(at(10, 0, 0), 20, 0, "0102", "B");
+    addIncoming(at(11, 0, 0), 30, 0, "0103", "C");
+    CCallListView* view = showCalls(1, kFrom, kTo);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetItemCount(), 3);
+    exec("CREATE TRIGGER KeepB BEFORE DELETE ON CallerLog WHEN OLD.CallerID = '0102' BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    bool served = false;
+    auto deleteAll = [&] {
+        served = false;
+        QTimer::singleShot(0, view, [&] { served = true; });
+        selectRows(view, {0, 1, 2});
+        frame->OnCommand(ID_LOG_DELETE);
+    };
+
+    deleteAll();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].text.contains("kept")) << boxes[1].text.toStdString();
+    EXPECT_EQ(rows("SELECT count(*) FROM CallerLog").value(0).value(0).toInt(), 3);
+    EXPECT_EQ(view->GetItemCount(), 3);
+    EXPECT_EQ(countText(), "3");
+    EXPECT_TRUE(served);
+
+    exec("DROP TRIGGER KeepB");
+    boxes.clear();
+    deleteAll();
+    EXPECT_EQ(boxes.size(), 1u) << "only the question";
+    EXPECT_EQ(rows("SELECT count(*) FROM CallerLog").value(0).value(0).toInt(), 0);
+    EXPECT_EQ(view->GetItemCount(), 0);
+    EXPECT_EQ(countText(), "0");
+    EXPECT_TRUE(served);
 }
 
 // WHEN the totals are formatted THEN the count has its digits grouped in threes and the total
