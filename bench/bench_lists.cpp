@@ -149,7 +149,7 @@ void BM_SearchFirstScreen(benchmark::State& state)
     qint64 total = 0;
     for (auto _ : state) {
         t.start();
-        CMainFrame* frame = OpenSearchFrame();
+        search::CMainFrame* frame = search::OpenSearchFrame();
         while (frame && frame->m_pRecordView && frame->m_pRecordView->topLevelItemCount() == 0)
             QCoreApplication::processEvents();
         total += t.nsecsElapsed();

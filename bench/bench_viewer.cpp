@@ -102,11 +102,11 @@ bool setUp()
     return true;
 }
 
-CMainFrame* frame() { return g_viewer->m_pMainWnd; }
+dialbook::CMainFrame* frame() { return g_viewer->m_pMainWnd; }
 
 CCallListView* incoming()
 {
-    CMainFrame* f = frame();
+    dialbook::CMainFrame* f = frame();
     if (f->GetActiveView() != f->m_pReceiveView) {
         f->m_wndSearchBar->m_ctlIncoming->click();
         f->GetActiveView()->WaitUntilLoaded();
@@ -117,7 +117,7 @@ CCallListView* incoming()
 // The search command on the period, as the user gives it; returns when the first page is there.
 double searchFirstScreen()
 {
-    CMainFrame* f = frame();
+    dialbook::CMainFrame* f = frame();
     CCallListView* view = incoming();
     CLogSearchBar* bar = f->m_wndSearchBar;
     bar->m_ctlFromDate->setDate(kFrom.date());

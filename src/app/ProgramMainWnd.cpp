@@ -179,7 +179,7 @@ void CProgramMainWnd::OpenDialWindow(const std::optional<QString>& number)
         m_dialWnd.m_dlg.NumberCombo()->setEditText(*number);
 }
 
-void CProgramMainWnd::OnSearch() { OpenSearchFrame(); }
+void CProgramMainWnd::OnSearch() { search::OpenSearchFrame(); }
 
 // ---- the links
 
@@ -258,8 +258,8 @@ void InstallProgramLinks()
             return wnd->m_arrPrefixes;
         return {QString()};
     });
-    SetAddrBookChangedNotifier(&PostAddrBookChanged);
-    SetAddrBookChangedHandler([](WPARAM wParam, LPARAM) { PostAddrBookChanged(wParam); });
+    SetAddrBookChangedNotifier(&search::PostAddrBookChanged);
+    SetAddrBookChangedHandler([](WPARAM wParam, LPARAM) { search::PostAddrBookChanged(wParam); });
     CAddressBookDlg::SetMailSheetRunner([](const QString& kind, const QString& name, const QString& email) {
         CVoiceMessageDlg sheet;
         sheet.m_nMode = CVoiceMessageDlg::kFromAddressBook;
@@ -284,7 +284,7 @@ bool CProgramMainWnd::IsCallerPopupShown(const QString& number) const
     return CCustomerInfoDlg::FindCallerPopup(number) != nullptr;
 }
 
-void CProgramMainWnd::PopupLink::PostAddrBookChanged(WPARAM wParam) { ::PostAddrBookChanged(wParam); }
+void CProgramMainWnd::PopupLink::PostAddrBookChanged(WPARAM wParam) { search::PostAddrBookChanged(wParam); }
 
 void CProgramMainWnd::PopupLink::MarkCustomerChanged() { m_window.m_addressBook.m_bChanged = TRUE; }
 

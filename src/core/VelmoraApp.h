@@ -17,7 +17,9 @@ class CUsbDevice;
 class CLiveAudioSocket;
 class CCallInfoSet;
 class CCustomerSet;
+namespace search {
 class CMainFrame;
+}
 class QObject;
 namespace vl {
 class MessageThread;
@@ -110,7 +112,7 @@ public:
     CUsbDevice* m_usb = nullptr;   // the telephone link, owned by the program
     CLiveAudioSocket* m_liveAudio = nullptr;
     std::atomic<QObject*> m_pMainWnd{nullptr};
-    std::atomic<CMainFrame*> m_pSearchFrame{nullptr};
+    std::atomic<search::CMainFrame*> m_pSearchFrame{nullptr};
     AInt m_bRecording{0};
     LockedString m_strRecordFile, m_strVoiceMailFile, m_strPlayFile, m_strPlayerPath;
     std::atomic<HWND> m_hUpdaterWnd{0};

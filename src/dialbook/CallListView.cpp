@@ -41,7 +41,7 @@ constexpr int kNamedCalls = 10;
 
 }   // namespace
 
-CCallListView::CCallListView(CDialbookDoc* document, CMainFrame* frame, QWidget* parent)
+CCallListView::CCallListView(CDialbookDoc* document, dialbook::CMainFrame* frame, QWidget* parent)
     : CMultiColumnSortListView(parent), m_pDocument(document), m_pFrame(frame)
 {
     setModel(&m_model);

@@ -11,7 +11,9 @@
 #include <optional>
 
 class CDialbookDoc;
+namespace dialbook {
 class CMainFrame;
+}
 class CViewPrintPreview;
 class QPainter;
 class QPrinter;
@@ -26,11 +28,11 @@ class Database;
 class CCallListView : public CMultiColumnSortListView {
     Q_OBJECT
 public:
-    CCallListView(CDialbookDoc* document, CMainFrame* frame, QWidget* parent = nullptr);
+    CCallListView(CDialbookDoc* document, dialbook::CMainFrame* frame, QWidget* parent = nullptr);
     ~CCallListView() override;
 
     CDialbookDoc* GetDocument() const { return m_pDocument; }
-    CMainFrame* GetFrame() const { return m_pFrame; }
+    dialbook::CMainFrame* GetFrame() const { return m_pFrame; }
     int GetItemCount() const { return m_model.rowCount(); }
     dialbook::CCallListModel& GetModel() { return m_model; }
     // Runs the events until every listed call is known, with the wait cursor; false when the
@@ -154,7 +156,7 @@ private:
     qint64 m_sortCurrent = 0;
 
     CDialbookDoc* m_pDocument;
-    CMainFrame* m_pFrame;
+    dialbook::CMainFrame* m_pFrame;
     std::optional<QFont> m_fontTitle, m_fontTable, m_fontFooter;
     int m_nPages = 0;
     QPointer<CViewPrintPreview> m_pPreview;

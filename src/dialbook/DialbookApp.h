@@ -6,7 +6,9 @@
 #include <memory>
 
 class CDialbookDoc;
+namespace dialbook {
 class CMainFrame;
+}
 class QPrinter;
 
 // The call-history viewer's application object: language, single instance, the main program's
@@ -50,12 +52,12 @@ public:
     QString m_strAppPath;       // the program home
     QString m_strRegistryKey;   // 61453 + "\" + 61452
     HWND m_hMainWnd = 0;        // the main program's window
-    CMainFrame* m_pMainWnd = nullptr;
+    dialbook::CMainFrame* m_pMainWnd = nullptr;
     int m_nLanguage = 0;
 
 private:
     std::unique_ptr<CDialbookDoc> m_pDocument;
-    std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<dialbook::CMainFrame> m_pFrame;
     std::unique_ptr<QPrinter> m_pPrinter;
     bool m_bQuitPosted = false;
 };

@@ -24,6 +24,8 @@ namespace vl::ipc {
 class IpcWindow;
 }
 
+namespace dialbook {
+
 // The viewer's main frame: tool bar, status bar, the search and totals bars, the two record sets
 // and the two call lists, one of them shown. Other programs reach it by its title (the main
 // program posts WM_QUIT to it when it ends); the title changes with the list shown.
@@ -103,3 +105,5 @@ private:
     bool m_bCreated = false;
     bool m_bDestroyed = false;
 };
+
+}   // namespace dialbook

@@ -27,6 +27,8 @@
 
 using namespace search_ids;
 
+namespace search {
+
 namespace {
 QMap<int, CMainFrame::ViewFactory>& factories()
 {
@@ -378,3 +380,5 @@ CMainFrame* OpenSearchFrame()
     }
     return frame;
 }
+
+}   // namespace search

@@ -19,6 +19,8 @@ class QMenu;
 class QStackedWidget;
 class QToolBar;
 
+namespace search {
+
 // The document of the frame: no data of its own, only its title.
 class CVelmoraDoc {
 public:
@@ -87,3 +89,5 @@ void PostAddrBookChanged(WPARAM wParam);
 // Command 326 of the main window: opens the search frame, or shows the open one. The frame
 // deletes itself when closed. Null when it could not be created.
 CMainFrame* OpenSearchFrame();
+
+}   // namespace search

@@ -72,7 +72,7 @@ void CVelmoraView::SetActions(IRecordActions* actions) { g_actions = actions; }
 
 void CVelmoraView::OnInitialUpdate()
 {
-    CMainFrame* frame = theApp.m_pSearchFrame.load();
+    search::CMainFrame* frame = theApp.m_pSearchFrame.load();
     if (frame)
         frame->m_pRecordView = this;
     const Qt::Alignment c = Qt::AlignHCenter | Qt::AlignVCenter;

@@ -105,7 +105,7 @@ CSearchCondBar::CSearchCondBar(QWidget* parent) : CDialogBarEx(parent)
     m_bSetsOpen = openSet(m_pCallInfoSet) & openSet(m_pVoiceMailSet) & openSet(m_pCustomerGroupSet) & openSet(m_pCustomerSet) & openSet(m_pGroupSet) & openSet(m_pQryAllInfoSet);
 
     connect(m_cbCategory, &QComboBox::currentIndexChanged, this, [](int index) {
-        if (CMainFrame* frame = theApp.m_pSearchFrame.load(); frame && index >= 0)
+        if (search::CMainFrame* frame = theApp.m_pSearchFrame.load(); frame && index >= 0)
             frame->SwitchCategory(index);
     });
     connect(m_cbRecord, &QComboBox::currentIndexChanged, this, [this] { ShowRecordPanel(); });
@@ -162,7 +162,7 @@ int CSearchCondBar::OnInitBar()
         m_cbQueue->setCurrentIndex(0);
         m_cbVoice->setCurrentIndex(0);
     }
-    if (CMainFrame* frame = theApp.m_pSearchFrame.load())
+    if (search::CMainFrame* frame = theApp.m_pSearchFrame.load())
         m_pDetailBar = frame->m_pDetailBar;
     RefillList(6);
 

@@ -147,7 +147,7 @@ void CSearchView::ShowContextMenu(const QPoint& pos)
 {
     if (!HasSelection())
         return;
-    if (CMainFrame* frame = theApp.m_pSearchFrame.load())
+    if (search::CMainFrame* frame = theApp.m_pSearchFrame.load())
         frame->ShowContextMenu(viewport()->mapToGlobal(pos));
 }
 

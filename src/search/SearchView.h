@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 
+namespace search {
 class CMainFrame;
+}
 
 // A message a view posts to itself (wParam as the message's).
 class CViewMessageEvent : public QEvent {

@@ -71,7 +71,7 @@ void CStampMailView::OnInitialUpdate()
 {
     const Qt::Alignment c = Qt::AlignCenter, l = Qt::AlignLeft | Qt::AlignVCenter;
     AddColumns({{S(61538), 50, c}, {S(61539), 200, l}, {S(61540), 200, l}, {S(61541), 150, l}, {S(61542), 100, l}, {S(61543), 0, c}, {QStringLiteral("filename"), 0, c}, {QStringLiteral("fsendkind"), 0, c}, {QStringLiteral("fCompressed"), 0, c}, {QStringLiteral("mailcc"), 0, c}, {QStringLiteral("memo"), 0, c}});
-    if (CMainFrame* frame = theApp.m_pSearchFrame.load())
+    if (search::CMainFrame* frame = theApp.m_pSearchFrame.load())
         m_pSearchBar = frame->m_pSearchBar;
     if (m_pSearchBar) {
         m_pDatePanel = m_pSearchBar->m_pDatePanel;

@@ -88,7 +88,7 @@ void CVoiceMailView::OnInitialUpdate()
 {
     const Qt::Alignment c = Qt::AlignCenter, l = Qt::AlignLeft | Qt::AlignVCenter;
     AddColumns({{S(61575), 50, c}, {QStringLiteral("Voice"), 50, c}, {S(61576), 200, c}, {S(61577), 100, c}, {S(61578), 200, l}, {QStringLiteral("filename"), 0, l}, {QStringLiteral("ID"), 0, l}, {S(61579), 100, c}, {QStringLiteral("IsVoice"), 0, c}, {QStringLiteral("fCompressed"), 0, c}});
-    if (CMainFrame* frame = theApp.m_pSearchFrame.load())
+    if (search::CMainFrame* frame = theApp.m_pSearchFrame.load())
         m_pSearchBar = frame->m_pSearchBar;
     if (m_pSearchBar) {
         m_pDatePanel = m_pSearchBar->m_pDatePanel;
@@ -105,7 +105,7 @@ void CVoiceMailView::OnViewMessage(UINT message, WPARAM wParam)
     if (wParam == 2) {
         m_nSelMark = GetSelectionMark();
         m_bSelectedIsVoice = ItemText(m_nSelMark, kIsVoice).startsWith(QLatin1Char('1'));
-        if (CMainFrame* frame = theApp.m_pSearchFrame.load())
+        if (search::CMainFrame* frame = theApp.m_pSearchFrame.load())
             frame->UpdateCommandUI();
         return;
     }

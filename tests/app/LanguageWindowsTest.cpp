@@ -247,7 +247,7 @@ TEST_P(LanguageWindowsTest, SearchWindowWithEveryCategoryAndPanel)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     window->OnCommandRange(main_cmd::kSearch);
-    CMainFrame* frame = theApp.m_pSearchFrame.load();
+    search::CMainFrame* frame = theApp.m_pSearchFrame.load();
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return frame->isVisible(); }, 5000));
     Check(frame, "search");

@@ -180,7 +180,7 @@ TEST_F(ProgramMainWndTest, AddressBookAndSearchOpen)
     ASSERT_TRUE(window->m_addressBook.IsWindowOpen());
     EXPECT_TRUE(window->m_addressBook.isVisible());
     window->OnCommandRange(main_cmd::kSearch);
-    CMainFrame* frame = theApp.m_pSearchFrame.load();
+    search::CMainFrame* frame = theApp.m_pSearchFrame.load();
     ASSERT_NE(frame, nullptr);
     window->OnCommandRange(main_cmd::kSearch);
     EXPECT_EQ(theApp.m_pSearchFrame.load(), frame);

@@ -143,7 +143,7 @@ TEST_F(WiringTest, RecordingListDialsInTheMainWindowsDialWindow)
          {today.toString("yyyyMMdd"), today.toString("yyyyMMdd")});
     ASSERT_NO_FATAL_FAILURE(Open());
     window->OnCommandRange(main_cmd::kSearch);
-    CMainFrame* frame = theApp.m_pSearchFrame.load();
+    search::CMainFrame* frame = theApp.m_pSearchFrame.load();
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return frame->m_pRecordView && frame->m_pRecordView->topLevelItemCount() > 0; }, 10000))
         << qPrintable(messages.join('\n'));

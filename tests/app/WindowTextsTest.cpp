@@ -105,7 +105,7 @@ TEST_F(WindowTextsTest, SearchWindowShowsItsTextsWhole)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     window->OnCommandRange(main_cmd::kSearch);
-    CMainFrame* frame = theApp.m_pSearchFrame.load();
+    search::CMainFrame* frame = theApp.m_pSearchFrame.load();
     ASSERT_NE(frame, nullptr);
     settle(frame);
     EXPECT_TRUE(frame->DiskPaneText().contains(QStringLiteral("디스크"))) << qPrintable(frame->DiskPaneText());

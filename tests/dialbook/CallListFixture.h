@@ -103,7 +103,7 @@ protected:
         view->SelectRows(std::vector<int>(rows));
     }
 
-    CMainFrame* frame = nullptr;
+    dialbook::CMainFrame* frame = nullptr;
     std::vector<Box> boxes;
     int answer = IDOK;
 };

@@ -40,7 +40,7 @@ TEST_F(DialbookTest, MainProgramShutdownReachesTheViewerUnderEitherTitle)
             SCOPED_TRACE(testing::Message() << "language " << language << ", direction " << direction);
             ASSERT_NO_FATAL_FAILURE(setLanguage(language));
             resetTexts();
-            CMainFrame* frame = startViewer();
+            dialbook::CMainFrame* frame = startViewer();
             ASSERT_NE(frame, nullptr);
             if (direction == 1)
                 QTest::mouseClick(frame->m_wndSearchBar->m_ctlIncoming, Qt::LeftButton);

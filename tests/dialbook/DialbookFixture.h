@@ -49,7 +49,7 @@ protected:
     }
 
     // Starts the viewer in this process; null when it ended at start-up.
-    CMainFrame* startViewer(const QString& commandLine = {})
+    dialbook::CMainFrame* startViewer(const QString& commandLine = {})
     {
         viewer = std::make_unique<CDialbookApp>();
         started = viewer->InitInstance(commandLine);

@@ -8,7 +8,7 @@
 
 TEST_F(DialbookTest, BarsShowTheirTextsWholeAtTheDefaultSize)
 {
-    CMainFrame* frame = startViewer();
+    dialbook::CMainFrame* frame = startViewer();
     ASSERT_NE(frame, nullptr);
     frame->show();
     ASSERT_TRUE(waitFor([&] { return frame->isVisible(); }));

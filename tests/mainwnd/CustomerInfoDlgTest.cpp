@@ -120,7 +120,7 @@ TEST_F(CustomerInfoDlgTest, MainWindowNearTheRightEdgeOpensThePopupToItsLeft)
 TEST_F(CustomerInfoDlgTest, UnknownCallerIsStoredAsANewCustomerWithItsDigitsIndexed)
 {
     main->m_bPopupPending = TRUE;
-    theApp.m_pSearchFrame = reinterpret_cast<CMainFrame*>(quintptr(1));   // only tested for null
+    theApp.m_pSearchFrame = reinterpret_cast<search::CMainFrame*>(quintptr(1));   // only tested for null
     g_env.m_call.strName = QStringLiteral("홍길동");
     g_env.m_call.strNumber = QStringLiteral("0312345678");
     const int before = customerCount();
@@ -345,7 +345,7 @@ namespace {
 
 TEST_F(CustomerInfoDlgTest, AddressImportTellsTheSearchWindowWhenItHasEnded)
 {
-    theApp.m_pSearchFrame = reinterpret_cast<CMainFrame*>(quintptr(1));   // only tested for null
+    theApp.m_pSearchFrame = reinterpret_cast<search::CMainFrame*>(quintptr(1));   // only tested for null
     CCustomerInfoDlg* dlg = CCustomerInfoDlg::ShowCallerPopup(main.get(), 0);
     dlg->OnImport();   // not there
     EXPECT_EQ(messages, QStringList{vl::strings::LoadString(61461)});

@@ -48,16 +48,16 @@ protected:
     }
 
     // Opens the window and waits for its first search.
-    CMainFrame* open()
+    search::CMainFrame* open()
     {
-        CMainFrame* frame = OpenSearchFrame();
+        search::CMainFrame* frame = search::OpenSearchFrame();
         EXPECT_NE(frame, nullptr);
         if (!frame)
             return nullptr;
         velmora::test::PumpUntil([&] { return view()->topLevelItemCount() > 0 || !messages.isEmpty(); }, 10000);
         return frame;
     }
-    CMainFrame* frame() const { return theApp.m_pSearchFrame.load(); }
+    search::CMainFrame* frame() const { return theApp.m_pSearchFrame.load(); }
     CSearchCondBar* bar() const { return frame()->m_pSearchBar; }
     CDetailBar* detail() const { return frame()->m_pDetailBar; }
     CVelmoraView* view() const { return frame()->m_pRecordView; }

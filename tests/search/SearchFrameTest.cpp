@@ -30,7 +30,7 @@ TEST_F(SearchTest, OpensWithItsBarsOnTodaysRecordingsNewestFirst)
 
     EXPECT_EQ(listedIds(), (QList<int>{6, 2, 1}));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-    EXPECT_EQ(OpenSearchFrame(), frame()) << "a second open shows the same window";
+    EXPECT_EQ(search::OpenSearchFrame(), frame()) << "a second open shows the same window";
 }
 
 TEST_F(SearchTest, ADayWithoutRecordingsSaysSoAtOnce)
@@ -148,12 +148,12 @@ TEST_F(SearchTest, AGroupAddedInTheAddressBookIsListedAfterItsNotice)
     bar()->m_pImportancePanel->m_pCombo->setCurrentIndex(3);
     exec("INSERT INTO \"Group\" (GroupID, Name) VALUES (3, '기술부')");
 
-    PostAddrBookChanged(3);   // customers only: nothing to refill
+    search::PostAddrBookChanged(3);   // customers only: nothing to refill
     velmora::test::PumpUntil([] { return false; }, 50);
     EXPECT_EQ(groups->count(), 2);
 
     const auto before = clock.tickCount();
-    PostAddrBookChanged(4);
+    search::PostAddrBookChanged(4);
     ASSERT_TRUE(velmora::test::PumpUntil([&] { return groups->count() == 3; }, 5000));
     EXPECT_GE(clock.tickCount() - before, 1000u) << "the refill waits a second first";
     EXPECT_EQ(groups->itemText(2), "기술부");
