@@ -68,47 +68,36 @@ void CRecordActions::DeleteSelected(CVelmoraView& view)
 {
     if (!view.m_pCallInfoSet)
         return;
-    const int mark = ActionRow(view);
-    const QString ask = QStringLiteral("[ ") + view.ItemText(mark, CVelmoraView::kName, 99) + QStringLiteral(" ]") + S(61446);
-    if (ShowMessageBox(ask, MB_OKCANCEL) != IDOK)
+    if (!CSearchView::ConfirmDelete(view.ItemText(ActionRow(view), CVelmoraView::kName, 99), 61446))
         return;
-    view.setUpdatesEnabled(false);
     const QStringList folders = recordingFolders();
-    bool ended = false;
-    for (int row = view.topLevelItemCount() - 1; row >= 0 && !ended; --row) {
-        QTreeWidgetItem* item = view.topLevelItem(row);
-        if (!item->isSelected())
-            continue;
-        view.m_strCode = item->text(CVelmoraView::kCode);
-        const QString file = item->text(CVelmoraView::kFile);
+    const bool walked = view.DeleteSelectedRows([&](int row) {
+        view.m_strCode = view.ItemText(row, CVelmoraView::kCode);
+        const QString file = view.ItemText(row, CVelmoraView::kFile);
         vl::SingleLock lock(theApp.m_cs);
         // A row that names a file anywhere else must not have it removed: it stays as it is.
         if (!file.isEmpty() && !IsPathInsideFolders(file, folders)) {
             WriteLog(theApp.m_strAppPath, QStringLiteral("CVelmoraView: recording %1 is outside the recording folders, left alone: %2").arg(view.m_strCode, file));
-            continue;
+            return CSearchView::RowDeleted::No;
         }
         if (!file.isEmpty())
             QFile::remove(file);
-        if (!openCallInfo(*view.m_pCallInfoSet, view.m_strCode)) {
-            ended = true;   // the recording is gone: the rest of the walk too
-            break;
-        }
+        if (!openCallInfo(*view.m_pCallInfoSet, view.m_strCode))
+            return CSearchView::RowDeleted::StopWalk;   // the recording is gone: the rest of the walk too
         if (!view.m_pCallInfoSet->Delete()) {
             view.m_pCallInfoSet->LogError(QStringLiteral("CVelmoraView::DeleteSelected"));
             ShowMessageBox(QStringLiteral("error"));
-            continue;
+            return CSearchView::RowDeleted::No;
         }
-        delete view.takeTopLevelItem(row);
-    }
-    if (!ended) {
+        return CSearchView::RowDeleted::Yes;
+    });
+    if (walked) {
         view.m_pCallInfoSet->m_strFilter.clear();
         view.m_pCallInfoSet->m_params.clear();
         reopen(view.m_pCallInfoSet);
         reopen(view.m_pQryAllInfoSet);
         view.setFocus();
     }
-    // Redrawing goes back on in every case, or the list would stay frozen.
-    view.setUpdatesEnabled(true);
 }
 
 void CRecordActions::SaveSelected(CVelmoraView& view, BOOL confirm)
@@ -226,11 +215,7 @@ void CRecordActions::PlaySelected(CVelmoraView& view)
 
 void CRecordActions::MailSelected(CVelmoraView& view)
 {
-    if (g_env.m_mail.SMTPAddr.get().isEmpty()) {
-        ShowMessageById(61583, MB_OK);
-        return;
-    }
-    if (!view.TestSelection(search_ids::kMailCaption))
+    if (!view.TestMailSelection())
         return;
     const int row = ActionRow(view);
     CSendMailDlg dlg;

@@ -1,5 +1,4 @@
 #include "search/RecordView.h"
-#include "search/CondPanels.h"
 #include "search/DetailBar.h"
 #include "search/MainFrame.h"
 #include "search/RecordActions.h"
@@ -19,9 +18,6 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QPainter>
-#include <QPixmap>
 
 namespace {
 IRecordActions* g_actions = nullptr;
@@ -35,28 +31,13 @@ IRecordActions* recordActions()
 
 QString S(unsigned id) { return vl::strings::LoadString(id); }
 
-// The five row images: plain, compressed, sent, sent and confirmed, partial.
-QIcon rowIcon(int index)
-{
-    static const QColor colours[] = {Qt::darkGreen, Qt::darkBlue, Qt::darkCyan, Qt::darkMagenta, Qt::darkRed};
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setBrush(colours[index]);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(3, 3, 10, 10);
-    return QIcon(pm);
-}
-
 QString removeBlanks(QString s) { return s.remove(QLatin1Char(' ')); }
 }   // namespace
 
 CVelmoraView::CVelmoraView(QWidget* parent) : CSearchView(parent)
 {
     m_chSavedStatusI = g_env.m_line.m_chStatusI.load();
-    connect(this, &QTreeWidget::itemClicked, this, [this] { PostMessage(search_ids::WM_LIST_UPDATE, search_ids::kListCopyRow); });
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this] { PostMessage(search_ids::WM_LIST_UPDATE, search_ids::kListCopyRow); });
+    SetRowChosenMessage(search_ids::WM_LIST_UPDATE, search_ids::kListCopyRow);
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { PlaySelected(); });
 }
 
@@ -72,15 +53,14 @@ void CVelmoraView::SetActions(IRecordActions* actions) { g_actions = actions; }
 
 void CVelmoraView::OnInitialUpdate()
 {
+    CSearchView::OnInitialUpdate();
     search::CMainFrame* frame = theApp.m_pSearchFrame.load();
     if (frame)
         frame->m_pRecordView = this;
     const Qt::Alignment c = Qt::AlignHCenter | Qt::AlignVCenter;
     AddColumns({{S(61265), 70, c}, {S(61230), 90, c}, {S(61240), 100, c}, {S(61231), 80, c}, {S(61232), 70, c}, {S(61233), 80, c}, {S(61234), 70, c}, {S(61235), 70, c}, {S(61236), 0, Qt::AlignLeft | Qt::AlignVCenter}, {S(61237), 80, c}, {S(61238), 0, c}, {S(61239), 60, c}, {S(61241), 0, c}, {S(61242), 0, c}, {S(61243), 0, c}, {S(61244), 0, c}, {S(61245), 0, c}, {S(61284), 80, c}, {QStringLiteral("fCompressed"), 0, c}, {QStringLiteral("CustomerID"), 0, c}, {S(61278), 0, c}, {S(61264), 120, c}});
-    if (frame) {
-        m_pSearchBar = frame->m_pSearchBar;
+    if (frame)
         m_pDetailBar = frame->m_pDetailBar;
-    }
     if (m_pSearchBar) {
         m_pCallInfoSet = m_pSearchBar->m_pCallInfoSet.get();
         m_pCustomerGroupSet = m_pSearchBar->m_pCustomerGroupSet.get();
@@ -98,105 +78,21 @@ void CVelmoraView::OnInitialUpdate()
         frame->PlaceAndShow();
 }
 
-void CVelmoraView::OnViewMessage(UINT message, WPARAM wParam)
-{
-    if (message != search_ids::WM_LIST_UPDATE)
-        return;
-    if (wParam == search_ids::kListCopyRow)
-        CopySelectedRow();
-    else
-        Search();
-}
+QComboBox* CVelmoraView::CriterionCombo() const { return m_pSearchBar->m_cbRecord; }
 
-BOOL CVelmoraView::Search()
+void CVelmoraView::ClearResults()
 {
-    StopFill();
-    clear();
+    CSearchView::ClearResults();
     ClearDetail();
     m_nTotalSeconds = m_nTotalBytes = 0;
-    if (!m_pSearchBar || !BuildAndRun(m_pSearchBar->m_cbRecord->currentIndex())) {
-        ShowMessageById(search_ids::kNotFound, MB_OK);
-        return FALSE;
-    }
-    return TRUE;
 }
 
-QString CVelmoraView::EscapeLike(const QString& text) { return ::EscapeLike(text); }
+void CVelmoraView::OnRowChosen() { CopySelectedRow(); }
 
-SearchCondition CVelmoraView::BuildCondition(int criterion)
+void CVelmoraView::OnViewMessage(UINT message, WPARAM)
 {
-    CSearchCondBar& bar = *m_pSearchBar;
-    SearchCondition c;
-    c.valid = true;
-    // Dates, hours and bounds are the program's own digits, written into the statement as the
-    // Part's integers are (the driver reads a statement with bound values whole before its first
-    // row); only what the user typed is bound.
-    auto ymd = [](const QDateTime& t) { return QStringLiteral("'%1'").arg(t.date().year() * 10000 + t.date().month() * 100 + t.date().day(), 8, 10, QLatin1Char('0')); };
-    auto hhmmss = [](int hour, const char* rest) { return QStringLiteral("'%1%2'").arg(qBound(0, hour, 99), 2, 10, QLatin1Char('0')).arg(QLatin1String(rest)); };
-    auto number = [](qint64 v) { return QString::number(v); };
-    switch (criterion) {
-    case 0:
-        bar.m_pDatePanel->UpdateData(TRUE);
-        c.text = QStringLiteral("(StartDate >= %1 AND EndDate <= %2)").arg(ymd(bar.m_pDatePanel->m_dtFrom), ymd(bar.m_pDatePanel->m_dtTo));
-        return c;   // the period does not apply to the date criterion
-    case 1: {
-        QString text = EscapeLike(bar.m_pCustomerPanel->Text());
-        if (text.contains(QLatin1Char('['))) {
-            text.replace(QLatin1Char('['), QLatin1Char('%'));
-            text.replace(QLatin1Char(']'), QLatin1Char('%'));
-        }
-        if (text.isEmpty()) {
-            c.text = QStringLiteral("CName IS NULL");
-        } else {
-            c.text = QStringLiteral("CName LIKE ? ESCAPE '\\'");
-            c.params = {QStringLiteral("%") + text + QStringLiteral("%")};
-        }
-        break;
-    }
-    case 2:
-        bar.m_pHourPanel->UpdateData(TRUE);
-        c.text = QStringLiteral("(StartTime >= %1 AND StartTime <= %2)")
-                     .arg(hhmmss(bar.m_pHourPanel->m_nFrom, "0000"), hhmmss(bar.m_pHourPanel->m_nTo, "5959"));
-        break;
-    case 3:
-        bar.m_pSecondsPanel->UpdateData(TRUE);
-        c.text = QStringLiteral("(Duration >= %1 AND Duration <= %2)")
-                     .arg(number(bar.m_pSecondsPanel->m_nFrom), number(bar.m_pSecondsPanel->m_nTo));
-        break;
-    case 4:
-        bar.m_pImportancePanel->UpdateData(TRUE);
-        if (bar.m_pImportancePanel->m_nSel < 0 || bar.m_pImportancePanel->m_nSel > 4)
-            return {};
-        c.text = QStringLiteral("Priority = %1").arg(5 - bar.m_pImportancePanel->m_nSel);
-        break;
-    case 5:
-        bar.m_pPhonePanel->UpdateData(TRUE);
-        bar.m_pPhonePanel->m_strNumber = removeBlanks(bar.m_pPhonePanel->m_strNumber).remove(QLatin1Char('-'));
-        c.text = QStringLiteral("Phone LIKE ? ESCAPE '\\'");
-        c.params = {EscapeLike(bar.m_pPhonePanel->m_strNumber) + QStringLiteral("%")};
-        break;
-    case 6: {
-        const QString group = removeBlanks(bar.m_pGroupPanel->m_pCombo->currentText());
-        if (group.isEmpty()) {
-            c.text = QStringLiteral("GName IS NULL");
-        } else {
-            c.text = QStringLiteral("GName LIKE ? ESCAPE '\\'");
-            c.params = {EscapeLike(group) + QStringLiteral("%")};
-        }
-        break;
-    }
-    case 7:
-        bar.m_pSizePanel->UpdateData(TRUE);
-        c.text = QStringLiteral("(WaveFileSize >= %1 AND WaveFileSize <= %2)")
-                     .arg(number(bar.m_pSizePanel->m_nFrom), number(bar.m_pSizePanel->m_nTo));
-        break;
-    default:
-        return {};
-    }
-    if (bar.m_bPeriod) {
-        c.text = QStringLiteral("(StartDate >= %1 AND EndDate <= %2) AND ").arg(ymd(bar.m_dtFrom), ymd(bar.m_dtTo)) + c.text;
-    }
-    return c;
+    if (message == search_ids::WM_LIST_UPDATE)
+        Search();
 }
 
 // The columns the list shows, read from QryAllInfo in the order AppendRow takes them.
@@ -209,8 +105,7 @@ BOOL CVelmoraView::BuildAndRun(int criterion)
 {
     if (!m_pSearchBar)
         return FALSE;
-    m_pSearchBar->UpdateData(TRUE);
-    const SearchCondition c = BuildCondition(criterion);
+    const search::SearchCondition c = search::RecordCondition(search::ReadRecordCriteria(*m_pSearchBar, criterion));
     if (!c.valid)
         return FALSE;
     StopFill();
@@ -226,22 +121,13 @@ BOOL CVelmoraView::BuildAndRun(int criterion)
         QStringLiteral("SELECT %1 FROM QryAllInfo WHERE %2 ORDER BY StartDate DESC, StartTime DESC, CallInfoID DESC")
             .arg(QLatin1String(kListColumns), c.text),
         c.params);
-    if (!query) {
-        LogDatabaseError(QStringLiteral("recording search"), m_fillDb->LastError());
-        return FALSE;
-    }
     auto lastId = std::make_shared<qint64>(-1);
-    StartFill(std::move(*query), {QStringLiteral("recording search"), [this, lastId](const QSqlQuery& q) -> QTreeWidgetItem* {
-                                      const qint64 id = q.value(0).toLongLong();
-                                      if (id == *lastId)
-                                          return nullptr;   // the same recording through another group of its customer
-                                      *lastId = id;
-                                      return NewRow(q); }, [this] { ShowTotals(); }, {}});
-    if (topLevelItemCount() == 0) {
-        StopFill();
-        return FALSE;
-    }
-    return TRUE;
+    return ListRows(std::move(query), m_fillDb->LastError(), {QStringLiteral("recording search"), [this, lastId](const QSqlQuery& q) -> QTreeWidgetItem* {
+                                                                  const qint64 id = q.value(0).toLongLong();
+                                                                  if (id == *lastId)
+                                                                      return nullptr;   // the same recording through another group of its customer
+                                                                  *lastId = id;
+                                                                  return NewRow(q); }, [this] { ShowTotals(); }, {}});
 }
 
 void CVelmoraView::ShowTotals()
@@ -252,23 +138,6 @@ void CVelmoraView::ShowTotals()
         m_pDetailBar->m_strSize = QString::number(m_nTotalBytes);
         m_pDetailBar->UpdateData(FALSE);
     }
-}
-
-QString CVelmoraView::DateText(const QString& d)
-{
-    if (theApp.m_nLanguage == 18)
-        return d.left(4) + S(61248) + d.mid(4, 2) + S(61249) + d.right(2) + S(61250);
-    return d.mid(4, 2) + S(61249) + d.right(2) + S(61250) + d.left(4) + S(61248);
-}
-
-QString CVelmoraView::TimeText(const QString& t)
-{
-    return t.left(2) + S(61251) + t.mid(2, 2) + S(61252) + t.right(2) + S(61253);
-}
-
-QString CVelmoraView::LengthText(qint64 seconds)
-{
-    return QString::asprintf("%d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
 }
 
 int CVelmoraView::RowImage(LONG compressed, LONG sent)
@@ -291,7 +160,7 @@ QTreeWidgetItem* CVelmoraView::NewRow(const QSqlQuery& q)
     const LONG duration = number(6), size = number(8), priority = number(10), compressed = number(11);
     auto* item = new QTreeWidgetItem;
     const int image = RowImage(compressed, number(12));
-    item->setIcon(0, rowIcon(image));
+    item->setIcon(0, RowIcon(image));
     item->setData(0, kImageRole, image);
     const QString texts[kColumnCount] = {
         text(22), text(13), text(14), DateText(text(2)), TimeText(text(3)), DateText(text(4)), TimeText(text(5)),
@@ -347,16 +216,6 @@ void CVelmoraView::CopySelectedRow()
         recordActions()->RefreshSavedRow(*this);
         m_bReselect = FALSE;
     }
-}
-
-void CVelmoraView::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Delete) {
-        DeleteSelected();
-        return;
-    }
-    CSearchView::keyPressEvent(event);
-    PostMessage(search_ids::WM_LIST_UPDATE, search_ids::kListCopyRow);
 }
 
 void CVelmoraView::DeleteSelected()

@@ -7,7 +7,6 @@
 #include "platform/db/Database.h"
 
 #include <QSqlQuery>
-#include <QVariantList>
 #include <memory>
 #include <optional>
 
@@ -16,7 +15,6 @@ class CCustomerGroupSet;
 class CCustomerSet;
 class CGroupSet;
 class CQryAllInfoSet;
-class CSearchCondBar;
 class CDetailBar;
 class CDateRangeDlg;
 class CCustomerCondDlg;
@@ -35,13 +33,6 @@ public:
     virtual void DialSelected(CVelmoraView&) {}
     // Called after a row was copied into the detail bar while a save asked for it (m_bReselect).
     virtual void RefreshSavedRow(CVelmoraView&) {}
-};
-
-// A condition for the filter of QryAllInfo: its text with '?' marks and their values.
-struct SearchCondition {
-    QString text;
-    QVariantList params;
-    bool valid = false;
 };
 
 class CVelmoraView : public CSearchView {
@@ -70,17 +61,13 @@ public:
                   kAddress,
                   kJuminId,
                   kColumnCount };
-    static constexpr int kImageRole = Qt::UserRole + 1;
 
     explicit CVelmoraView(QWidget* parent = nullptr);
     ~CVelmoraView() override;
 
     void OnInitialUpdate() override;
-    BOOL Search() override;
-    BOOL BuildAndRun(int criterion);
+    BOOL BuildAndRun(int criterion) override;
     void ClearDetail();
-    // The condition of a criterion of the bar (its controls already moved into its members).
-    SearchCondition BuildCondition(int criterion);
 
     void DeleteSelected() override;
     void SaveSelected(BOOL confirm) override;
@@ -90,33 +77,28 @@ public:
     void DialSelected() override;
 
     static void SetActions(IRecordActions* actions);
-    static QString DateText(const QString& yyyymmdd);
-    static QString TimeText(const QString& hhmmss);
-    static QString LengthText(qint64 seconds);
     static int RowImage(LONG compressed, LONG sentToServer);
-    // Text for LIKE ... ESCAPE '\': the user's characters taken literally.
-    static QString EscapeLike(const QString& text);
 
     CCallInfoSet* m_pCallInfoSet = nullptr;
     CCustomerGroupSet* m_pCustomerGroupSet = nullptr;
     CCustomerSet* m_pCustomerSet = nullptr;
     CGroupSet* m_pGroupSet = nullptr;
     CQryAllInfoSet* m_pQryAllInfoSet = nullptr;
-    CSearchCondBar* m_pSearchBar = nullptr;
     CDetailBar* m_pDetailBar = nullptr;
     CDateRangeDlg* m_pDatePanel = nullptr;
     CCustomerCondDlg* m_pCustomerPanel = nullptr;
-    QString m_strWork, m_strFilter, m_strCode, m_strSavedCode, m_strMessage;
+    QString m_strWork, m_strFilter, m_strCode, m_strSavedCode;
     qint64 m_nTotalSeconds = 0, m_nTotalBytes = 0;
-    int m_nSelMark = -1;
     int m_nSavedSelMark = -1;
     BOOL m_bReselect = FALSE;
     BOOL m_bInitialised = FALSE;
     char m_chSavedStatusI = 0;
 
 protected:
+    QComboBox* CriterionCombo() const override;
+    void ClearResults() override;
+    void OnRowChosen() override;
     void OnViewMessage(UINT message, WPARAM wParam) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // A list row of the query's current row (not yet in the list), added to the totals.

@@ -1,5 +1,6 @@
 #include "search/SearchView.h"
 #include "search/MainFrame.h"
+#include "search/SearchCondBar.h"
 #include "search/SearchIds.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
@@ -10,10 +11,14 @@
 #include "platform/strings/StringTable.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlError>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QSqlError>
 
 #include <algorithm>
 
@@ -33,6 +38,101 @@ CSearchView::CSearchView(QWidget* parent) : QTreeWidget(parent)
     setAllColumnsShowFocus(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &CSearchView::ShowContextMenu);
+    connect(this, &QTreeWidget::itemClicked, this, &CSearchView::PostRowChosen);
+    connect(this, &QWidget::customContextMenuRequested, this, &CSearchView::PostRowChosen);
+}
+
+void CSearchView::SetRowChosenMessage(UINT message, WPARAM wParam)
+{
+    m_nRowChosenMessage = message;
+    m_nRowChosenParam = wParam;
+    m_bRowChosenSet = true;
+}
+
+void CSearchView::PostRowChosen()
+{
+    if (m_bRowChosenSet)
+        PostMessage(m_nRowChosenMessage, m_nRowChosenParam);
+}
+
+void CSearchView::OnInitialUpdate()
+{
+    if (search::CMainFrame* frame = theApp.m_pSearchFrame.load())
+        m_pSearchBar = frame->m_pSearchBar;
+}
+
+void CSearchView::ClearResults()
+{
+    StopFill();
+    clear();
+}
+
+BOOL CSearchView::Search()
+{
+    ClearResults();
+    QComboBox* criteria = m_pSearchBar ? CriterionCombo() : nullptr;
+    if (!criteria || !BuildAndRun(criteria->currentIndex())) {
+        ShowMessageById(search_ids::kNotFound, MB_OK);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CSearchView::ListRows(std::optional<QSqlQuery> rows, const QString& error, FillSteps steps)
+{
+    if (!rows) {
+        LogDatabaseError(steps.what, error);
+        return FALSE;
+    }
+    StartFill(std::move(*rows), std::move(steps));
+    if (topLevelItemCount() == 0) {
+        StopFill();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CSearchView::ListRows(vl::db::RecordSet& set, const search::SearchCondition& condition, FillSteps steps)
+{
+    set.m_strFilter = condition.text;
+    set.m_params = condition.params;
+    std::optional<QSqlQuery> rows = set.OpenForward();
+    return ListRows(std::move(rows), set.GetLastError(), std::move(steps));
+}
+
+bool CSearchView::ConfirmDelete(const QString& name, unsigned questionId)
+{
+    return ShowMessageBox(QStringLiteral("[ ") + name + QStringLiteral(" ]") + vl::strings::LoadString(questionId), MB_OKCANCEL) == IDOK;
+}
+
+bool CSearchView::DeleteSelectedRows(const std::function<RowDeleted(int row)>& deleteRow)
+{
+    setUpdatesEnabled(false);
+    bool walked = true;
+    for (int row = topLevelItemCount() - 1; row >= 0; --row) {
+        if (!topLevelItem(row)->isSelected())
+            continue;
+        const RowDeleted done = deleteRow(row);
+        if (done == RowDeleted::StopWalk) {
+            walked = false;
+            break;
+        }
+        if (done == RowDeleted::Yes)
+            delete takeTopLevelItem(row);
+    }
+    // Redrawing goes back on in every case, or the list would stay frozen.
+    setUpdatesEnabled(true);
+    return walked;
+}
+
+void CSearchView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        DeleteSelected();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+    PostRowChosen();
 }
 
 void CSearchView::PostMessage(UINT message, WPARAM wParam)
@@ -44,7 +144,10 @@ bool CSearchView::event(QEvent* e)
 {
     if (e->type() == CViewMessageEvent::kType) {
         auto* m = static_cast<CViewMessageEvent*>(e);
-        OnViewMessage(m->m_message, m->m_wParam);
+        if (m_bRowChosenSet && m->m_message == m_nRowChosenMessage && m->m_wParam == m_nRowChosenParam)
+            OnRowChosen();
+        else
+            OnViewMessage(m->m_message, m->m_wParam);
         return true;
     }
     if (e->type() == kFillMoreEvent) {
@@ -124,6 +227,47 @@ bool CSearchView::TestSelection(unsigned captionId) const
     (void)captionId;   // the message box shows no caption of its own
     ShowMessageById(search_ids::kNoSelection, MB_OK);
     return false;
+}
+
+bool CSearchView::TestMailSelection() const
+{
+    // The empty mail-server message comes before the selection test.
+    if (g_env.m_mail.SMTPAddr.get().isEmpty()) {
+        ShowMessageById(61583, MB_OK);
+        return false;
+    }
+    return TestSelection(search_ids::kMailCaption);
+}
+
+QIcon CSearchView::RowIcon(int index)
+{
+    static const QColor colours[] = {Qt::darkGreen, Qt::darkBlue, Qt::darkCyan, Qt::darkMagenta, Qt::darkRed, Qt::darkYellow};
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setBrush(colours[qBound(0, index, 5)]);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(3, 3, 10, 10);
+    return QIcon(pm);
+}
+
+QString CSearchView::DateText(const QString& d)
+{
+    auto S = vl::strings::LoadString;
+    if (theApp.m_nLanguage == 18)
+        return d.left(4) + S(61248) + d.mid(4, 2) + S(61249) + d.right(2) + S(61250);
+    return d.mid(4, 2) + S(61249) + d.right(2) + S(61250) + d.left(4) + S(61248);
+}
+
+QString CSearchView::TimeText(const QString& t)
+{
+    auto S = vl::strings::LoadString;
+    return t.left(2) + S(61251) + t.mid(2, 2) + S(61252) + t.right(2) + S(61253);
+}
+
+QString CSearchView::LengthText(qint64 seconds)
+{
+    return QString::asprintf("%d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
 }
 
 void CSearchView::AddColumns(const QList<std::tuple<QString, int, Qt::Alignment>>& columns)

@@ -1,17 +1,23 @@
 #pragma once
 // The base of the three list views of the information-search frame: a report list with full-row
-// selection, the frame's context menu, work deferred by posting a message to itself, and the
+// selection, the frame's context menu, work deferred by posting a message to itself, the search
+// of the bar's criterion listed a block at a time, the walk over the selected rows, and the
 // operations the frame routes to the view of its current category. UI thread only.
+#include "search/SearchCriteria.h"
 #include "platform/WinTypes.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QSqlQuery>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
-namespace search {
-class CMainFrame;
+class CSearchCondBar;
+class QComboBox;
+namespace vl::db {
+class RecordSet;
 }
 
 // A message a view posts to itself (wParam as the message's).
@@ -23,15 +29,33 @@ public:
     WPARAM m_wParam;
 };
 
+// The operations on a list's chosen row that the program installs in place of the view's own
+// (its dial window is the main window's), or a test to look at them; an empty one is the view's.
+template <class View>
+struct RowHooks {
+    std::function<bool(View&, const QString& id, int openMode)> details;
+    std::function<void(View&)> mail, mailClient, dial;
+    static RowHooks& installed()
+    {
+        static RowHooks hooks;
+        return hooks;
+    }
+};
+
 class CSearchView : public QTreeWidget {
     Q_OBJECT
 public:
     explicit CSearchView(QWidget* parent = nullptr);
 
-    // Runs once, when the frame shows the view the first time.
-    virtual void OnInitialUpdate() {}
+    // Runs once, when the frame shows the view the first time; takes the frame's search bar.
+    virtual void OnInitialUpdate();
 
-    virtual BOOL Search() = 0;
+    // Empties the list and lists the rows of the criterion chosen in the bar; string 61254 when
+    // none is listed.
+    BOOL Search();
+    // Lists the rows of a criterion of the bar; false when none is listed.
+    virtual BOOL BuildAndRun(int criterion) = 0;
+
     virtual void SaveSelected(BOOL /*confirm*/) {}
     virtual void DeleteSelected() {}
     virtual void ShowDetails() {}
@@ -49,6 +73,17 @@ public:
     QString ItemText(int row, int column, int maxLength = -1) const;
     // Shows string 61260 with the operation's caption when no row is selected; true when one is.
     bool TestSelection(unsigned captionId) const;
+    // A mail server is set (else string 61583) and a row is selected.
+    bool TestMailSelection() const;
+    // "[ <name> ]" and the question `questionId`, with OK and Cancel; true on OK.
+    static bool ConfirmDelete(const QString& name, unsigned questionId);
+    // What became of one selected row: deleted (it leaves the list), kept, or the walk ends.
+    enum class RowDeleted { Yes,
+                            No,
+                            StopWalk };
+    // Walks the selected rows from the last to the first, without redrawing meanwhile; false
+    // when a row ended the walk.
+    bool DeleteSelectedRows(const std::function<RowDeleted(int row)>& deleteRow);
 
     // Plays theApp.m_strPlayFile in the player dialog with this view as parent, switching the
     // telephone to PC sound ('I') around it when it is not so already.
@@ -62,6 +97,16 @@ public:
     static void SetModalRunner(ModalRunner runner);
     static int RunModal(QWidget& dialog, const std::function<int()>& doModal);
 
+    // The row images of the lists, by index: plain, compressed, sent, sent and confirmed,
+    // partial, reply.
+    static QIcon RowIcon(int index);
+    static constexpr int kImageRole = Qt::UserRole + 1;
+    // The texts of the lists: a date stored as YYYYMMDD and a time stored as HHMMSS in the words
+    // of the language, a length of seconds as hours (unbounded), minutes and seconds.
+    static QString DateText(const QString& yyyymmdd);
+    static QString TimeText(const QString& hhmmss);
+    static QString LengthText(qint64 seconds);
+
     // True while the rows of the last search are still being listed.
     bool IsFilling() const { return m_fill != nullptr; }
     // Lists the next block of the search's rows (the event loop calls it until all are listed).
@@ -69,7 +114,21 @@ public:
     static constexpr int kFillBlockMs = 40;
     static inline int s_nFillBlockRows = 0;   // at most this many rows a block (0: as time allows)
 
+    CSearchCondBar* m_pSearchBar = nullptr;
+    int m_nSelMark = -1;   // the list's selection mark when a row was last chosen
+    QString m_strMessage;
+
 protected:
+    // The bar's criterion combo of this view's category.
+    virtual QComboBox* CriterionCombo() const = 0;
+    // Before each search: the fill stopped and the list, and whatever the view shows of it
+    // elsewhere, emptied.
+    virtual void ClearResults();
+    // The row-chosen message (a click, a right click or a key) has arrived.
+    virtual void OnRowChosen() { m_nSelMark = GetSelectionMark(); }
+    // The message a view posts to itself when a row is chosen.
+    void SetRowChosenMessage(UINT message, WPARAM wParam);
+
     // How a search's rows reach the list: `row` makes the list row of the query's current row
     // (none: the row is left out) for the list to take with its block, `blockDone` runs
     // after each block, `finished` once the last row is listed (not when the fill is stopped).
@@ -84,14 +143,27 @@ protected:
     // the fill: a view stops it (StopFill) before its record sets go.
     void StartFill(QSqlQuery query, FillSteps steps);
     void StopFill();
+    // The search's rows, when its statement could be run (else `error` is logged), listed with
+    // StartFill; false when it could not be run or lists no row.
+    BOOL ListRows(std::optional<QSqlQuery> rows, const QString& error, FillSteps steps);
+    // The rows of `set` on `condition`, in the set's order, listed likewise.
+    BOOL ListRows(vl::db::RecordSet& set, const search::SearchCondition& condition, FillSteps steps);
 
+    // Any other message the view posted to itself.
     virtual void OnViewMessage(UINT message, WPARAM wParam) = 0;
     bool event(QEvent* e) override;
+    // Delete deletes the selected rows; any other key moves as usual and posts the row-chosen message.
+    void keyPressEvent(QKeyEvent* event) override;
     void AddColumns(const QList<std::tuple<QString, int, Qt::Alignment>>& columns);
     // The frame's context menu at a point of the list, when a row is selected.
     void ShowContextMenu(const QPoint& pos);
 
 private:
+    void PostRowChosen();
+    UINT m_nRowChosenMessage = 0;
+    WPARAM m_nRowChosenParam = 0;
+    bool m_bRowChosenSet = false;
+
     struct Fill {
         QSqlQuery query;
         FillSteps steps;

@@ -1,7 +1,6 @@
 #include "search/StampMailView.h"
 #include "search/CondPanels.h"
 #include "search/MainFrame.h"
-#include "search/RecordView.h"
 #include "search/SearchCondBar.h"
 #include "search/SearchIds.h"
 #include "core/GlobalEnv.h"
@@ -15,53 +14,21 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QKeyEvent>
-#include <QPainter>
-#include <QPixmap>
 
 namespace {
 QString S(unsigned id) { return vl::strings::LoadString(id); }
 
-struct RowActions {
-    CStampMailView::DetailsAction details;
-    CStampMailView::RowAction mail, dial;
-};
-RowActions& rowActions()
-{
-    static RowActions actions;
-    return actions;
-}
-
-QIcon rowIcon(int index)
-{
-    static const QColor colours[] = {Qt::darkGreen, Qt::darkBlue, Qt::darkCyan, Qt::darkMagenta, Qt::darkRed, Qt::darkYellow};
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setBrush(colours[index]);
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(2, 2, 12, 12, 3, 3);
-    return QIcon(pm);
-}
-
-// The days from `from` to `to`, bounds included, as a range of time stamps.
-void dayRange(const QString& column, const QDateTime& from, const QDateTime& to, QString* text, QVariantList* params)
-{
-    *text = QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
-    *params << QDateTime(from.date(), QTime(0, 0)) << QDateTime(to.date().addDays(1), QTime(0, 0));
-}
+RowHooks<CStampMailView>& rowActions() { return RowHooks<CStampMailView>::installed(); }
 }   // namespace
 
 void CStampMailView::SetRowActions(DetailsAction details, RowAction mail, RowAction dial)
 {
-    rowActions() = {std::move(details), std::move(mail), std::move(dial)};
+    rowActions() = {std::move(details), std::move(mail), {}, std::move(dial)};
 }
 
 CStampMailView::CStampMailView(QWidget* parent) : CSearchView(parent)
 {
-    auto selectPosted = [this] { PostMessage(0, 2); };
-    connect(this, &QTreeWidget::itemClicked, this, selectPosted);
-    connect(this, &QWidget::customContextMenuRequested, this, selectPosted);
+    SetRowChosenMessage(0, 2);
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { PlaySelected(); });
 }
 
@@ -69,10 +36,9 @@ CStampMailView::~CStampMailView() { StopFill(); }
 
 void CStampMailView::OnInitialUpdate()
 {
+    CSearchView::OnInitialUpdate();
     const Qt::Alignment c = Qt::AlignCenter, l = Qt::AlignLeft | Qt::AlignVCenter;
     AddColumns({{S(61538), 50, c}, {S(61539), 200, l}, {S(61540), 200, l}, {S(61541), 150, l}, {S(61542), 100, l}, {S(61543), 0, c}, {QStringLiteral("filename"), 0, c}, {QStringLiteral("fsendkind"), 0, c}, {QStringLiteral("fCompressed"), 0, c}, {QStringLiteral("mailcc"), 0, c}, {QStringLiteral("memo"), 0, c}});
-    if (search::CMainFrame* frame = theApp.m_pSearchFrame.load())
-        m_pSearchBar = frame->m_pSearchBar;
     if (m_pSearchBar) {
         m_pDatePanel = m_pSearchBar->m_pDatePanel;
         m_pEmailPanel = m_pSearchBar->m_pEmailPanel;
@@ -83,93 +49,24 @@ void CStampMailView::OnInitialUpdate()
     PostMessage(0, 1);
 }
 
-void CStampMailView::OnViewMessage(UINT message, WPARAM wParam)
-{
-    if (message != 0)
-        return;
-    if (wParam == 2)
-        m_nSelMark = GetSelectionMark();
-    else
-        Search();
-}
+QComboBox* CStampMailView::CriterionCombo() const { return m_pSearchBar->m_cbQueue; }
 
-BOOL CStampMailView::Search()
+void CStampMailView::OnViewMessage(UINT message, WPARAM)
 {
-    StopFill();
-    clear();
-    if (!BuildAndRun(m_pSearchBar ? m_pSearchBar->m_cbQueue->currentIndex() : -1)) {
-        ShowMessageById(search_ids::kNotFound, MB_OK);
-        return FALSE;
-    }
-    return TRUE;
+    if (message == 0)
+        Search();
 }
 
 BOOL CStampMailView::BuildAndRun(int criterion)
 {
     if (!m_pSearchBar || !m_pStampMailSet)
         return FALSE;
-    CSearchCondBar& bar = *m_pSearchBar;
-    bar.UpdateData(TRUE);
-    QString condition;
-    QVariantList params;
-    switch (criterion) {
-    case 0:
-        bar.m_pDatePanel->UpdateData(TRUE);
-        dayRange(QStringLiteral("fsendtime"), bar.m_pDatePanel->m_dtFrom, bar.m_pDatePanel->m_dtTo, &condition, &params);
-        break;
-    case 1: {
-        bar.m_pEmailPanel->UpdateData(TRUE);
-        const QString like = QStringLiteral("%") + CVelmoraView::EscapeLike(bar.m_pEmailPanel->m_strAddress) + QStringLiteral("%");
-        condition = QStringLiteral("(fto LIKE ? ESCAPE '\\' OR fmailcc LIKE ? ESCAPE '\\')");
-        params << like << like;
-        break;
-    }
-    case 2:
-        bar.m_pTitlePanel->UpdateData(TRUE);
-        if (bar.m_pTitlePanel->m_strTitle.isEmpty()) {
-            // A message stored without a title has an empty one as often as none.
-            condition = QStringLiteral("(ftitle IS NULL OR ftitle = '')");
-        } else {
-            condition = QStringLiteral("ftitle LIKE ? ESCAPE '\\'");
-            params << QStringLiteral("%") + CVelmoraView::EscapeLike(bar.m_pTitlePanel->m_strTitle) + QStringLiteral("%");
-        }
-        break;
-    case 3: {
-        bar.m_pSendStatusPanel->UpdateData(TRUE);
-        static const char* const states[] = {"fsendflag > 0 AND fresult = 0", "fsendflag = 0 AND fresult = 0",
-                                             "fsendflag > 0 AND fresult = 1", "fresult > 100"};
-        const int s = bar.m_pSendStatusPanel->m_nStatus;
-        if (s < 0 || s > 3)
-            return FALSE;
-        condition = QStringLiteral("(%1)").arg(QLatin1String(states[s]));
-        break;
-    }
-    default:
+    const search::SearchCondition c = search::QueueCondition(search::ReadQueueCriteria(*m_pSearchBar, criterion));
+    if (!c.valid)
         return FALSE;
-    }
-    if (bar.m_bPeriod) {
-        QString period;
-        QVariantList periodParams;
-        dayRange(QStringLiteral("frecordtime"), bar.m_dtFrom, bar.m_dtTo, &period, &periodParams);
-        condition = period + QStringLiteral(" AND ") + condition;
-        params = periodParams + params;
-    }
-    m_strSql = condition;
+    m_strSql = c.text;
     StopFill();
-    CStampMailSet& set = *m_pStampMailSet;
-    set.m_strFilter = condition;
-    set.m_params = params;
-    std::optional<QSqlQuery> rows = set.OpenForward();
-    if (!rows) {
-        set.LogError(QStringLiteral("queue search"));
-        return FALSE;
-    }
-    StartFill(std::move(*rows), {QStringLiteral("queue search"), [this](const QSqlQuery& row) { return NewRow(row); }, {}, {}});
-    if (topLevelItemCount() == 0) {
-        StopFill();
-        return FALSE;
-    }
-    return TRUE;
+    return ListRows(*m_pStampMailSet, c, {QStringLiteral("queue search"), [this](const QSqlQuery& row) { return NewRow(row); }, {}, {}});
 }
 
 QTreeWidgetItem* CStampMailView::NewRow(const QSqlQuery& row)
@@ -181,7 +78,7 @@ QTreeWidgetItem* CStampMailView::NewRow(const QSqlQuery& row)
                                                                  : 1;
     if (r.m_fIsReply)
         image = 5;
-    item->setIcon(0, rowIcon(image));
+    item->setIcon(0, RowIcon(image));
     item->setData(0, kImageRole, image);
     QString state;
     if (r.m_fIsReply)
@@ -214,28 +111,23 @@ void CStampMailView::DeleteSelected()
     if (!TestSelection(search_ids::kDeleteCaption))
         return;
     m_nSelMark = GetSelectionMark();
-    const QString ask = QStringLiteral("[ ") + ItemText(m_nSelMark, kTo) + QStringLiteral(" ]") + S(61551);
-    if (ShowMessageBox(ask, MB_OKCANCEL) != IDOK)
+    if (!ConfirmDelete(ItemText(m_nSelMark, kTo), 61551))
         return;
-    setUpdatesEnabled(false);
-    for (int row = topLevelItemCount() - 1; row >= 0; --row) {
-        QTreeWidgetItem* item = topLevelItem(row);
-        if (!item->isSelected())
-            continue;
-        const QString id = item->text(kId), file = item->text(kFile);
-        if (item->text(kSendKind) == QLatin1String("1")) {
+    DeleteSelectedRows([this](int row) {
+        const QString id = ItemText(row, kId), file = ItemText(row, kFile);
+        if (ItemText(row, kSendKind) == QLatin1String("1")) {
             // Telephone messages can share one recording: it goes with the last of them.
             CStampMailSet users;
             users.m_strFilter = QStringLiteral("fattatchfile = ?");
             users.m_params = {file};
             if (!users.Open()) {
                 ShowMessageBox(QStringLiteral("Database open error!!"));
-                continue;
+                return RowDeleted::No;
             }
             const long count = users.GetRecordCount();
             users.Close();
             if (count == 0)
-                break;
+                return RowDeleted::StopWalk;
             if (count == 1)
                 QFile::remove(file);
         } else {
@@ -246,16 +138,15 @@ void CStampMailView::DeleteSelected()
         set.m_strFilter = QStringLiteral("ID = ?");
         set.m_params = {id.toLongLong()};
         if (!set.Open() || set.GetRecordCount() == 0)
-            continue;
+            return RowDeleted::No;
         if (!set.Delete()) {
             ShowMessageBox(QStringLiteral("delete error"));
-            continue;
+            return RowDeleted::No;
         }
-        delete takeTopLevelItem(row);
-    }
+        return RowDeleted::Yes;
+    });
     m_pStampMailSet->Close();
     setFocus();
-    setUpdatesEnabled(true);
 }
 
 void CStampMailView::ShowDetails()
@@ -290,11 +181,7 @@ void CStampMailView::PlaySelected()
 
 void CStampMailView::MailSelected()
 {
-    if (g_env.m_mail.SMTPAddr.get().isEmpty()) {
-        ShowMessageById(61583, MB_OK);
-        return;
-    }
-    if (!TestSelection(search_ids::kMailCaption))
+    if (!TestMailSelection())
         return;
     m_nSelMark = GetSelectionMark();
     if (rowActions().mail) {
@@ -317,14 +204,4 @@ void CStampMailView::DialSelected()
     m_nSelMark = HasSelection() ? GetSelectionMark() : -1;
     if (rowActions().dial)
         rowActions().dial(*this);
-}
-
-void CStampMailView::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Delete) {
-        DeleteSelected();
-        return;
-    }
-    CSearchView::keyPressEvent(event);
-    PostMessage(0, 2);
 }

@@ -9,7 +9,6 @@
 #include <memory>
 
 class CStampMailSet;
-class CSearchCondBar;
 class CDateRangeDlg;
 class CEmailAddrDlg;
 class CTitleCondDlg;
@@ -30,14 +29,12 @@ public:
                   kMailCc,
                   kMemo,
                   kColumnCount };
-    static constexpr int kImageRole = Qt::UserRole + 1;
 
     explicit CStampMailView(QWidget* parent = nullptr);
     ~CStampMailView() override;
 
     void OnInitialUpdate() override;
-    BOOL Search() override;
-    BOOL BuildAndRun(int criterion);
+    BOOL BuildAndRun(int criterion) override;
     void DeleteSelected() override;
     void ShowDetails() override;
     void PlaySelected() override;
@@ -50,19 +47,16 @@ public:
     using RowAction = std::function<void(CStampMailView&)>;
     static void SetRowActions(DetailsAction details, RowAction mail, RowAction dial);
 
-    CSearchCondBar* m_pSearchBar = nullptr;
     CDateRangeDlg* m_pDatePanel = nullptr;
     CEmailAddrDlg* m_pEmailPanel = nullptr;
     CTitleCondDlg* m_pTitlePanel = nullptr;
     CSendStatusDlg* m_pSendStatusPanel = nullptr;
     std::unique_ptr<CStampMailSet> m_pStampMailSet;
     QString m_strSql;
-    int m_nSelMark = -1;
-    QString m_strMessage;
 
 protected:
+    QComboBox* CriterionCombo() const override;
     void OnViewMessage(UINT message, WPARAM wParam) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The list row of a queue row read by the search.

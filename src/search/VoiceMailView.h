@@ -9,7 +9,6 @@
 #include <memory>
 
 class CVMSInfoSet;
-class CSearchCondBar;
 class CDateRangeDlg;
 class CMsgKindDlg;
 
@@ -27,14 +26,12 @@ public:
                   kIsVoice,
                   kCompressedValue,
                   kColumnCount };
-    static constexpr int kImageRole = Qt::UserRole + 1;
 
     explicit CVoiceMailView(QWidget* parent = nullptr);
     ~CVoiceMailView() override;
 
     void OnInitialUpdate() override;
-    BOOL Search() override;
-    BOOL BuildAndRun(int criterion);
+    BOOL BuildAndRun(int criterion) override;
     void MarkContactNumbersRead();
     void DeleteSelected() override;
     void PlaySelected() override;
@@ -51,18 +48,17 @@ public:
     using RowAction = std::function<void(CVoiceMailView&)>;
     static void SetRowActions(RowAction mail, RowAction mailClient, RowAction dial);
 
-    CSearchCondBar* m_pSearchBar = nullptr;
     CDateRangeDlg* m_pDatePanel = nullptr;
     CMsgKindDlg* m_pMsgKindPanel = nullptr;
     std::unique_ptr<CVMSInfoSet> m_pVmsInfoSet;
     QString m_strSql;
     BOOL m_bSelectedIsVoice = FALSE;
-    int m_nSelMark = -1;
-    QString m_strMessage;
 
 protected:
+    QComboBox* CriterionCombo() const override;
+    void ClearResults() override;
+    void OnRowChosen() override;
     void OnViewMessage(UINT message, WPARAM wParam) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The list row of a message read by the search.
@@ -71,4 +67,6 @@ private:
     BOOL m_bMarkAfterFill = FALSE;   // the first load marks the contact numbers once listed
     void UpdateMessageCount();
     bool OpenById(const QString& id);
+    // Marks the set's current row as heard by telephone and by e-mail.
+    void MarkHeard();
 };
