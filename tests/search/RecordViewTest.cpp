@@ -175,6 +175,17 @@ TEST_F(SearchTest, AClickedRowFillsTheDetailBarUntilTheNextSearch)
     EXPECT_EQ(detail()->m_pCount->text(), "3");
 }
 
+// WHEN the user moves to another row with the arrow keys THEN the detail bar shows that row.
+TEST_F(SearchTest, AnArrowKeyFillsTheDetailBarWithTheRowReached)
+{
+    ASSERT_TRUE(open());
+    view()->setCurrentItem(view()->topLevelItem(0));
+    QTest::keyClick(view(), Qt::Key_Down);
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return view()->m_nSelMark == 1; }, 5000));
+    EXPECT_EQ(view()->m_strCode, "2");
+    EXPECT_EQ(detail()->m_pName->currentText(), "100%한국");
+}
+
 TEST_F(SearchTest, DetailBarLimitsTypingButKeepsLongerStoredTexts)
 {
     ASSERT_TRUE(open());

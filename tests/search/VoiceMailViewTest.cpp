@@ -195,6 +195,24 @@ TEST_F(VoiceMailTest, DeletingRemovesRowsFilesAndUpdatesTheCount)
     EXPECT_EQ(mainWindow.counts, QList<int>{0}) << "the last waiting message was deleted";
 }
 
+// WHEN the user moves through the list with the arrow keys THEN the row reached is the one the
+// operations act on, with its kind; the Delete key deletes the selected rows after asking.
+TEST_F(VoiceMailTest, KeysChooseTheRowAndDeleteDeletesIt)
+{
+    CVoiceMailView* v = openVoiceMail();
+    ASSERT_TRUE(v);
+    selectRow(v, 0);
+    EXPECT_TRUE(v->SelectedIsVoice());
+    QTest::keyClick(v, Qt::Key_Down);
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return v->m_nSelMark == 1; }, 5000));
+    EXPECT_FALSE(v->SelectedIsVoice()) << "a contact number";
+    messages.clear();
+    QTest::keyClick(v, Qt::Key_Delete);
+    EXPECT_EQ(messages.value(0), "[   01/05/2026  11:00:00 ]을 삭제하시겠습니까?");
+    EXPECT_EQ(column(v, CVoiceMailView::kId), (QStringList{"4", "1"}));
+    EXPECT_TRUE(rows("SELECT * FROM VmsInfo WHERE CallInfoID = 2").isEmpty());
+}
+
 TEST_F(VoiceMailTest, MailNeedsAMailServerFirst)
 {
     CVoiceMailView* v = openVoiceMail();
