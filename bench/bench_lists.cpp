@@ -9,9 +9,11 @@
 #include "addrbook/RecipientsDlg.h"
 #include "mainwnd/BackMainWnd.h"
 #include "mainwnd/CallInfoPage.h"
+#include "mainwnd/DialWnd.h"
 #include "platform/msg/Clock.h"
 #include "search/MainFrame.h"
 #include "search/RecordView.h"
+#include "search/SearchCondBar.h"
 #include "core/GlobalEnv.h"
 #include "core/VelmoraApp.h"
 #include "platform/db/Database.h"
@@ -22,9 +24,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -76,6 +81,71 @@ QByteArray customers(int n, int groups = 0)
         .toUtf8();
 }
 
+// The longest time the UI thread stayed away from its event loop since Start: a timer of no
+// interval ticks on every turn of the loop, and the gap between two ticks is what ran between.
+class UiBlockWatch {
+public:
+    UiBlockWatch()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start()
+    {
+        m_longest = 0;
+        m_last.start();
+        m_timer.start();
+    }
+    // Milliseconds of the longest gap, up to now.
+    double Stop()
+    {
+        Tick();
+        m_timer.stop();
+        return double(m_longest) / 1e6;
+    }
+
+private:
+    void Tick()
+    {
+        m_longest = std::max(m_longest, m_last.nsecsElapsed());
+        m_last.restart();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_last;
+    qint64 m_longest = 0;
+};
+
+// Turns the event loop until `done`.
+void PumpUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Each run: `open`, the event loop turned until `ready`, then `close` (not timed). The mean
+// seconds until ready; the longest UI-thread block of all runs goes to the counters.
+double TimeOpenings(benchmark::State& state, const std::function<void()>& open, const std::function<bool()>& ready,
+                    const std::function<void()>& close)
+{
+    QElapsedTimer t;
+    UiBlockWatch watch;
+    qint64 total = 0;
+    double block = 0;
+    for (auto _ : state) {
+        watch.Start();
+        t.start();
+        open();
+        PumpUntil(ready);
+        total += t.nsecsElapsed();
+        block = std::max(block, watch.Stop());
+        state.PauseTiming();
+        close();
+        state.ResumeTiming();
+    }
+    state.counters["ui_block_ms"] = block;
+    return double(total) / 1e9 / double(state.iterations());
+}
+
 class NoHost : public IAddressBookHost {
 public:
     QStringList Prefixes() const override { return {QString()}; }
@@ -94,19 +164,13 @@ void BM_AddressBookOpen(benchmark::State& state)
     }
     NoHost host;
     CAddressBookDlg book(&host);
-    QElapsedTimer t;
-    qint64 total = 0;
     int listed = 0;
-    for (auto _ : state) {
-        t.start();
-        book.Open();
-        QCoreApplication::processEvents();
-        total += t.nsecsElapsed();
-        listed = book.m_pList->topLevelItemCount();
-        state.PauseTiming();
-        book.DestroyWindow();
-        state.ResumeTiming();
-    }
+    const double seconds = TimeOpenings(
+        state, [&] { book.Open(); }, [&] { return !book.IsFilling(); },
+        [&] {
+            listed = book.m_pList->topLevelItemCount();
+            book.DestroyWindow();
+        });
     if (listed != n + 20) {
         state.SkipWithError(qPrintable(QStringLiteral("listed %1").arg(listed)));
         return;
@@ -115,9 +179,107 @@ void BM_AddressBookOpen(benchmark::State& state)
         databaseFile(), "SELECT CustomerID, Name, Email, HomePhone, Phone, Mobile, JuminID, Fax, Address, GreetingFile, "
                         "CallReject, Notes FROM Customer ORDER BY Name;\n"
                         "SELECT GID, Name FROM QryAddrList WHERE GID IS NOT NULL;\n");
-    bench::ReportBeside(state, double(total) / 1e9 / double(state.iterations()), cli);
+    bench::ReportBeside(state, seconds, cli);
 }
 BENCHMARK(BM_AddressBookOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The dial window (command 500) until its customer names are listed.
+void BM_DialWindowOpen(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    if (!useDatabase(QStringLiteral("book%1").arg(n), customers(n, 20))) {
+        state.SkipWithError("database");
+        return;
+    }
+    CDialWnd wnd;
+    int listed = 0;
+    const double seconds = TimeOpenings(
+        state, [&] { wnd.Create(); }, [&] { return wnd.m_dlg.NamesListed(); },
+        [&] {
+            listed = wnd.m_dlg.NameCombo()->count();
+            wnd.DestroyWindow();
+        });
+    if (listed != n + 1) {
+        state.SkipWithError(qPrintable(QStringLiteral("listed %1").arg(listed)));
+        return;
+    }
+    const double cli = bench::SqliteCliSeconds(databaseFile(), "SELECT Name FROM Customer ORDER BY Name;\n");
+    bench::ReportBeside(state, seconds, cli);
+}
+BENCHMARK(BM_DialWindowOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// `n` queued messages of 2026-01-05, every tenth a reply, and `n` voice messages of that day.
+QByteArray messages(int n)
+{
+    return QStringLiteral(
+               "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < %1) "
+               "INSERT INTO VStampMail (fReplyID, fto, fmailcc, ftitle, ftext, fattatchfile, fsendtime, fsendflag, "
+               "fsendkind, frecordtime, CustomerID, fCompressed, fresult, fIsReply) "
+               "SELECT CASE WHEN i % 10 = 9 THEN i - 1 ELSE 0 END, 'r' || i || '@example.com', '', '제목 ' || i, '본문', "
+               "'/home/u/Queue/' || i || '.wav', '2026-01-05 ' || printf('%02d:%02d:%02d.000', (i / 3600) % 24, (i / 60) % 60, i % 60), "
+               "1, i % 2, '2026-01-05 08:00:00.000', 1, 1, i % 3, CASE WHEN i % 10 = 9 THEN 1 ELSE 0 END FROM k;\n"
+               "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < %1) "
+               "INSERT INTO VmsInfo (fVoice, StartDate, StartTime, Duration, WaveFile, WaveFileSize, fCompressed, "
+               "NotifiedTel, NotifiedEmail, DialNumber) "
+               "SELECT 1, '20260105', printf('%02d%02d%02d', (i / 3600) % 24, (i / 60) % 60, i % 60), 30 + i % 90, "
+               "'v' || i || '.wav', 1000, 1, 3, 3, '010' || i FROM k;\n")
+        .arg(n)
+        .toUtf8();
+}
+
+// The information search's category `range(1)` (1 the message queue, 2 voice mail) chosen on a
+// day of `n` rows: until its first screen, and until every row is listed.
+void BM_MessageListOpen(benchmark::State& state)
+{
+    const int n = int(state.range(0)), category = int(state.range(1));
+    if (!useDatabase(QStringLiteral("messages%1").arg(n), messages(n))) {
+        state.SkipWithError("database");
+        return;
+    }
+    vl::ManualClock clock(QDateTime(QDate(2026, 1, 5), QTime(23, 59, 59)));
+    vl::ScopedClock scoped(clock);
+    QElapsedTimer t;
+    UiBlockWatch watch;
+    qint64 total = 0, first = 0;
+    double block = 0;
+    for (auto _ : state) {
+        search::CMainFrame* frame = search::OpenSearchFrame();
+        if (!frame) {
+            state.SkipWithError("no window");
+            return;
+        }
+        CSearchView* view = nullptr;
+        watch.Start();
+        t.start();
+        frame->m_pSearchBar->m_cbCategory->setCurrentIndex(category);
+        PumpUntil([&] {
+            view = category == 1 ? frame->m_pQueueView : frame->m_pVoiceMailView;
+            return view && view->topLevelItemCount() >= 40;
+        });
+        first += t.nsecsElapsed();
+        PumpUntil([&] { return !view->IsFilling(); });
+        total += t.nsecsElapsed();
+        block = std::max(block, watch.Stop());
+        state.PauseTiming();
+        const int listed = view->topLevelItemCount();
+        delete frame;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        if (listed != n) {
+            state.SkipWithError(qPrintable(QStringLiteral("listed %1").arg(listed)));
+            return;
+        }
+    }
+    state.counters["first_screen_ms"] = double(first) / 1e6 / double(state.iterations());
+    state.counters["ui_block_ms"] = block;
+    const double cli = bench::SqliteCliSeconds(
+        databaseFile(), category == 1 ? "SELECT * FROM VStampMail WHERE fsendtime >= '2026-01-05' AND fsendtime < '2026-01-06' "
+                                        "ORDER BY fReplyID DESC, ID;\n"
+                                      : "SELECT * FROM VmsInfo WHERE StartDate >= '20260105' AND StartDate <= '20260105' "
+                                        "ORDER BY CallInfoID DESC;\n");
+    bench::ReportBeside(state, double(total) / 1e9 / double(state.iterations()), cli);
+}
+BENCHMARK(BM_MessageListOpen)->Args({100000, 1})->Args({100000, 2})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // `n` recordings of 2026-01-05 (newest first in key order), spread over the customers.
 QByteArray recordings(int n, int customers, const QString& date = QStringLiteral("20260105"), const QString& folder = {})

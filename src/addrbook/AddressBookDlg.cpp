@@ -9,7 +9,7 @@
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
 #include "data/DataSet.h"
-#include "platform/db/Database.h"
+#include "platform/db/BackgroundRead.h"
 #include "platform/db/Database.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/msg/Clock.h"
@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -80,7 +82,22 @@ void AddSorted(QComboBox* box, const QString& text)
     box->insertItem(i, text);
 }
 
+struct BookRow {
+    QString key;
+    QStringList texts;
+    BOOL group;
+};
+
 }   // namespace
+
+// The rows read, listed a block at a time.
+struct CAddressBookDlg::Fill {
+    std::unique_ptr<vl::db::BackgroundRead> read;
+    std::vector<BookRow> rows;
+    size_t next = 0;
+    bool listing = false, whole = false;
+    std::vector<std::function<void()>> then;
+};
 
 CAddressBookDlg::CAddressBookDlg(IAddressBookHost* host) : CResizableDialog(IDD, nullptr), m_pHost(host)
 {
@@ -208,7 +225,6 @@ BOOL CAddressBookDlg::OnInitDialog()
     MakeColumns();
     m_pList->setSortingEnabled(false);   // the rows are kept in name order by FillList and SetListItem
     FillList();
-    FitColumns();
 
     m_pPrefix->clear();
     m_pPrefix->addItem(QString());
@@ -251,6 +267,7 @@ void CAddressBookDlg::DestroyWindow()
     if (!m_bWindow)
         return;
     m_bWindow = false;
+    StopFill();
     delete m_pCustomerSet;
     m_pCustomerSet = nullptr;
     m_ipc.reset();
@@ -289,36 +306,28 @@ QString JoinedTextsSql()
     return parts.join(QLatin1String(" || ? || "));
 }
 
-}   // namespace
-
-void CAddressBookDlg::FillList()
+// Every customer once (the query repeats a customer for each of its groups) and every group with
+// its members' addresses, in name order; made on the read's own thread.
+std::vector<BookRow> ReadBook(const vl::db::ConnectInfo& source)
 {
-    // One forward-only read of the address list gives every customer once (the query repeats a
-    // customer for each of its groups) and every group's members. The rows are ordered here and
-    // handed to the list at once, so the list never sorts row by row.
-    // An office's address book takes a moment: the wait cursor says so.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    std::vector<BookRow> rows;
     vl::db::Database db;
-    auto failed = [&] { LogDatabaseError(QStringLiteral("CAddressBookDlg::FillList"), db.LastError()); };
-    if (!db.Open(::GetDefaultConnect()))
-        return failed();
-    struct Row {
-        QString key;
-        QStringList texts;
-        BOOL group;
+    auto failed = [&] {
+        LogDatabaseError(QStringLiteral("CAddressBookDlg::FillList"), db.LastError());
+        return std::move(rows);
     };
-    std::vector<Row> rows;
+    if (!db.Open(source))
+        return failed();
     QSet<qint64> listed;
     QHash<qint64, QStringList> members;
     QList<qint64> unsplit;   // rows whose texts hold the separator themselves
     bool any = false;
     auto customerRow = [](qint64 id, const QStringList& t, const QVariant& reject) {
         const bool rejected = !reject.isNull() && (reject.toLongLong() != 0 || reject.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
-        return Row{NameKey(t[0]),
-                   {t[0], t[1], t[2], t[3], t[4], QStringLiteral("U"), QString::number(id), t[5], t[6], t[7], t[8],
-                    rejected ? QString(QChar(ushort(TRUE))) : QString(), t[9]},
-                   FALSE};
+        return BookRow{NameKey(t[0]),
+                       {t[0], t[1], t[2], t[3], t[4], QStringLiteral("U"), QString::number(id), t[5], t[6], t[7], t[8],
+                        rejected ? QString(QChar(ushort(TRUE))) : QString(), t[9]},
+                       FALSE};
     };
     const QVariantList separators(kJoinedTexts - 1, kSeparator);
     const bool read = db.Select(
@@ -342,7 +351,7 @@ void CAddressBookDlg::FillList()
     if (!read)
         return failed();
     if (!any)
-        return;
+        return rows;
     for (const qint64 id : unsplit) {
         db.Select(QStringLiteral("SELECT Name, Email, HomePhone, Phone, Mobile, JuminID, Fax, Address, GreetingFile, "
                                  "Notes, GID, CallReject FROM QryAddrList WHERE CustomerID = %1")
@@ -365,24 +374,94 @@ void CAddressBookDlg::FillList()
             if (name == QLatin1String("[Noname]"))
                 return true;
             const qint64 id = q.value(0).toLongLong();
-            QStringList texts(kColumns);
-            texts[kName] = name;
-            texts[kEmail] = members.value(id).join(QLatin1Char(';'));
-            texts[kKind] = QStringLiteral("G");
-            texts[kId] = QString::number(id);
+            QStringList texts(CAddressBookDlg::kColumns);
+            texts[CAddressBookDlg::kName] = name;
+            texts[CAddressBookDlg::kEmail] = members.value(id).join(QLatin1Char(';'));
+            texts[CAddressBookDlg::kKind] = QStringLiteral("G");
+            texts[CAddressBookDlg::kId] = QString::number(id);
             rows.push_back({NameKey(name), texts, TRUE});
             return true;
         }))
-        failed();
+        LogDatabaseError(QStringLiteral("CAddressBookDlg::FillList"), db.LastError());
+    std::stable_sort(rows.begin(), rows.end(), [](const BookRow& a, const BookRow& b) { return a.key < b.key; });
+    return rows;
+}
 
-    std::vector<size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rows[a].key < rows[b].key; });
+}   // namespace
+
+void CAddressBookDlg::FillList(std::function<void()> then)
+{
+    // An office's address book is read on a thread of its own and listed a block at a time, so
+    // the window keeps answering; the wait cursor says it is not all there yet. The rows come
+    // ordered, so the list never sorts row by row. Callers empty the list first.
+    StopFill();
+    m_fill = std::make_unique<Fill>();
+    if (then)
+        m_fill->then.push_back(std::move(then));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const vl::db::ConnectInfo source = ::GetDefaultConnect();
+    QVariant customers;
+    vl::db::Database db;
+    const bool small = db.Open(source) && db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM Customer"), {}, &customers) &&
+        customers.toLongLong() <= s_nInPlaceRows;
+    m_fill->read = vl::db::BackgroundRead::Start<std::vector<BookRow>>(
+        this, [source] { return ReadBook(source); },
+        [this, small](std::vector<BookRow>& rows) {
+            m_fill->rows = std::move(rows);
+            m_fill->listing = true;
+            m_fill->whole = small;   // a few rows are listed at once
+            ListBlock();
+        },
+        small);
+    m_fill->read->WaitBriefly(s_nReadWaitMs);
+}
+
+void CAddressBookDlg::ListBlock()
+{
+    if (!m_fill || !m_fill->listing)
+        return;
+    QElapsedTimer spent;
+    spent.start();
     QList<QTreeWidgetItem*> items;
-    items.reserve(qsizetype(order.size()));
-    for (const size_t i : order)
-        items << NewListItem(rows[i].texts, rows[i].group);
-    m_pList->addTopLevelItems(items);   // callers empty the list first
+    std::vector<BookRow>& rows = m_fill->rows;
+    while (m_fill->next < rows.size()) {
+        const BookRow& r = rows[m_fill->next++];
+        items << NewListItem(r.texts, r.group);
+        if (m_fill->whole)
+            continue;
+        if ((s_nBlockRows > 0 && items.size() >= s_nBlockRows) || ((items.size() & 255) == 0 && spent.elapsed() >= kBlockMs))
+            break;
+    }
+    m_pList->addTopLevelItems(items);
+    if (m_bFindPending)
+        OnFindByName();
+    if (m_fill->next < rows.size()) {
+        QTimer::singleShot(0, this, [this] { ListBlock(); });
+        return;
+    }
+    const std::vector<std::function<void()>> then = std::move(m_fill->then);
+    StopFill();
+    FitColumns();
+    for (const auto& f : then)
+        f();
+}
+
+void CAddressBookDlg::FinishFill()
+{
+    if (!m_fill)
+        return;
+    m_fill->read->WaitBriefly(-1);
+    while (m_fill)
+        ListBlock();
+}
+
+void CAddressBookDlg::StopFill()
+{
+    if (!m_fill)
+        return;
+    m_fill.reset();
+    m_bFindPending = false;
+    QApplication::restoreOverrideCursor();
 }
 
 QTreeWidgetItem* CAddressBookDlg::NewListItem(const QStringList& texts, BOOL groupIcon)
@@ -395,6 +474,7 @@ QTreeWidgetItem* CAddressBookDlg::NewListItem(const QStringList& texts, BOOL gro
 int CAddressBookDlg::SetListItem(int item, int column, const QString& text, BOOL groupIcon, BOOL insert)
 {
     if (insert) {
+        FinishFill();   // the new row's place is among all rows
         // The list is kept in name order: a new row goes after the rows that sort before or
         // with it, wherever the caller asked.
         const QString key = NameKey(text);
@@ -436,7 +516,10 @@ void CAddressBookDlg::OnFindByName()
 {
     // The first row in name order whose name begins with the text: the rows are kept in that
     // order, so it is found by halving, not by reading every row.
+    // The rows listed so far are the first of that order: a row found among them is the one,
+    // and a text beyond them is looked for again as more rows come.
     const QString key = NameKey(m_pFind->text());
+    m_bFindPending = false;
     int low = 0, high = m_pList->topLevelItemCount();
     while (low < high) {
         const int mid = (low + high) / 2;
@@ -448,6 +531,8 @@ void CAddressBookDlg::OnFindByName()
     QTreeWidgetItem* item = m_pList->topLevelItem(low);
     if (item && NameKey(item->text(kName)).startsWith(key))
         m_pList->SelectOnly(item);
+    else if (!item && IsFilling())
+        m_bFindPending = true;
 }
 
 void CAddressBookDlg::OnSelectionChanged()
@@ -572,9 +657,10 @@ void CAddressBookDlg::OnEdit()
     m_bChanged = FALSE;
     if (RunEditor(5, FALSE) == IDOK && m_bChanged) {
         m_pList->clear();
-        FillList();
-        if (QTreeWidgetItem* again = m_pList->topLevelItem(index))
-            m_pList->SelectOnly(again);
+        FillList([this, index] {
+            if (QTreeWidgetItem* again = m_pList->topLevelItem(index))
+                m_pList->SelectOnly(again);
+        });
     }
 }
 

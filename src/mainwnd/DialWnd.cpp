@@ -4,7 +4,9 @@
 #include "core/MainWindowLink.h"
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
+#include "data/DataSet.h"
 #include "mainwnd/DialRequests.h"
+#include "platform/db/BackgroundRead.h"
 #include "platform/msg/MessageThread.h"
 #include "platform/profile/Profile.h"
 #include "platform/strings/StringTable.h"
@@ -21,8 +23,11 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
+#include <QStringListModel>
 #include <QStyleOptionComboBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using vl::strings::DialogText;
 using vl::strings::ItemId;
@@ -78,15 +83,29 @@ QIcon MakeDialIcon()
 
 IMainWindow* MainWindow() { return g_env.m_pBackMainWnd.load(); }
 
-// Widens a box so that each of its entries shows whole, in its edit field and in its list (up to
-// `most` pixels of text); the window grows with it.
-void FitToEntries(QComboBox* combo, int most = 480)
+constexpr int kMostTextWidth = 480;
+
+// The width in pixels of the widest of `texts` in `font`, up to `most`.
+int WidestText(const QFont& font, const QStringList& texts, int most = kMostTextWidth)
 {
-    const QFontMetrics fm = combo->fontMetrics();
+    const QFontMetrics fm(font);
     int widest = 0;
-    for (int i = 0; i < combo->count(); ++i)
-        widest = qMax(widest, fm.horizontalAdvance(combo->itemText(i)));
-    widest = qMin(widest, most);
+    for (const QString& text : texts)
+        widest = qMax(widest, fm.horizontalAdvance(text));
+    return qMin(widest, most);
+}
+
+// Widens a box so that each of its entries shows whole, in its edit field and in its list (up to
+// kMostTextWidth pixels of text, or `widest` when it was measured before); the window grows
+// with it.
+void FitToEntries(QComboBox* combo, int widest = -1)
+{
+    if (widest < 0) {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+        widest = WidestText(combo->font(), texts);
+    }
     QStyleOptionComboBox opt;
     opt.initFrom(combo);
     opt.editable = combo->isEditable();
@@ -198,21 +217,16 @@ void CDialDlg::OnInitDialog()
     m_editJumin->clear();
 
     m_pCustomers = std::make_unique<CCustomerSet>();
-    m_pCustomers->m_strSort = QStringLiteral("Name");
-    if (!m_pCustomers->Open(vl::db::OpenType::Dynaset)) {
-        m_pCustomers->LogError(QStringLiteral("CDialDlg::OnInitDialog"));
+    // The names come from a read of their own; here only how many there are.
+    QVariant customers;
+    if (!m_pCustomers->EnsureConnection() ||
+        !m_pCustomers->GetDatabase().QueryValue(QStringLiteral("SELECT COUNT(*) FROM Customer"), {}, &customers)) {
+        LogDatabaseError(QStringLiteral("CDialDlg::OnInitDialog"), m_pCustomers->GetDatabase().LastError());
         return;
     }
-    if (m_pCustomers->IsEOF())
+    if (customers.toLongLong() == 0)
         return;   // no customer: no prefixes either
-    for (; !m_pCustomers->IsEOF(); m_pCustomers->MoveNext())
-        AddSorted(m_comboName, m_pCustomers->m_Name);
-    FitToEntries(m_comboName);
-    const int selected = m_comboName->findText(m_strSelName, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (!m_strSelName.isEmpty() && selected >= 0)
-        m_comboName->setCurrentIndex(selected);
-    else
-        m_comboName->setEditText(QString());
+    ReadNames(customers.toLongLong() <= s_nInPlaceNames);
 
     for (const QString& number : m_arrNumbers)
         if (!number.isEmpty())
@@ -232,8 +246,63 @@ void CDialDlg::OnInitDialog()
         m_comboPrefix->setCurrentIndex(0);
 }
 
+namespace {
+struct NameList {
+    QStringList names;
+    int widest = 0;   // pixels
+};
+}   // namespace
+
+void CDialDlg::ReadNames(bool inPlace)
+{
+    // An office's customers take longer to read than the window may stand still: the names are
+    // read and ordered on a thread of their own and listed when they come; a few are read here.
+    m_bNamesListed = false;
+    m_comboName->setEditText(m_strSelName);
+    const vl::db::ConnectInfo source = ::GetDefaultConnect();
+    const QFont font = m_comboName->font();
+    m_nameRead = vl::db::BackgroundRead::Start<NameList>(
+        this,
+        [source, font] {
+            QStringList names;
+            vl::db::Database db;
+            if (!db.Open(source) || !db.Select(QStringLiteral("SELECT Name FROM Customer ORDER BY Name"), {}, [&](const QSqlQuery& q) {
+                    names << q.value(0).toString();
+                    return true;
+                }))
+                LogDatabaseError(QStringLiteral("CDialDlg::OnInitDialog"), db.LastError());
+            // The order of a sorted box filled one name at a time: ignoring case, equal names
+            // in the order read.
+            std::stable_sort(names.begin(), names.end(),
+                             [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+            // Measured here too: an office's names take the window a while to measure.
+            const int widest = WidestText(font, names);
+            return NameList{names, widest};
+        },
+        [this](NameList& names) { ListNames(names.names, names.widest); }, inPlace);
+    m_nameRead->WaitBriefly(s_nNameWaitMs);
+}
+
+void CDialDlg::ListNames(const QStringList& names, int widest)
+{
+    // One model for the whole list instead of an item per insert.
+    const QString shown = m_comboName->currentText();
+    m_comboName->setModel(new QStringListModel(names, m_comboName));
+    m_bNamesListed = true;
+    FitToEntries(m_comboName, widest);
+    // What the user typed meanwhile stays; else the chosen customer, when listed.
+    const int selected = m_comboName->findText(m_strSelName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (shown != m_strSelName)
+        m_comboName->setEditText(shown);
+    else if (!m_strSelName.isEmpty() && selected >= 0)
+        m_comboName->setCurrentIndex(selected);
+    else
+        m_comboName->setEditText(QString());
+}
+
 void CDialDlg::OnDestroy()
 {
+    m_nameRead.reset();
     if (m_pCustomers) {
         m_pCustomers->Close();
         m_pCustomers.reset();
@@ -243,6 +312,13 @@ void CDialDlg::OnDestroy()
 void CDialDlg::SelectCustomer(const QString& name)
 {
     m_strSelName = name;
+    if (!m_bNamesListed && m_nameRead) {
+        // The names are still being read: the customer is chosen now, and selected in the list
+        // when it comes.
+        if (ShowCustomer(name))
+            m_comboName->setEditText(name);
+        return;
+    }
     const int index = m_comboName->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0)
         return;
@@ -252,19 +328,25 @@ void CDialDlg::SelectCustomer(const QString& name)
 
 void CDialDlg::OnSelectName()
 {
-    if (m_comboName->currentIndex() < 0 || !m_pCustomers)
+    if (m_comboName->currentIndex() < 0)
         return;
-    const QString name = m_comboName->itemText(m_comboName->currentIndex());
+    ShowCustomer(m_comboName->itemText(m_comboName->currentIndex()));
+}
+
+bool CDialDlg::ShowCustomer(const QString& name)
+{
+    if (!m_pCustomers)
+        return false;
     m_pCustomers->Close();
     m_pCustomers->m_strFilter = QStringLiteral("Name = ?");
     m_pCustomers->m_params = {name};
     m_pCustomers->m_strSort.clear();
     if (!m_pCustomers->Open(vl::db::OpenType::Dynaset)) {
         m_pCustomers->LogError(QStringLiteral("CDialDlg::OnSelchangeName"));
-        return;
+        return false;
     }
     if (m_pCustomers->IsEOF())
-        return;
+        return false;
     m_editJumin->setText(m_pCustomers->m_JuminID);
     const struct {
         unsigned label;
@@ -283,6 +365,7 @@ void CDialDlg::OnSelectName()
         m_comboNumber->setCurrentIndex(0);
     else
         m_comboNumber->setEditText(QString());
+    return true;
 }
 
 DialWindowNumber CDialDlg::BuildNumber() const

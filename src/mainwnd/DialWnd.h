@@ -8,6 +8,9 @@
 #include <QWidget>
 #include <memory>
 
+namespace vl::db {
+class BackgroundRead;
+}
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -66,6 +69,12 @@ public:
     QPushButton* DialButton() const { return m_btnDial; }
     QPushButton* CloseButton() const { return m_btnClose; }
 
+    // Up to this many customers' names are read in place; more are read on a thread of their
+    // own, and the opening waits for them only s_nNameWaitMs before it lets them come later.
+    static inline int s_nInPlaceNames = 2000;
+    static inline int s_nNameWaitMs = 50;
+    bool NamesListed() const { return m_bNamesListed; }
+
     QStringList m_arrNumbers;
     QString m_strSelName;
     int nPrefix = 1, nAreaCode = 1;
@@ -77,8 +86,14 @@ protected:
 
 private:
     DialWindowNumber BuildNumber() const;
+    void ReadNames(bool inPlace);
+    void ListNames(const QStringList& names, int widest);
+    // Fills the numbers of the customer of that name; false when there is none.
+    bool ShowCustomer(const QString& name);
 
     std::unique_ptr<CCustomerSet> m_pCustomers;
+    std::unique_ptr<vl::db::BackgroundRead> m_nameRead;
+    bool m_bNamesListed = false;
     QComboBox* m_comboName = nullptr;
     QComboBox* m_comboNumber = nullptr;
     QComboBox* m_comboPrefix = nullptr;

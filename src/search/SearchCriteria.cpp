@@ -32,20 +32,21 @@ QString hourBound(int hour, const char* rest)
     return QStringLiteral("'%1%2'").arg(qBound(0, hour, 99), 2, 10, QLatin1Char('0')).arg(QLatin1String(rest));
 }
 
-// The days from `from` to `to`, bounds included, as a range of time stamps.
+// The days from `from` to `to`, bounds included, as a range of time stamps; written into the
+// statement as the recordings' dates are, so that the message lists too are read a block at a
+// time from their first row.
 SearchCondition timeStampDays(const QString& column, const QDate& from, const QDate& to)
 {
-    return {QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column),
-            {QDateTime(from, QTime(0, 0)), QDateTime(to.addDays(1), QTime(0, 0))},
-            true};
+    auto midnight = [](const QDate& d) {
+        return QStringLiteral("'%1-%2-%3 00:00:00.000'").arg(d.year(), 4, 10, QLatin1Char('0')).arg(d.month(), 2, 10, QLatin1Char('0')).arg(d.day(), 2, 10, QLatin1Char('0'));
+    };
+    return {QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(column, midnight(from), midnight(to.addDays(1))), {}, true};
 }
 
 // The days from `from` to `to`, bounds included, of a date stored as YYYYMMDD.
 SearchCondition digitDays(const QDate& from, const QDate& to)
 {
-    return {QStringLiteral("(StartDate >= ? AND StartDate <= ?)"),
-            {from.toString(QStringLiteral("yyyyMMdd")), to.toString(QStringLiteral("yyyyMMdd"))},
-            true};
+    return {QStringLiteral("(StartDate >= %1 AND StartDate <= %2)").arg(recordDay(from), recordDay(to)), {}, true};
 }
 
 SearchCondition both(const SearchCondition& first, const SearchCondition& second)
@@ -180,7 +181,7 @@ SearchCondition VoiceMailCondition(const VoiceMailCriteria& c)
         return digitDays(c.from, c.to);
     if (c.criterion != 1)
         return {};
-    const SearchCondition kind{QStringLiteral("fVoice = ?"), {c.kind == 0 ? 1 : 0}, true};
+    const SearchCondition kind{QStringLiteral("fVoice = %1").arg(c.kind == 0 ? 1 : 0), {}, true};
     return c.period.on ? both(digitDays(c.period.from, c.period.to), kind) : kind;
 }
 

@@ -160,7 +160,9 @@ bool CSearchView::event(QEvent* e)
 void CSearchView::StartFill(QSqlQuery query, FillSteps steps)
 {
     StopFill();
-    m_fill = std::make_unique<Fill>(Fill{std::move(query), std::move(steps)});
+    m_fill = std::make_unique<Fill>();
+    m_fill->query = std::move(query);
+    m_fill->steps = std::move(steps);
     FillBlock();
 }
 
@@ -169,6 +171,11 @@ void CSearchView::FillBlock()
     if (!m_fill)
         return;
     QSqlQuery& q = m_fill->query;
+    // The list lays out all its rows again after each block, which takes longer the more rows
+    // it has: a block gets what that leaves of the window's turn. The first, which follows the
+    // query's own start, is a screen or so.
+    const qint64 layout = m_fill->sinceBlock.isValid() ? m_fill->sinceBlock.elapsed() : kFillTurnMs;
+    const qint64 budget = std::clamp<qint64>(kFillTurnMs - layout, kFillBlockMinMs, kFillBlockMs);
     QElapsedTimer spent;
     spent.start();
     bool more = true;
@@ -176,10 +183,11 @@ void CSearchView::FillBlock()
     for (int n = 1; (more = q.next()); ++n) {
         if (QTreeWidgetItem* item = m_fill->steps.row(q))
             block << item;
-        if ((s_nFillBlockRows > 0 && n >= s_nFillBlockRows) || ((n & 63) == 0 && spent.elapsed() >= kFillBlockMs))
+        if ((s_nFillBlockRows > 0 && n >= s_nFillBlockRows) || ((n & 63) == 0 && spent.elapsed() >= budget))
             break;
     }
     addTopLevelItems(block);
+    m_fill->sinceBlock.start();
     if (m_fill->steps.blockDone)
         m_fill->steps.blockDone();
     if (more) {

@@ -6,6 +6,7 @@
 #include "search/SearchCriteria.h"
 #include "platform/WinTypes.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QIcon>
 #include <QSqlQuery>
@@ -111,7 +112,7 @@ public:
     bool IsFilling() const { return m_fill != nullptr; }
     // Lists the next block of the search's rows (the event loop calls it until all are listed).
     void FillBlock();
-    static constexpr int kFillBlockMs = 40;
+    static constexpr int kFillBlockMs = 40, kFillBlockMinMs = 10, kFillTurnMs = 80;
     static inline int s_nFillBlockRows = 0;   // at most this many rows a block (0: as time allows)
 
     CSearchCondBar* m_pSearchBar = nullptr;
@@ -168,6 +169,7 @@ private:
         QSqlQuery query;
         FillSteps steps;
         bool waitCursor = false;
+        QElapsedTimer sinceBlock;   // since the last block was given to the list
     };
     std::unique_ptr<Fill> m_fill;
 };

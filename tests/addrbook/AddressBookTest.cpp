@@ -1,4 +1,5 @@
 #include "AddrBookFixture.h"
+#include "Pump.h"
 #include "addrbook/AddrBookLink.h"
 #include "addrbook/AddressBookDlg.h"
 #include "addrbook/RecipientsDlg.h"
@@ -6,6 +7,7 @@
 #include "platform/ipc/Ipc.h"
 #include "platform/msg/MessageThread.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMutex>
@@ -84,6 +86,9 @@ protected:
     void TearDown() override
     {
         book.reset();
+        CAddressBookDlg::s_nInPlaceRows = 2000;
+        CAddressBookDlg::s_nReadWaitMs = 50;
+        CAddressBookDlg::s_nBlockRows = 0;
         AddrBookTest::TearDown();
     }
     CAddressBookDlg& open()
@@ -360,4 +365,51 @@ TEST_F(AddressBookTest, ReopeningRestoresPositionAndSize)
     QTest::qWait(1);
     EXPECT_EQ(book->m_pList->geometry(), listBefore);
     EXPECT_EQ(names(), QStringList{"김철수"});
+}
+
+// WHEN an office's address book is read apart and listed a block at a time THEN the window
+// answers meanwhile under the wait cursor, a name typed before its row came is found once it
+// comes, the list ends as the one read at once, a row deleted past the first block is exactly
+// the one deleted, and a row the editor adds meanwhile still takes its place in name order.
+TEST_F(AddressBookTest, ReadApartAndListedInBlocksAsAtOnce)
+{
+    for (int i = 0; i < 30; ++i)
+        addCustomer(QStringLiteral("%1고객%2").arg(i % 2 ? "b" : "A").arg((i * 7) % 30, 2, 10, QLatin1Char('0')),
+                    QStringLiteral("c%1@example.com").arg(i));
+    join(addGroup("B그룹"), 5);
+    open();
+    QStringList atOnce = names();
+    ASSERT_EQ(atOnce.size(), 31);
+    book.reset();
+
+    CAddressBookDlg::s_nInPlaceRows = 0;
+    CAddressBookDlg::s_nReadWaitMs = 0;
+    CAddressBookDlg::s_nBlockRows = 4;
+    open();
+    EXPECT_TRUE(book->IsFilling());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    book->m_pFind->setText("B고객2");
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return !book->IsFilling(); }, 10000));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(names(), atOnce);
+    ASSERT_EQ(book->m_pList->SelectedRows().size(), 1);
+    EXPECT_EQ(book->m_pList->SelectedRows()[0]->text(0), "b고객21");
+
+    const QString chosen = atOnce[17];
+    select({chosen});
+    book->OnDelete();
+    atOnce.removeAt(17);
+    EXPECT_EQ(names(), atOnce);
+    EXPECT_EQ(count("SELECT count(*) FROM Customer WHERE Name = ?", {chosen}), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM Customer"), 1 + 30 - 1);
+
+    book.reset();
+    open();
+    ASSERT_TRUE(book->IsFilling());
+    const int at = book->SetListItem(0, 0, "B고객", FALSE, TRUE);
+    EXPECT_FALSE(book->IsFilling());
+    EXPECT_EQ(at, atOnce.indexOf("b고객01"));   // before the names it begins
+    atOnce.insert(at, "B고객");
+    EXPECT_EQ(names(), atOnce);
 }

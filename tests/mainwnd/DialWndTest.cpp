@@ -61,6 +61,8 @@ protected:
         g_env.m_pBackMainWnd = nullptr;
         mwtest::ResetLine();
         g_env.m_line.strDialNumber = QString();
+        CDialDlg::s_nInPlaceNames = 2000;
+        CDialDlg::s_nNameWaitMs = 50;
         DataTest::TearDown();
     }
 
@@ -285,3 +287,37 @@ TEST(WebtelDialRequest, NumberIsCutToItsField)
 }
 
 }   // namespace
+
+// WHEN the customers' names come after the window opened THEN the list is the one read at once
+// (ignoring case), a customer chosen before they came has its numbers at once
+// and is the selected entry once they are listed, and "걸기" dials that customer.
+TEST_F(DialWndTest, NamesThatComeLaterListAsAtOnceAndKeepTheChosenCustomer)
+{
+    for (const char* name : {"bravo", "Alpha", "홍길동", "Charlie", "김철수", "delta"})
+        addCustomer(name, "", "", "");
+    addCustomer("Echo", "02 777 8888", "", "010-1234-0000", "7001011234567");
+    ASSERT_TRUE(wnd.Create());
+    const QStringList atOnce = entries(wnd.m_dlg.NameCombo());
+    wnd.DestroyWindow();
+    EXPECT_EQ(atOnce, (QStringList{"[Noname]", "Alpha", "bravo", "Charlie", "delta", "Echo", "김철수", "홍길동"}));
+
+    CDialDlg::s_nInPlaceNames = 0;   // read apart, as an office's customers are, and not waited for
+    CDialDlg::s_nNameWaitMs = 0;
+    ASSERT_TRUE(wnd.Create());
+    CDialDlg& dlg = wnd.m_dlg;
+    dlg.SelectCustomer("Echo");
+    EXPECT_EQ(dlg.NameCombo()->currentText(), "Echo");
+    EXPECT_EQ(entries(dlg.NumberCombo()), (QStringList{"전화번호 027778888", "휴대전화 010-1234-0000"}));
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return dlg.NamesListed(); }, 10000));
+    EXPECT_EQ(entries(dlg.NameCombo()), atOnce);
+    EXPECT_EQ(dlg.NameCombo()->currentIndex(), atOnce.indexOf("Echo"));
+    EXPECT_EQ(entries(dlg.NumberCombo()), (QStringList{"전화번호 027778888", "휴대전화 010-1234-0000"}));
+    dlg.PrefixCheck()->setChecked(false);
+    dlg.AreaCodeCheck()->setChecked(false);
+    QTest::mouseClick(dlg.DialButton(), Qt::LeftButton);
+    const std::vector<Seen> got = seenSoFar();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].number, "027778888");
+    EXPECT_EQ(got[0].name, "Echo");
+    EXPECT_EQ(got[0].juminId, "7001011234567");
+}
