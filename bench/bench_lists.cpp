@@ -183,6 +183,37 @@ void BM_AddressBookOpen(benchmark::State& state)
 }
 BENCHMARK(BM_AddressBookOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The recipient picker for e-mail until its source list is filled.
+void BM_RecipientPickerOpen(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    if (!useDatabase(QStringLiteral("book%1").arg(n), customers(n, 20))) {
+        state.SkipWithError("database");
+        return;
+    }
+    std::unique_ptr<CRecipientsDlg> dlg;
+    int listed = 0;
+    const double seconds = TimeOpenings(
+        state,
+        [&] {
+            dlg = std::make_unique<CRecipientsDlg>(nullptr);
+            dlg->OnInitDialog();
+        },
+        [&] { return !dlg->IsFilling(); },
+        [&] {
+            listed = dlg->m_pSourceList->topLevelItemCount();
+            dlg.reset();
+        });
+    if (listed < n) {
+        state.SkipWithError(qPrintable(QStringLiteral("listed %1").arg(listed)));
+        return;
+    }
+    const double cli = bench::SqliteCliSeconds(databaseFile(), "SELECT CustomerID, Name, Email, HomePhone, Phone, Mobile, GName FROM QryAddrList;\n"
+                                                               "SELECT Name FROM \"Group\";\n");
+    bench::ReportBeside(state, seconds, cli);
+}
+BENCHMARK(BM_RecipientPickerOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The dial window (command 500) until its customer names are listed.
 void BM_DialWindowOpen(benchmark::State& state)
 {

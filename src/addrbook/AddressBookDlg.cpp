@@ -2,6 +2,7 @@
 
 #include "addrbook/AddrBookLink.h"
 #include "addrbook/AddressEditDlg.h"
+#include "addrbook/ListFill.h"
 #include "addrbook/RecipientsDlg.h"
 #include "controls/HeaderStatic.h"
 #include "core/GlobalEnv.h"
@@ -9,7 +10,6 @@
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
 #include "data/DataSet.h"
-#include "platform/db/BackgroundRead.h"
 #include "platform/db/Database.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/msg/Clock.h"
@@ -20,8 +20,6 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QCloseEvent>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -89,15 +87,6 @@ struct BookRow {
 };
 
 }   // namespace
-
-// The rows read, listed a block at a time.
-struct CAddressBookDlg::Fill {
-    std::unique_ptr<vl::db::BackgroundRead> read;
-    std::vector<BookRow> rows;
-    size_t next = 0;
-    bool listing = false, whole = false;
-    std::vector<std::function<void()>> then;
-};
 
 CAddressBookDlg::CAddressBookDlg(IAddressBookHost* host) : CResizableDialog(IDD, nullptr), m_pHost(host)
 {
@@ -308,13 +297,13 @@ QString JoinedTextsSql()
 
 // Every customer once (the query repeats a customer for each of its groups) and every group with
 // its members' addresses, in name order; made on the read's own thread.
-std::vector<BookRow> ReadBook(const vl::db::ConnectInfo& source)
+std::vector<AddrListRow> ReadBook(const vl::db::ConnectInfo& source)
 {
     std::vector<BookRow> rows;
     vl::db::Database db;
     auto failed = [&] {
         LogDatabaseError(QStringLiteral("CAddressBookDlg::FillList"), db.LastError());
-        return std::move(rows);
+        return std::vector<AddrListRow>();
     };
     if (!db.Open(source))
         return failed();
@@ -351,7 +340,7 @@ std::vector<BookRow> ReadBook(const vl::db::ConnectInfo& source)
     if (!read)
         return failed();
     if (!any)
-        return rows;
+        return {};
     for (const qint64 id : unsplit) {
         db.Select(QStringLiteral("SELECT Name, Email, HomePhone, Phone, Mobile, JuminID, Fax, Address, GreetingFile, "
                                  "Notes, GID, CallReject FROM QryAddrList WHERE CustomerID = %1")
@@ -384,7 +373,11 @@ std::vector<BookRow> ReadBook(const vl::db::ConnectInfo& source)
         }))
         LogDatabaseError(QStringLiteral("CAddressBookDlg::FillList"), db.LastError());
     std::stable_sort(rows.begin(), rows.end(), [](const BookRow& a, const BookRow& b) { return a.key < b.key; });
-    return rows;
+    std::vector<AddrListRow> out;
+    out.reserve(rows.size());
+    for (BookRow& r : rows)
+        out.push_back({std::move(r.texts), r.group ? 1 : 0});
+    return out;
 }
 
 }   // namespace
@@ -392,76 +385,40 @@ std::vector<BookRow> ReadBook(const vl::db::ConnectInfo& source)
 void CAddressBookDlg::FillList(std::function<void()> then)
 {
     // An office's address book is read on a thread of its own and listed a block at a time, so
-    // the window keeps answering; the wait cursor says it is not all there yet. The rows come
-    // ordered, so the list never sorts row by row. Callers empty the list first.
+    // the window keeps answering. The rows come ordered, so the list never sorts row by row.
+    // Callers empty the list first.
     StopFill();
-    m_fill = std::make_unique<Fill>();
-    if (then)
-        m_fill->then.push_back(std::move(then));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const vl::db::ConnectInfo source = ::GetDefaultConnect();
     QVariant customers;
     vl::db::Database db;
     const bool small = db.Open(source) && db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM Customer"), {}, &customers) &&
         customers.toLongLong() <= s_nInPlaceRows;
-    m_fill->read = vl::db::BackgroundRead::Start<std::vector<BookRow>>(
-        this, [source] { return ReadBook(source); },
-        [this, small](std::vector<BookRow>& rows) {
-            m_fill->rows = std::move(rows);
-            m_fill->listing = true;
-            m_fill->whole = small;   // a few rows are listed at once
-            ListBlock();
-        },
-        small);
-    m_fill->read->WaitBriefly(s_nReadWaitMs);
+    m_fill = std::make_unique<CListFill>(
+        m_pList, [source] { return ReadBook(source); }, small,
+        [this] {
+            if (m_bFindPending)
+                OnFindByName();
+        });
+    m_fill->Then([this] {
+        m_bFindPending = false;
+        FitColumns();
+    });
+    if (then)
+        m_fill->Then(std::move(then));
 }
 
-void CAddressBookDlg::ListBlock()
-{
-    if (!m_fill || !m_fill->listing)
-        return;
-    QElapsedTimer spent;
-    spent.start();
-    QList<QTreeWidgetItem*> items;
-    std::vector<BookRow>& rows = m_fill->rows;
-    while (m_fill->next < rows.size()) {
-        const BookRow& r = rows[m_fill->next++];
-        items << NewListItem(r.texts, r.group);
-        if (m_fill->whole)
-            continue;
-        if ((s_nBlockRows > 0 && items.size() >= s_nBlockRows) || ((items.size() & 255) == 0 && spent.elapsed() >= kBlockMs))
-            break;
-    }
-    m_pList->addTopLevelItems(items);
-    if (m_bFindPending)
-        OnFindByName();
-    if (m_fill->next < rows.size()) {
-        QTimer::singleShot(0, this, [this] { ListBlock(); });
-        return;
-    }
-    const std::vector<std::function<void()>> then = std::move(m_fill->then);
-    StopFill();
-    FitColumns();
-    for (const auto& f : then)
-        f();
-}
+bool CAddressBookDlg::IsFilling() const { return m_fill && !m_fill->IsDone(); }
 
 void CAddressBookDlg::FinishFill()
 {
-    if (!m_fill)
-        return;
-    m_fill->read->WaitBriefly(-1);
-    while (m_fill)
-        ListBlock();
+    if (m_fill)
+        m_fill->Finish();
 }
 
 void CAddressBookDlg::StopFill()
 {
-    if (!m_fill)
-        return;
     m_fill.reset();
     m_bFindPending = false;
-    QApplication::restoreOverrideCursor();
 }
 
 QTreeWidgetItem* CAddressBookDlg::NewListItem(const QStringList& texts, BOOL groupIcon)

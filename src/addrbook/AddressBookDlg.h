@@ -9,6 +9,7 @@
 #include <memory>
 
 class CDeletableListCtrl;
+class CListFill;
 class IAddressBookHost;
 class QComboBox;
 class QLineEdit;
@@ -67,16 +68,11 @@ public:
 
     // Reads the list anew (the caller empties it first); `then` runs once every row is listed.
     void FillList(std::function<void()> then = {});
-    bool IsFilling() const { return m_fill != nullptr; }
+    bool IsFilling() const;
     // Lists every row now, waiting for the read when needed.
     void FinishFill();
-    // Up to this many customers are read in place; more are read on a thread of their own, which
-    // the opening waits for s_nReadWaitMs before it lets the rows come later. The rows are
-    // listed in blocks of at most kBlockMs (or s_nBlockRows rows, when set).
+    // Up to this many customers are read in place; more are read apart (CListFill).
     static inline int s_nInPlaceRows = 2000;
-    static inline int s_nReadWaitMs = 50;
-    static inline int s_nBlockRows = 0;
-    static constexpr int kBlockMs = 30;
     int SetListItem(int item, int column, const QString& text, BOOL groupIcon, BOOL insert);
     void ClearRecord();
 
@@ -138,12 +134,10 @@ private:
     static QTreeWidgetItem* NewListItem(const QStringList& texts, BOOL groupIcon);
     QTreeWidgetItem* MarkedRow() const;
 
-    void ListBlock();
     void StopFill();
 
     bool m_bWindow = false;
     std::unique_ptr<vl::ipc::IpcWindow> m_ipc;
-    struct Fill;
-    std::unique_ptr<Fill> m_fill;
+    std::unique_ptr<CListFill> m_fill;
     bool m_bFindPending = false;   // the find text is beyond the rows listed so far
 };

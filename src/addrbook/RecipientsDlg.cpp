@@ -1,7 +1,10 @@
 #include "addrbook/RecipientsDlg.h"
 
+#include "addrbook/ListFill.h"
 #include "controls/HeaderStatic.h"
 #include "core/Log.h"
+#include "data/DataSet.h"
+#include "platform/db/Database.h"
 #include "platform/strings/StringTable.h"
 
 #include <QApplication>
@@ -11,7 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHash>
 #include <QSet>
+#include <QSqlQuery>
+#include <algorithm>
+#include <vector>
 #include <QStyle>
 
 using vl::strings::DialogText;
@@ -267,7 +274,7 @@ CRecipientsDlg::CRecipientsDlg(QWidget* caller) : QDialog(caller), m_pCaller(cal
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-CRecipientsDlg::~CRecipientsDlg() = default;
+CRecipientsDlg::~CRecipientsDlg() = default;   // a read still running is dropped
 
 void CRecipientsDlg::SetCallerBoxes(CAddressCombo* to, CAddressCombo* cc)
 {
@@ -297,7 +304,7 @@ BOOL CRecipientsDlg::OnInitDialog()
                    {100, 150, 0, 0, 0, 0});
         SetColumns(m_pToList, {QStringLiteral("Name"), QStringLiteral("telno"), QStringLiteral("Kind")}, {150, 0, 0});
         SetColumns(m_pCcList, {QStringLiteral("Name"), QStringLiteral("telno"), QStringLiteral("Kind")}, {150, 0, 0});
-        FillForPhone();
+        FillSource(true);
         CopyFromBox(m_pToBox, m_pToList, true);
     } else {
         SetColumns(m_pSourceList,
@@ -306,79 +313,110 @@ BOOL CRecipientsDlg::OnInitDialog()
                    {100, 150, 100, 100, 0, 0});
         SetColumns(m_pToList, {QStringLiteral("Name"), QStringLiteral("Addr"), QStringLiteral("Kind")}, {150, 0, 0});
         SetColumns(m_pCcList, {QStringLiteral("Name"), QStringLiteral("Addr"), QStringLiteral("Kind")}, {150, 0, 0});
-        FillForMail();
+        FillSource(false);
         CopyFromBox(m_pToBox, m_pToList, false);
         CopyFromBox(m_pCcBox, m_pCcList, false);
     }
-    m_pSourceList->setSortingEnabled(true);
-    m_pSourceList->sortByColumn(0, Qt::AscendingOrder);
+    // Sorted ascending by name: the rows come so (the list itself never sorts them again).
+    m_pSourceList->header()->setSortIndicatorShown(true);
+    m_pSourceList->header()->setSortIndicator(0, Qt::AscendingOrder);
     return TRUE;
 }
 
-void CRecipientsDlg::FillForMail()
+namespace {
+
+// The rows of the picker's source list, ordered by name as the sorted list orders them; made on
+// the read's own thread. `labels` are the telephone labels (string 61243, 61242, 61240), read
+// on the window's thread.
+std::vector<AddrListRow> ReadRecipients(const vl::db::ConnectInfo& source, bool phone, const QStringList& labels)
 {
-    const bool any = m_addrSet.ForEachCustomerOnce([this] {
-        if (m_addrSet.m_Email.isEmpty())
-            return;
-        auto* item = new QTreeWidgetItem(m_pSourceList);
-        item->setIcon(0, AddrBookIcon(0));
-        item->setText(0, m_addrSet.m_Name);
-        item->setText(1, m_addrSet.m_Email);
-        item->setText(2, m_addrSet.m_HomePhone);
-        item->setText(3, m_addrSet.m_Phone);
-        item->setText(4, QStringLiteral("U"));
+    std::vector<AddrListRow> rows;
+    vl::db::Database db;
+    struct Entry {
+        qint64 id;
+        QString name, email, home, phone, mobile, group;
+    };
+    std::vector<Entry> entries;   // QryAddrList: a customer once for each of its groups
+    const bool read = db.Open(source) && db.Select(QStringLiteral("SELECT CustomerID, Name, Email, HomePhone, Phone, Mobile, GName FROM QryAddrList"), {}, [&](const QSqlQuery& q) {
+        entries.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                           q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                           q.value(6).toString()});
+        return true;
     });
-    if (!any)
-        return;
-    m_groupSet.m_strFilter.clear();
-    m_groupSet.m_params.clear();
-    if (!m_groupSet.IsOpen() && !m_groupSet.Open()) {
-        m_addrSet.Close();
-        return;
+    if (!read) {
+        LogDatabaseError(QStringLiteral("CRecipientsDlg"), db.LastError());
+        return rows;
     }
-    if (m_groupSet.IsEOF()) {
-        m_groupSet.Close();
-        m_addrSet.Close();
-        return;
-    }
-    for (m_groupSet.MoveFirst(); !m_groupSet.IsEOF(); m_groupSet.MoveNext()) {
-        const QString name = m_groupSet.m_Name;
-        if (!m_addrSet.FilterByGroup(name))
+    if (entries.empty())
+        return rows;   // no customer: no groups either
+    QSet<qint64> listed;
+    for (const Entry& e : entries) {
+        if (listed.contains(e.id))
             continue;
-        auto* item = new QTreeWidgetItem(m_pSourceList);
-        item->setIcon(0, AddrBookIcon(1));
-        item->setText(0, name);
-        QStringList addresses;
-        for (m_addrSet.MoveFirst(); !m_addrSet.IsEOF(); m_addrSet.MoveNext())
-            if (!m_addrSet.m_Email.isEmpty() && m_addrSet.m_GName == name)
-                addresses << m_addrSet.m_Email;
-        item->setText(1, addresses.join(QLatin1Char(';')));
-        item->setText(4, QStringLiteral("G"));
+        listed.insert(e.id);
+        if (!phone) {
+            if (!e.email.isEmpty())
+                rows.push_back({{e.name, e.email, e.home, e.phone, QStringLiteral("U")}, 0});
+            continue;
+        }
+        const QString* numbers[] = {&e.home, &e.mobile, &e.phone};
+        for (int i = 0; i < 3; ++i)
+            if (!numbers[i]->isEmpty())
+                rows.push_back({{e.name, labels.value(i) + QLatin1Char(' ') + *numbers[i], QString(), QString(), QStringLiteral("U")}, 0});
     }
-    m_groupSet.Close();
-    m_addrSet.Close();
+    if (!phone) {
+        // A group with members, valued with the addresses of the members whose group name is
+        // its own exactly; the members are found as the database compares names (ASCII letters
+        // without regard to case).
+        auto fold = [](QString name) {
+            for (QChar& c : name)
+                if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                    c = QChar(c.unicode() + 32);
+            return name;
+        };
+        QHash<QString, std::vector<const Entry*>> members;
+        for (const Entry& e : entries)
+            if (!e.group.isEmpty())
+                members[fold(e.group)].push_back(&e);
+        if (!db.Select(QStringLiteral("SELECT Name FROM \"Group\""), {}, [&](const QSqlQuery& q) {
+                const QString name = q.value(0).toString();
+                const auto found = members.constFind(fold(name));
+                if (found == members.cend())
+                    return true;
+                QStringList addresses;
+                for (const Entry* e : *found)
+                    if (!e->email.isEmpty() && e->group == name)
+                        addresses << e->email;
+                rows.push_back({{name, addresses.join(QLatin1Char(';')), QString(), QString(), QStringLiteral("G")}, 1});
+                return true;
+            }))
+            LogDatabaseError(QStringLiteral("CRecipientsDlg"), db.LastError());
+    }
+    // The list's own order: by name, as its text compares, rows of one name as they came.
+    std::stable_sort(rows.begin(), rows.end(), [](const AddrListRow& a, const AddrListRow& b) { return a.texts[0] < b.texts[0]; });
+    return rows;
 }
 
-void CRecipientsDlg::FillForPhone()
+}   // namespace
+
+void CRecipientsDlg::FillSource(bool phone)
 {
-    const bool any = m_addrSet.ForEachCustomerOnce([this] {
-        const struct {
-            const QString& number;
-            unsigned label;
-        } numbers[] = {{m_addrSet.m_HomePhone, 61243}, {m_addrSet.m_Mobile, 61242}, {m_addrSet.m_Phone, 61240}};
-        for (const auto& n : numbers) {
-            if (n.number.isEmpty())
-                continue;
-            auto* item = new QTreeWidgetItem(m_pSourceList);
-            item->setIcon(0, AddrBookIcon(0));
-            item->setText(0, m_addrSet.m_Name);
-            item->setText(1, LoadString(n.label) + QLatin1Char(' ') + n.number);
-            item->setText(4, QStringLiteral("U"));
-        }
-    });
-    if (any)
-        m_addrSet.Close();
+    // An office's address book is read apart from the window and listed as it comes; the rows
+    // come ordered, so the list keeps its order without sorting them again.
+    const vl::db::ConnectInfo source = ::GetDefaultConnect();
+    const QStringList labels{LoadString(61243), LoadString(61242), LoadString(61240)};
+    QVariant customers;
+    vl::db::Database db;
+    const bool small = db.Open(source) && db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM Customer"), {}, &customers) &&
+        customers.toLongLong() <= s_nInPlaceRows;
+    m_fill = std::make_unique<CListFill>(
+        m_pSourceList, [source, phone, labels] { return ReadRecipients(source, phone, labels); }, small, [this] {
+            if (m_bFindPending)
+                OnFindByName(); });
+    m_fill->Then([this] { m_bFindPending = false; });
 }
+
+bool CRecipientsDlg::IsFilling() const { return m_fill && !m_fill->IsDone(); }
 
 void CRecipientsDlg::AppendTarget(CDeletableListCtrl* list, const QString& text, const QString& value, const QString& kind)
 {
@@ -406,8 +444,13 @@ void CRecipientsDlg::CopyFromBox(const CAddressCombo* box, CDeletableListCtrl* l
 
 void CRecipientsDlg::OnFindByName()
 {
+    // The rows listed so far are the first of the list's order: a text found in none of them is
+    // looked for again as more rows come.
+    m_bFindPending = false;
     if (QTreeWidgetItem* item = m_pSourceList->FindPartial(m_pFind->text()))
         m_pSourceList->SelectOnly(item);
+    else if (IsFilling())
+        m_bFindPending = true;
 }
 
 void CRecipientsDlg::AddTarget(CDeletableListCtrl* list)

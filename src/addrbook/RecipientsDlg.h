@@ -8,8 +8,10 @@
 #include <QList>
 #include <QStringList>
 #include <QTreeWidget>
+#include <memory>
 
 class CHeaderStatic;
+class CListFill;
 class QLineEdit;
 class QPushButton;
 
@@ -119,9 +121,13 @@ public:
     QPushButton* m_pAddTo;
     QPushButton* m_pAddCc;
 
+    bool IsFilling() const;
+    // Up to this many customers are read in place; more are read apart (CListFill).
+    static inline int s_nInPlaceRows = 2000;
+
 private:
-    void FillForMail();
-    void FillForPhone();
+    // The source list: the customers with an address and the groups, or each number.
+    void FillSource(bool phone);
     void AddTarget(CDeletableListCtrl* list);
     void CopyFromBox(const CAddressCombo* box, CDeletableListCtrl* list, bool phone);
     static void AppendTarget(CDeletableListCtrl* list, const QString& text, const QString& value, const QString& kind);
@@ -130,4 +136,6 @@ private:
     CAddressCombo* m_pToBox = nullptr;
     CAddressCombo* m_pCcBox = nullptr;
     bool m_bInitDone = false;
+    std::unique_ptr<CListFill> m_fill;
+    bool m_bFindPending = false;   // the find text is in none of the rows listed so far
 };

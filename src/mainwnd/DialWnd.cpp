@@ -280,7 +280,7 @@ void CDialDlg::ReadNames(bool inPlace)
             return NameList{names, widest};
         },
         [this](NameList& names) { ListNames(names.names, names.widest); }, inPlace);
-    m_nameRead->WaitBriefly(s_nNameWaitMs);
+    m_nameRead->WaitBriefly(0);   // hands names read in place over now
 }
 
 void CDialDlg::ListNames(const QStringList& names, int widest)

@@ -70,9 +70,8 @@ public:
     QPushButton* CloseButton() const { return m_btnClose; }
 
     // Up to this many customers' names are read in place; more are read on a thread of their
-    // own, and the opening waits for them only s_nNameWaitMs before it lets them come later.
+    // own and listed when they come.
     static inline int s_nInPlaceNames = 2000;
-    static inline int s_nNameWaitMs = 50;
     bool NamesListed() const { return m_bNamesListed; }
 
     QStringList m_arrNumbers;

@@ -2,6 +2,7 @@
 #include "Pump.h"
 #include "addrbook/AddrBookLink.h"
 #include "addrbook/AddressBookDlg.h"
+#include "addrbook/ListFill.h"
 #include "addrbook/RecipientsDlg.h"
 #include "core/ThreadMessages.h"
 #include "platform/ipc/Ipc.h"
@@ -87,8 +88,7 @@ protected:
     {
         book.reset();
         CAddressBookDlg::s_nInPlaceRows = 2000;
-        CAddressBookDlg::s_nReadWaitMs = 50;
-        CAddressBookDlg::s_nBlockRows = 0;
+        CListFill::s_nBlockRows = 0;
         AddrBookTest::TearDown();
     }
     CAddressBookDlg& open()
@@ -383,8 +383,7 @@ TEST_F(AddressBookTest, ReadApartAndListedInBlocksAsAtOnce)
     book.reset();
 
     CAddressBookDlg::s_nInPlaceRows = 0;
-    CAddressBookDlg::s_nReadWaitMs = 0;
-    CAddressBookDlg::s_nBlockRows = 4;
+    CListFill::s_nBlockRows = 4;
     open();
     EXPECT_TRUE(book->IsFilling());
     ASSERT_NE(QApplication::overrideCursor(), nullptr);

@@ -1,7 +1,10 @@
 #include "AddrBookFixture.h"
+#include "Pump.h"
+#include "addrbook/ListFill.h"
 #include "addrbook/RecipientsDlg.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -179,4 +182,62 @@ TEST_F(RecipientsTest, FindByNameSelectsTheFirstMatch)
     dlg.m_pFind->setText("최");
     ASSERT_EQ(dlg.m_pSourceList->SelectedRows().size(), 1);
     EXPECT_EQ(dlg.m_pSourceList->SelectedRows()[0]->text(0), "김철수");
+}
+
+// WHEN an office's address book is read apart and listed a block at a time THEN each picker's
+// source list ends as the one read at once (rows, texts, order), a name typed before its row
+// came is selected when it comes, and a row added past the first block is exactly that row.
+TEST_F(RecipientsTest, ReadApartAndListedInBlocksAsAtOnce)
+{
+    for (int i = 0; i < 14; ++i) {
+        const LONG id = addCustomer(QStringLiteral("%1고객%2").arg(i % 2 ? "b" : "A").arg((i * 5) % 14, 2, 10, QLatin1Char('0')),
+                                    i % 3 ? QStringLiteral("c%1@example.com").arg(i) : QString(), i % 2 ? "02-100-" + QString::number(i) : QString(),
+                                    "031-200-" + QString::number(i), i % 4 ? QString() : "010-3" + QString::number(i));
+        if (i % 5 == 0)
+            join(addGroup(QStringLiteral("모임%1").arg(i)), id);
+    }
+    const auto reset = qScopeGuard([] {
+        CRecipientsDlg::s_nInPlaceRows = 2000;
+        CListFill::s_nBlockRows = 0;
+    });
+    auto listed = [](const CRecipientsDlg& dlg) {
+        QStringList out;
+        for (QTreeWidgetItem* item : dlg.m_pSourceList->Rows()) {
+            QStringList texts;
+            for (int c = 0; c < 6; ++c)
+                texts << item->text(c);
+            out << texts.join('|');
+        }
+        return out;
+    };
+    for (const int mode : {int(CRecipientsDlg::kMail), int(CRecipientsDlg::kPhone)}) {
+        SCOPED_TRACE(mode);
+        CRecipientsDlg::s_nInPlaceRows = 2000;
+        CListFill::s_nBlockRows = 0;
+        QStringList atOnce;
+        {
+            CRecipientsDlg dlg(nullptr);
+            dlg.m_nMode = mode;
+            dlg.OnInitDialog();
+            atOnce = listed(dlg);
+        }
+        ASSERT_GT(atOnce.size(), 10);
+        CRecipientsDlg::s_nInPlaceRows = 0;
+        CListFill::s_nBlockRows = 3;
+        CRecipientsDlg dlg(nullptr);
+        dlg.m_nMode = mode;
+        dlg.OnInitDialog();
+        EXPECT_TRUE(dlg.IsFilling());
+        dlg.m_pFind->setText("B고객1");
+        ASSERT_TRUE(velmora::test::PumpUntil([&] { return !dlg.IsFilling(); }, 10000));
+        EXPECT_EQ(listed(dlg), atOnce);
+        ASSERT_EQ(dlg.m_pSourceList->SelectedRows().size(), 1);
+        EXPECT_EQ(dlg.m_pSourceList->SelectedRows()[0]->text(0), "b고객11");
+
+        const int row = int(atOnce.size()) - 2;
+        dlg.m_pSourceList->clearSelection();
+        dlg.m_pSourceList->topLevelItem(row)->setSelected(true);
+        dlg.OnAddTo();
+        EXPECT_EQ(column(dlg.m_pToList, 1), QStringList{atOnce[row].section('|', 1, 1)});
+    }
 }

@@ -62,7 +62,6 @@ protected:
         mwtest::ResetLine();
         g_env.m_line.strDialNumber = QString();
         CDialDlg::s_nInPlaceNames = 2000;
-        CDialDlg::s_nNameWaitMs = 50;
         DataTest::TearDown();
     }
 
@@ -301,8 +300,7 @@ TEST_F(DialWndTest, NamesThatComeLaterListAsAtOnceAndKeepTheChosenCustomer)
     wnd.DestroyWindow();
     EXPECT_EQ(atOnce, (QStringList{"[Noname]", "Alpha", "bravo", "Charlie", "delta", "Echo", "김철수", "홍길동"}));
 
-    CDialDlg::s_nInPlaceNames = 0;   // read apart, as an office's customers are, and not waited for
-    CDialDlg::s_nNameWaitMs = 0;
+    CDialDlg::s_nInPlaceNames = 0;   // read apart, as an office's customers are
     ASSERT_TRUE(wnd.Create());
     CDialDlg& dlg = wnd.m_dlg;
     dlg.SelectCustomer("Echo");
