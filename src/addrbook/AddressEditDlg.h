@@ -53,7 +53,11 @@ public:
     QPushButton *m_pRecord, *m_pClear, *m_pSave;
 
     // The page neither shows nor stores the ring file.
-    CustomerForm m_form{.holdsBellFile = false};
+    CustomerForm m_form = [] {
+        CustomerForm form;
+        form.holdsBellFile = false;
+        return form;
+    }();
     CCustomerSet m_set;
     BOOL m_bNew = FALSE;
 

@@ -60,8 +60,9 @@ TEST_F(CustomerFormTest, StoresTheCustomersStoredForms)
         CCustomerSet set;
         ASSERT_TRUE(form.Store(set)) << set.GetLastError().toStdString();
         EXPECT_EQ(customers(), before + (c.edit ? 0 : 1));
-        if (c.edit)
+        if (c.edit) {
             EXPECT_EQ(form.id, kim);
+        }
         EXPECT_EQ(row(form.id), c.row);
         CustomerForm again;
         ASSERT_TRUE(again.Load(set, form.id));
