@@ -70,8 +70,8 @@ void CCallThread::CallStep(WPARAM wParam)
         m_chArsPendingKey = 0;
         IMainWindow* window = MainWindow();
         if (window) {
-            window->KillTimer(IDT_INARS_TIMER);
-            window->SetTimer(IDT_INARS_TIMER, 1000);
+            window->KillTimer(IMainWindow::IDT_INARS_TIMER);
+            window->SetTimer(IMainWindow::IDT_INARS_TIMER, 1000);
         }
         m_env.m_nArsSeconds.exchange(1);
         if (wParam == CALLSTEP_RING_STOP_ONLY) {

@@ -169,7 +169,7 @@ void CCallThread::OnCallStop()
         // The user took the call over from the answering machine: its limit, its count and its
         // touch-tone waits end, and the call is the user's from now on.
         if (IMainWindow* window = MainWindow())
-            window->KillTimer(IDT_INARS_TIMER);
+            window->KillTimer(IMainWindow::IDT_INARS_TIMER);
         m_env.m_nArsSeconds.exchange(0);
         for (UINT id : kArsDigitTimers)
             m_pProcessWnd->KillTimer(id);

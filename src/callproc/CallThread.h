@@ -38,8 +38,6 @@ constexpr int VMAIL_DELETE = 101;
 
 // Timers of the timer window; a touch-tone timer's id is the step it serves.
 constexpr UINT IDT_ALARM_CHECK = 1127;
-constexpr UINT IDT_OUTCALL_TIMER = 510;   // main window: answer wait of an outgoing call
-constexpr UINT IDT_INARS_TIMER = 511;     // main window: remote-access limit
 constexpr UINT kAlarmCheckMs = 10000;
 
 // ---- what the call thread acts through

@@ -60,7 +60,7 @@ Switch SwitchLetters(int event, bool newer, char statusP, char statusS, int line
     switch (event) {
     case STEP_RECORDING: return {"PTK", true};
     case STEP_CALLER_GONE: return {"pmt", true};
-    case SWITCH_LINE_TAKEN: return {statusP == 'P' && recordState == IMainWindow::kRecordingCall ? "TK" : "", true};
+    case SWITCH_LINE_TAKEN: return {statusP == 'P' && recordState == IMainWindow::kRecording ? "TK" : "", true};
     case STEP_ALARM_ANSWER_WAIT:
     case STEP_STAMPMAIL_ANSWER_WAIT: return {"T", true};
     case LINE_ARS: return {"PMk", true};
@@ -305,8 +305,8 @@ void CCallThread::EndCallProcessing(int /*unused*/)
     LineState& line = m_env.m_line;
     IMainWindow* window = MainWindow();
     if (window) {
-        window->KillTimer(IDT_OUTCALL_TIMER);
-        window->KillTimer(IDT_INARS_TIMER);
+        window->KillTimer(IMainWindow::IDT_OUTCALL_TIMER);
+        window->KillTimer(IMainWindow::IDT_INARS_TIMER);
     }
     m_env.m_nArsSeconds.exchange(0);
 

@@ -106,7 +106,7 @@ void CCallThread::OutboundDial(int mode, WPARAM hintOwner)
     m_env.m_dwOutcallTick = 0;
     m_env.WriteStatusLog(QStringLiteral("OUTBOUND DIAL [%1]").arg(dial));
     if (window)
-        window->SetTimer(IDT_OUTCALL_TIMER, 1000);
+        window->SetTimer(IMainWindow::IDT_OUTCALL_TIMER, 1000);
 }
 
 void CCallThread::OnOutboundPlayEnd()
@@ -184,7 +184,7 @@ void CCallThread::OnOutboundPlayEnd()
         // The user's call: dialling is over and the line is theirs.
         SendDeviceCommand(QStringLiteral("m"), TRUE);
         IMainWindow* window = MainWindow();
-        const bool recording = window && window->GetRecordState() == IMainWindow::kRecordingCall;
+        const bool recording = window && window->GetRecordState() == IMainWindow::kRecording;
         if (!recording && line.m_chStatusP == 'P' && line.nHookSource != HOOK_TAKEN) {
             line.nHookSource = HOOK_TAKEN;
             if (window)

@@ -23,14 +23,17 @@ public:
     virtual void PostWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
     // The main window's own timers (507 telephone retry, 510 answer wait, 511 remote-access limit, ...).
+    // The call thread sets and kills these two.
+    static constexpr UINT IDT_OUTCALL_TIMER = 510;   // the answer wait of an outgoing call
+    static constexpr UINT IDT_INARS_TIMER = 511;     // the limit of a remote-access call
     virtual void SetTimer(UINT id, UINT ms) = 0;
     virtual void KillTimer(UINT id) = 0;
 
     // What the call thread reads of the main window and shows through it. The defaults stand for a
     // program without a main window.
     virtual BOOL IsListenAlone() const { return TRUE; }      // m_bListenAlone
-    virtual int GetRecordState() const { return 0; }         // m_nRecordState (kRecordingCall: recording the call)
-    static constexpr int kRecordingCall = 9;
+    virtual int GetRecordState() const { return 0; }         // m_nRecordState (kRecording: recording the call)
+    static constexpr int kRecording = 9;
     virtual BOOL IsCallInfoShown() const { return FALSE; }   // the call-recording window is shown
     // The hint balloon "Velmora" at the main window's hint anchor, created when it has no window.
     virtual void ShowHint(const QString& /*text*/) {}

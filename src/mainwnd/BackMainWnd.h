@@ -83,16 +83,15 @@ public:
            IDI_MAIN = 388,
            IDC_TRAY = 109,
            IDC_DIAL_COMBO = 401 };
-    enum { kRecording = 9,
-           kStopped = 10,
+    // Record states besides IMainWindow::kRecording.
+    enum { kStopped = 10,
            kStartFailed = 11 };
-    // Timers of the window (510 and 511 are set and killed by the call thread).
+    // Timers of the window besides IMainWindow's IDT_OUTCALL_TIMER and IDT_INARS_TIMER, which the
+    // call thread sets and kills.
     enum {
         IDT_OPEN_USB = 507,
         IDT_AGENT_WATCHDOG = 508,
         IDT_DEVCONNECT_RETRY = 509,
-        IDT_OUTCALL_TIMER = 510,
-        IDT_INARS_TIMER = 511,
         IDT_RING_END = 512,   // a ringing call that nobody answered has ended
     };
     static constexpr UINT kTipString = 57344;   // "Velmora Desk"

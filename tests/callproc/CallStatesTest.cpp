@@ -70,8 +70,8 @@ TEST_F(CallThreadTest, TwoCallThreadsWithTwoStatesKeepTheirCallsApart)
     EXPECT_EQ(answering.player.lastNames(), QStringList{"Greeting.wav"});
     for (const QString& frame : answering.device.texts())
         EXPECT_FALSE(frame.startsWith("D2:")) << "the answering machine dialled: " << frame.toStdString();
-    EXPECT_TRUE(answering.window.timersSet == std::vector<UINT>{IDT_INARS_TIMER});
-    EXPECT_TRUE(dialling.window.timersSet == std::vector<UINT>{IDT_OUTCALL_TIMER});
+    EXPECT_TRUE(answering.window.timersSet == std::vector<UINT>{IMainWindow::IDT_INARS_TIMER});
+    EXPECT_TRUE(dialling.window.timersSet == std::vector<UINT>{IMainWindow::IDT_OUTCALL_TIMER});
 
     // The program's own state and main window saw none of it.
     EXPECT_EQ(g_env.m_line.nLineState.load(), LINE_IDLE);

@@ -301,7 +301,7 @@ TEST_P(EndCallTest, SwitchesBackToRest)
     EXPECT_EQ(g_env.m_line.m_chStatusP.load(), 'p');
     EXPECT_EQ(g_env.m_line.nLineState.load(), LINE_IDLE);
     EXPECT_EQ(window.sent, std::vector<UINT>{312});
-    EXPECT_EQ(window.timersKilled, (std::vector<UINT>{IDT_OUTCALL_TIMER, IDT_INARS_TIMER}));
+    EXPECT_EQ(window.timersKilled, (std::vector<UINT>{IMainWindow::IDT_OUTCALL_TIMER, IMainWindow::IDT_INARS_TIMER}));
     EXPECT_EQ(window.phoneTexts.back(), "Waiting...     ");
     EXPECT_EQ(window.statusRows.back(), "초기화/정상");
 }

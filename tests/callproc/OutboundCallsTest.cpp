@@ -60,7 +60,7 @@ TEST_P(DialTextTest, Frame)
             dials << t;
     EXPECT_EQ(dials, QStringList{QStringLiteral("D2:O:") + c.frame});
     EXPECT_EQ(g_env.m_call.strNumber.get(), QString::fromUtf8(c.callNumber));
-    EXPECT_EQ(window.timersSet, std::vector<UINT>{IDT_OUTCALL_TIMER});
+    EXPECT_EQ(window.timersSet, std::vector<UINT>{IMainWindow::IDT_OUTCALL_TIMER});
 }
 
 INSTANTIATE_TEST_SUITE_P(
