@@ -2,7 +2,7 @@
 // A fresh home with the skin and a database, and the program's main window of type `Window`
 // opened on it (telephone, call thread and notifier absent).
 #include "DataFixture.h"
-#include "Pump.h"
+#include "Wait.h"
 #include "app/ProgramMainWnd.h"
 #include "controls/HintBalloon.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the audio tests: the null sound device at a faster pace, a recording
 // listener, tone analysis and running the real FFmpeg and SoX tools.
-#include "Pump.h"
+#include "Wait.h"
 #include "audio/Wave.h"
 #include "core/Log.h"
 #include "platform/waveio/NullBackend.h"

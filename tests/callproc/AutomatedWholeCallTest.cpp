@@ -5,6 +5,8 @@
 // so the line's audio shows who spoke.
 #include "AnsweringFixture.h"
 #include "PhoneProcess.h"
+#include "Wait.h"
+#include "callproc/CallRules.h"
 #include "callproc/CallThreadHost.h"
 #include "core/GlobalEnv.h"
 #include "core/ThreadMessages.h"
@@ -33,16 +35,7 @@ namespace {
 
 constexpr int kGreetingHz = 1000, kPromptHz = 400, kVoiceHz = 600, kAlarmHz = 800;
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using velmora::test::WaitFor;
 
 int RunTool(const QString& program, const QStringList& args, QString* out = nullptr)
 {
@@ -217,7 +210,7 @@ protected:
         theApp.m_usb = nullptr;
         theApp.m_nCallThreadId = 0;
         theApp.m_dwNotifyThreadId = 0;
-        vl::wave::SetEnabledBackends({});
+        vl::wave::SetEnabledBackends(backendsBefore);
         qunsetenv("VELMORA_PHONE");
         vl::Profile::resetUser();
         home.reset();
@@ -244,10 +237,39 @@ protected:
                       << dailyLog().right(3000).toStdString();
         return false;
     }
+    // The log is named by the program's (jumped) date.
     QString dailyLog() const
     {
         return QString::fromUtf8(velmora::test::readFile(
-            home->path("Log/VLD_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log")));
+            home->path("Log/VLD_" + clock.localNow().date().toString("yyyy-MM-dd") + ".log")));
+    }
+    // Jumps over the timer wait of `step`, one tick at a time, until the step is left or its ticks
+    // are used up; the jumps stop there, so what follows (the end of the call, the next check)
+    // keeps its time. The wait's ticks are counted from the handler that sets its timer.
+    bool jumpOver(int step, int periodMs)
+    {
+        const LineState& l = g_env.m_line;
+        if (!WaitFor([&] { return l.nSubState == step && l.nDigitTimeLimit > 0; }, 20000) ||
+            !drainCallThread()) {
+            ADD_FAILURE() << "no wait of step " << step << "\n"
+                          << dailyLog().right(3000).toStdString();
+            return false;
+        }
+        const auto over = [&] { return l.nSubState != step || l.nLineState == LINE_IDLE || l.nDigitTicks > l.nDigitTimeLimit; };
+        if (velmora::test::JumpUntil(clock, over, periodMs, 30000, [&] { return l.nDigitTicks.load(); }))
+            return true;
+        ADD_FAILURE() << "the wait of step " << step << ": step " << l.nSubState.load() << " ticks " << l.nDigitTicks.load()
+                      << "\n"
+                      << dailyLog().right(3000).toStdString();
+        return false;
+    }
+    // The alarm check comes on the jump of its period once its timer is set.
+    bool jumpToAlarmCheck()
+    {
+        if (!drainCallThread())
+            return false;
+        clock.jump(kAlarmCheckMs);
+        return WaitFor([&] { return g_env.m_line.nLineState == LINE_ALARM; }, 10000);
     }
     bool waitIdle(int ms = 20000)
     {
@@ -279,6 +301,11 @@ protected:
         return out;
     }
 
+    // Installed before the call thread's timers are made, gone after they are: the answer waits and
+    // the alarm checks are jumped over, the telephone and the audio keep real time.
+    vl::JumpClock clock;
+    vl::ScopedClock scopedClock{clock};
+    const QStringList backendsBefore = vl::wave::EnabledBackends();
     std::unique_ptr<velmora::test::TestHome> home;
     std::unique_ptr<datatest::OwnDataSource> dataSource;
     NotifierThread notifier;
@@ -477,8 +504,7 @@ TEST_F(AutomatedWholeCallTest, WrongPasswordTwiceEndsTheCall)
     phone->command("digits 2222");
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(rows("SELECT * FROM VmsInfo").isEmpty());
-    const QString log = QString::fromUtf8(velmora::test::readFile(
-        home->path("Log/VLD_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log")));
+    const QString log = dailyLog();
     EXPECT_FALSE(log.contains("1111"));
     EXPECT_FALSE(log.contains("2222"));
 }
@@ -493,9 +519,9 @@ TEST_F(AutomatedWholeCallTest, AlarmCallAnswered)
     a.wDayMode = 2;
     a.strDialNo = QStringLiteral("02-555-1234");
     a.strWaveFile = home->path("Alarm.wav");
-    a.uSendDate = std::uint32_t(QDateTime::currentSecsSinceEpoch() + 20);
+    a.uSendDate = std::uint32_t(clock.localNow().toSecsSinceEpoch() + 20);
     post(TM_ALARM_TIMER_ON);
-    ASSERT_TRUE(WaitFor([&] { return g_env.m_line.nLineState == LINE_ALARM; }, 15000)) << "the alarm check fires";
+    ASSERT_TRUE(jumpToAlarmCheck()) << "the alarm check fires";
     ASSERT_TRUE(phone->waitForLine("025551234$", 10000)) << phone->log().toStdString();
     ASSERT_TRUE(waitStep(1017));
     phone->command("answer");
@@ -523,14 +549,22 @@ TEST_F(AutomatedWholeCallTest, AlarmCallBusy)
     a.wDayMode = 2;
     a.strDialNo = QStringLiteral("0212345678");
     a.strWaveFile = home->path("Alarm.wav");
-    a.uSendDate = std::uint32_t(QDateTime::currentSecsSinceEpoch() + 20);
+    a.uSendDate = std::uint32_t(clock.localNow().toSecsSinceEpoch() + 20);
     post(TM_ALARM_TIMER_ON);
-    ASSERT_TRUE(WaitFor([&] { return g_env.m_line.nLineState == LINE_ALARM; }, 15000));
+    ASSERT_TRUE(jumpToAlarmCheck()) << "the alarm check fires";
     ASSERT_TRUE(waitStep(1017));
     phone->command("ringback 2 gap=500");
-    ASSERT_TRUE(waitIdle(60000));
+    ASSERT_TRUE(WaitFor([&] { return g_env.m_line.nRingbackTones == 2; }, 5000));
+    ASSERT_TRUE(jumpOver(1017, 1000));
+    ASSERT_TRUE(waitIdle());
     EXPECT_EQ(a.fIsSend.load(), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(11000));   // one more alarm check
+    // One more alarm check, still inside the alarm's window; a call it started would be posted
+    // behind the check, so the thread is drained twice.
+    ASSERT_TRUE(drainCallThread());
+    clock.jump(kAlarmCheckMs);
+    ASSERT_TRUE(drainCallThread());
+    ASSERT_TRUE(drainCallThread());
+    EXPECT_LT(clock.localNow().toSecsSinceEpoch(), qint64(a.uSendDate) + callrules::kAlarmWindowSeconds);
     EXPECT_EQ(g_env.m_line.nLineState.load(), LINE_IDLE) << "no second call in the window";
     EXPECT_EQ(phone->log().count("RX dial"), 1);
     EXPECT_LT(playedLine().size(), 800) << "nothing was said";
@@ -625,9 +659,13 @@ TEST_F(StampMailWholeCallTest, AnsweredAndConfirmed)
 TEST_F(StampMailWholeCallTest, SilentFarEndCountsAsAnswered)
 {
     start();
-    ASSERT_TRUE(waitPrompt("Voice_101.wav", 1, 60000));
+    ASSERT_TRUE(jumpOver(1018, 2000));
+    EXPECT_GE(g_env.m_line.nDigitTicks.load(), 26);
+    ASSERT_TRUE(waitPrompt("Voice_101.wav"));
     EXPECT_EQ(result(), 1);
-    ASSERT_TRUE(waitIdle(30000));
+    ASSERT_TRUE(waitStep(2113)) << "the wait for the confirmation";
+    ASSERT_TRUE(jumpOver(2113, 1000)) << "nobody confirms";
+    ASSERT_TRUE(waitIdle());
     EXPECT_EQ(result(), 1);
 }
 
@@ -637,7 +675,9 @@ TEST_F(StampMailWholeCallTest, BusyFarEndIsNotAnswered)
 {
     start();
     phone->command("ringback 3 gap=300");
-    ASSERT_TRUE(waitIdle(110000));
+    ASSERT_TRUE(WaitFor([&] { return g_env.m_line.nRingbackTones == 3; }, 5000));
+    ASSERT_TRUE(jumpOver(1018, 2000));
+    ASSERT_TRUE(waitIdle());
     EXPECT_EQ(result(), 102);
     EXPECT_TRUE(WaitFor([&] { return notifier.got(TM_CHECK_STAMPMAIL); }, 5000));
 }

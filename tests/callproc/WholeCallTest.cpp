@@ -2,6 +2,7 @@
 // process of its own: the letters the telephone logged, in order.
 #include "PhoneProcess.h"
 #include "TestHome.h"
+#include "Wait.h"
 #include "callproc/CallThreadHost.h"
 #include "core/GlobalEnv.h"
 #include "core/MainWindowLink.h"
@@ -11,6 +12,7 @@
 #include "device/UsbDevice.h"
 #include "platform/msg/MessageThread.h"
 #include "platform/profile/Profile.h"
+#include "platform/waveio/WaveIo.h"
 
 #include <QDate>
 #include <chrono>
@@ -21,16 +23,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) { return velmora::test::WaitFor(done, ms); }
 
 // The sound data of a WAV file (what follows its "data" chunk header).
 QByteArray WaveData(const QByteArray& file)
@@ -99,6 +92,7 @@ protected:
         theApp.m_strRingWavePath = QStringLiteral(VELMORA_BUILD_HOME "/RingWave");
         g_env.m_tel.strWaveNotifyFile = QString();
         qputenv("VELMORA_PHONE", socket.toUtf8());
+        vl::wave::SetEnabledBackends({"phonesim"});   // the ring sound goes to the telephone
     }
     void TearDown() override
     {
@@ -107,6 +101,7 @@ protected:
         theApp.m_usb = nullptr;
         theApp.m_nCallThreadId = 0;
         g_env.m_pBackMainWnd = nullptr;
+        vl::wave::SetEnabledBackends(backendsBefore);
         vl::Profile::resetUser();
         home.reset();
     }
@@ -146,6 +141,7 @@ protected:
     }
     void post(UINT message) { vl::PostThreadMessage(theApp.m_nCallThreadId, message, 0, 0); }
 
+    const QStringList backendsBefore = vl::wave::EnabledBackends();
     std::unique_ptr<velmora::test::TestHome> home;
     QString socket, played;
     PhoneProcess* phone = nullptr;

@@ -51,6 +51,7 @@ TEST_F(DialbookTest, MainProgramShutdownReachesTheViewerUnderEitherTitle)
             ASSERT_NO_FATAL_FAILURE(RunMainProgramShutdown(home->home(), language));
             EXPECT_TRUE(waitFor([&] { return viewer->IsQuitPosted(); })) << title.toStdString();
             viewer.reset();
+            clearQuit();
         }
     }
 }

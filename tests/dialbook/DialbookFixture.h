@@ -1,12 +1,13 @@
 #pragma once
 #include "../data/DataFixture.h"
-#include "Pump.h"
+#include "Wait.h"
 #include "dialbook/DialbookApp.h"
 #include "dialbook/MainFrame.h"
 #include "platform/strings/StringTable.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 // A home with its own database and data source, the viewer's built-in Korean texts, and the
 // viewer started in this process on request.
@@ -20,8 +21,17 @@ protected:
     void TearDown() override
     {
         viewer.reset();
+        clearQuit();
         resetTexts();
         DataTest::TearDown();
+    }
+
+    // A viewer that posted its quit has told every event loop of this process to end at once,
+    // the nested waits of later tests too; an application loop run to its end takes that back.
+    static void clearQuit()
+    {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
 
     static void resetTexts()

@@ -1,6 +1,6 @@
 #include "DataFixture.h"
 #include "DeviceFixture.h"
-#include "Pump.h"
+#include "Wait.h"
 #include "controls/HintBalloon.h"
 #include "core/ThreadMessages.h"
 #include "device/DeviceMessages.h"

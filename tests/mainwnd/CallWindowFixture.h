@@ -4,7 +4,7 @@
 // telephone linked to the program's report interpreter.
 #include "DataFixture.h"
 #include "DeviceFixture.h"
-#include "Pump.h"
+#include "Wait.h"
 #include "controls/HintBalloon.h"
 #include "core/GlobalEnv.h"
 #include "core/VelmoraApp.h"

@@ -1,7 +1,7 @@
 // The customer pop-up against the real database of a fresh home, under a main window that is
 // made but never started.
 #include "DataFixture.h"
-#include "Pump.h"
+#include "Wait.h"
 #include "core/GlobalEnv.h"
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"

@@ -2,7 +2,7 @@
 // The main window's pieces against the real database of a fresh home, with a recording main
 // window in g_env and a fresh call state.
 #include "DataFixture.h"
-#include "Pump.h"
+#include "Wait.h"
 #include "core/GlobalEnv.h"
 #include "core/MainWindowLink.h"
 #include "core/VelmoraApp.h"

@@ -1,4 +1,4 @@
-#include "Pump.h"
+#include "Wait.h"
 #include "mainwnd/StatusDlg.h"
 #include "platform/msg/Clock.h"
 #include "platform/strings/StringTable.h"

@@ -2,7 +2,7 @@
 // The recorder and player dialogs on the null sound device (fast, with the telephone's device
 // names), a fresh home per test, a recorded message box, answered file dialogs and a plain widget
 // as the application's main window.
-#include "Pump.h"
+#include "Wait.h"
 #include "TestHome.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "DataFixture.h"
-#include "Pump.h"
+#include "Wait.h"
 #include "search/DetailBar.h"
 #include "search/MainFrame.h"
 #include "search/RecordView.h"

@@ -1,5 +1,5 @@
 #include "SkinFixture.h"
-#include "Pump.h"
+#include "Wait.h"
 #include "core/Log.h"
 
 #include <QBuffer>

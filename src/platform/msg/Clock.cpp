@@ -93,6 +93,22 @@ void ManualClock::setLocalTime(const QDateTime& t)
     notifyListeners();
 }
 
+std::uint32_t JumpClock::tickCount() const
+{
+    return m_system.tickCount() + static_cast<std::uint32_t>(m_offset.load());   // wraps like the real one
+}
+
+QDateTime JumpClock::localNow() const
+{
+    return m_system.localNow().addMSecs(static_cast<qint64>(m_offset.load()));
+}
+
+void JumpClock::jump(std::uint32_t ms)
+{
+    m_offset += ms;
+    notifyListeners();
+}
+
 namespace {
 
 SystemClock& systemClock()

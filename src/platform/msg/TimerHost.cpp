@@ -146,21 +146,23 @@ TimerHost::TimerHost(std::function<void(std::uintptr_t id)> onTimer, QObject* pa
     Impl& impl = *m_impl;
     impl.host = this;
     impl.lastTick = impl.clock.tickCount();
-    if (impl.clock.isManual()) {
+    if (!impl.clock.isManual()) {
+        impl.wake = new QTimer(this);   // a child, so it follows the host to its thread
+        impl.wake->setSingleShot(true);
+        impl.wake->setTimerType(Qt::PreciseTimer);
+        connect(impl.wake, &QTimer::timeout, this, [this] { std::shared_ptr<Impl>(m_impl)->runPass(); });
+    }
+    if (impl.clock.jumps()) {
         std::weak_ptr<Impl> weak = m_impl;
         impl.listener = impl.clock.addListener([weak] {
             auto self = weak.lock();
             if (!self)
                 return;
             std::lock_guard<std::mutex> guard(self->lock);
-            if (self->host && self->anyDueLocked(self->nowLocked()))
+            // A real-time wake-up planned before the jump is late now; the pass plans it anew.
+            if (self->host && (self->wake ? !self->timers.empty() : self->anyDueLocked(self->nowLocked())))
                 self->requestPassLocked();
         });
-    } else {
-        impl.wake = new QTimer(this);   // a child, so it follows the host to its thread
-        impl.wake->setSingleShot(true);
-        impl.wake->setTimerType(Qt::PreciseTimer);
-        connect(impl.wake, &QTimer::timeout, this, [this] { std::shared_ptr<Impl>(m_impl)->runPass(); });
     }
 }
 

@@ -1,4 +1,4 @@
-#include "Pump.h"
+#include "Wait.h"
 #include "TestHome.h"
 #include "platform/mail/MailClient.h"
 

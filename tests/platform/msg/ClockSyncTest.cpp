@@ -53,6 +53,32 @@ TEST(CurrentClock, FreeFunctionsFollowTheInstalledClock)
     EXPECT_FALSE(currentClock().isManual());
 }
 
+TEST(JumpClock, RealTimePlusTheJumpsAndSleepTakesRealTime)
+{
+    JumpClock clock;
+    SystemClock system;
+    int calls = 0;
+    clock.addListener([&] { ++calls; });
+    clock.jump(3600000);
+    clock.jump(1000);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(clock.jumped(), 3601000u);
+    const std::uint32_t ahead = clock.tickCount() - system.tickCount();
+    EXPECT_GE(ahead, 3600990u);
+    EXPECT_LE(ahead, 3601000u);
+    const qint64 localAhead = system.localNow().msecsTo(clock.localNow());
+    EXPECT_GE(localAhead, 3600990);
+    EXPECT_LE(localAhead, 3601000);
+
+    QElapsedTimer real;
+    real.start();
+    const std::uint32_t before = clock.tickCount();
+    clock.sleep(50);
+    EXPECT_GE(real.elapsed(), 50);
+    EXPECT_GE(clock.tickCount() - before, 50u);
+    EXPECT_EQ(calls, 2) << "sleeping is no jump";
+}
+
 TEST(SystemClock, FollowsRealTime)
 {
     SystemClock clock;

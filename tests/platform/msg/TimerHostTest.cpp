@@ -256,6 +256,60 @@ TEST_P(ManualLongTimer, TenMinuteTimerFiresOnAdvanceNotBefore)
 INSTANTIATE_TEST_SUITE_P(Owner, ManualLongTimer, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "MessageThread" : "MainThread"; });
 
+// On the jump clock a long timer fires on the jump that reaches it, not before, wherever its
+// host lives; short timers tick in real time as on the system clock.
+class JumpedLongTimer : public ::testing::TestWithParam<bool> {};
+
+TEST_P(JumpedLongTimer, TenMinuteTimerFiresOnTheJumpNotBefore)
+{
+    const bool onMessageThread = GetParam();
+    JumpClock clock;
+    ScopedClock scoped(clock);
+    QElapsedTimer real;
+    real.start();
+
+    TickLog mainLog;
+    std::unique_ptr<TimerHost> mainHost;
+    std::unique_ptr<ThreadTimers> threadHost;
+    TickLog* log = &mainLog;
+    TimerHost* host = nullptr;
+    if (onMessageThread) {
+        threadHost = std::make_unique<ThreadTimers>();
+        log = &threadHost->log;
+        host = &threadHost->host();
+    } else {
+        mainHost = std::make_unique<TimerHost>([&](std::uintptr_t id) { mainLog.add(id); });
+        host = mainHost.get();
+    }
+    const auto waitFor = [&](std::uintptr_t id, std::size_t n) {
+        return onMessageThread ? log->waitFor(id, n) : pumpUntil([&] { return log->count(id) >= n; });
+    };
+
+    ASSERT_EQ(host->SetTimer(9, 600000), 9u);
+    ASSERT_EQ(host->SetTimer(2, 20), 2u);
+    ASSERT_TRUE(waitFor(2, 3)) << "the short timer ticks in real time";
+    ASSERT_TRUE(host->KillTimer(2));
+    // Let the wake-up that was planned for the short timer pass: the next one is ten minutes out.
+    const auto idle = [&] {
+        if (onMessageThread) {
+            std::this_thread::sleep_for(100ms);
+            threadHost->sync();
+        } else {
+            pumpUntil([&, until = real.elapsed() + 100] { return real.elapsed() >= until; });
+        }
+    };
+    idle();
+    clock.jump(590000);
+    idle();
+    EXPECT_EQ(log->count(9), 0u);
+    clock.jump(10000);
+    ASSERT_TRUE(waitFor(9, 1));
+    EXPECT_LT(real.elapsed(), 10000);   // ten minutes of clock time, nothing like it in real time
+}
+
+INSTANTIATE_TEST_SUITE_P(Owner, JumpedLongTimer, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "MessageThread" : "MainThread"; });
+
 class ManualTimers : public ::testing::Test {
 protected:
     ManualClock clock{QDateTime(QDate(2026, 1, 5), QTime(9, 0)), 0xFFFFFE00u};   // wraps soon

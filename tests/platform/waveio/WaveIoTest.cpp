@@ -1,6 +1,6 @@
 // Wave devices over the null backend: the device list, buffers returned in order with their
 // byte counts, stop and reset, sharing one input, thread-mode notices and playback.
-#include "Pump.h"
+#include "Wait.h"
 #include "platform/msg/MessageThread.h"
 #include "platform/waveio/NullBackend.h"
 #include "platform/waveio/WaveIo.h"
