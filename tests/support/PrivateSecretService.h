@@ -8,8 +8,8 @@ namespace velmora::test {
 // A desktop Secret Service of the test's own: a private D-Bus session bus with gnome-keyring's
 // secrets component on it, its login keyring unlocked; from start() on, this process's session
 // bus is that bus (the test main points it at nowhere otherwise). Both programs end with the test
-// process, not before: GLib ends a process whose session bus goes away. So one per process, as
-// ctest runs each test.
+// process, not before: GLib ends a process whose session bus goes away. So one per process: a
+// test that starts one runs in its own (RunsInItsOwnProcess).
 class PrivateSecretService {
 public:
     PrivateSecretService() = default;

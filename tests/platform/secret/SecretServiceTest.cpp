@@ -1,6 +1,7 @@
 // The protection key in the desktop's Secret Service: a private session bus with gnome-keyring
 // for each test (each runs in its own process), the key file only where no service runs.
 #include "PrivateSecretService.h"
+#include "OwnProcess.h"
 #include "TestHome.h"
 #include "platform/secret/KeyStore.h"
 #include "platform/secret/Secret.h"
@@ -23,6 +24,8 @@ QString keyFile(const TestHome& home) { return home.configHome() + "/DRAV/velmor
 // and the values read back.
 TEST(SecretService, KeyIsKeptByTheService)
 {
+    if (!velmora::test::RunsInItsOwnProcess())
+        return;
     TestHome home;
     PrivateSecretService service;
     ASSERT_TRUE(service.start()) << qPrintable(service.error());
@@ -40,6 +43,8 @@ TEST(SecretService, KeyIsKeptByTheService)
 // the key moves into it and the file goes; old and new values read back.
 TEST(SecretService, KeyFileFromBeforeMovesIntoTheService)
 {
+    if (!velmora::test::RunsInItsOwnProcess())
+        return;
     TestHome home;
     const QString old = secret::Protect("protected before");   // the test main's bus: no service
     ASSERT_TRUE(QFile::exists(keyFile(home)));
@@ -60,6 +65,8 @@ TEST(SecretService, KeyFileFromBeforeMovesIntoTheService)
 // WHEN no Secret Service answers THEN the key file serves, as the fallback.
 TEST(SecretService, NoServiceFallsBackToTheKeyFile)
 {
+    if (!velmora::test::RunsInItsOwnProcess())
+        return;
     TestHome home;
     QByteArray key;
     EXPECT_EQ(secret::service::ReadKey(&key), secret::service::Result::Unavailable);

@@ -1,3 +1,4 @@
+#include "OwnProcess.h"
 #include "TestHome.h"
 #include "platform/secret/Secret.h"
 
@@ -28,6 +29,8 @@ QString keyFile(const TestHome& home)
 // protections of one text differ.
 TEST(Secret, RoundTrip)
 {
+    if (!velmora::test::RunsInItsOwnProcess())
+        return;
     TestHome home;
     for (const QString& clear : {QString("KZWP"), QString("비밀 번호 7394"), QString(300, u'x'), QString("vlp1:")}) {
         bool ok = false;
@@ -51,6 +54,8 @@ TEST(Secret, RoundTrip)
 // user's key THEN it reads back as it stands.
 TEST(Secret, UnopenableValuesReadAsStored)
 {
+    if (!velmora::test::RunsInItsOwnProcess())
+        return;
     QString foreign;
     {
         TestHome other;
@@ -71,6 +76,8 @@ TEST(Secret, UnopenableValuesReadAsStored)
 // readable by its owner only, and kept for later values.
 TEST(Secret, KeyFileIsPrivate)
 {
+    if (!velmora::test::RunsInItsOwnProcess())
+        return;
     TestHome home;
     EXPECT_EQ(secret::Unprotect("vlp1:AAAA"), "vlp1:AAAA");
     EXPECT_FALSE(QFile::exists(keyFile(home)));   // reading makes no key
@@ -91,6 +98,8 @@ TEST(Secret, KeyFileIsPrivate)
 // and left as it is: nothing is protected and stored values read as they stand.
 TEST(Secret, UnsafeKeyFileIsRefused)
 {
+    if (!velmora::test::RunsInItsOwnProcess())
+        return;
     TestHome home;
     const QString stored = secret::Protect("secret");
     const QByteArray path = QFile::encodeName(keyFile(home));
@@ -123,6 +132,8 @@ TEST(Secret, UnsafeKeyFileIsRefused)
 // WHEN several threads protect their first values at once THEN one key serves them all.
 TEST(Secret, ConcurrentFirstUseMakesOneKey)
 {
+    if (!velmora::test::RunsInItsOwnProcess())
+        return;
     TestHome home;
     constexpr int kThreads = 8;
     std::vector<QString> stored(kThreads);
