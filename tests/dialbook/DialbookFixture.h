@@ -20,8 +20,10 @@ protected:
     }
     void TearDown() override
     {
+        const bool quit = viewer && viewer->IsQuitPosted();
         viewer.reset();
-        clearQuit();
+        if (quit)
+            clearQuit();
         resetTexts();
         DataTest::TearDown();
     }
