@@ -4,6 +4,7 @@
 #include "DataSourceFixture.h"
 #include "PhoneProcess.h"
 #include "TestHome.h"
+#include "Wait.h"
 
 #include <QDate>
 #include <QDir>
@@ -19,17 +20,8 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
+using velmora::test::WaitFor;
+bool waitFor(const std::function<bool()>& done, int ms) { return WaitFor(done, ms); }
 
 int runTool(const QString& program, const QStringList& args)
 {

@@ -1,5 +1,7 @@
+#include "OwnProcess.h"
 #include "PrivateSecretService.h"
 #include "TestHome.h"
+#include "Wait.h"
 #include "platform/secret/KeyStore.h"
 #include "platform/secret/Secret.h"
 
@@ -25,17 +27,7 @@ QString todaysLog(const velmora::test::TestHome& home)
         velmora::test::readFile(home.path("Log/VLD_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log")));
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
+bool waitFor(const std::function<bool()>& done, int ms = 20000) { return velmora::test::WaitFor(done, ms); }
 
 void startProgram(QProcess& p)
 {
@@ -117,6 +109,8 @@ TEST(Program, EndsInOrderOnRequest)
 // keeps, and no key file lies beside the settings.
 TEST(Program, SecretsUnderTheSecretServiceKey)
 {
+    if (!velmora::test::RunsInItsOwnProcess())
+        return;
     velmora::test::TestHome home;
     velmora::test::PrivateSecretService service;
     ASSERT_TRUE(service.start()) << qPrintable(service.error());

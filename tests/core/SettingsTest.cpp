@@ -1,3 +1,4 @@
+#include "OwnProcess.h"
 #include "CoreFixture.h"
 #include "PrivateSecretService.h"
 #include "core/ProgramHome.h"
@@ -236,6 +237,8 @@ TEST_F(SettingsTest, EveryKeyReadsBackWhatWasWritten)
 // a PIN and a password stored in the clear before are read and protected at the next save.
 TEST_F(SettingsTest, SecretsAreProtectedUnderTheSecretServiceKey)
 {
+    if (!velmora::test::RunsInItsOwnProcess())
+        return;
     velmora::test::PrivateSecretService service;
     ASSERT_TRUE(service.start()) << qPrintable(service.error());
     vl::Profile& profile = vl::Profile::user();

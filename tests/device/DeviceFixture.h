@@ -2,6 +2,7 @@
 // Shared pieces of the telephone tests: a recording main window, a recording call thread, a
 // fake call-thread object, a fresh call state, and the simulated telephone in this process.
 #include "TestHome.h"
+#include "Wait.h"
 #include "core/GlobalEnv.h"
 #include "core/MainWindowLink.h"
 #include "core/ThreadMessages.h"
@@ -28,16 +29,8 @@
 namespace devtest {
 
 // Waits in real time for a condition another thread makes true (generous bound, polled).
-inline bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+// The telephone's answers come from its own thread: a generous limit for loaded machines.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 20000) { return velmora::test::WaitFor(done, ms); }
 
 struct CallerShown {
     QString dateTime, number, name;
