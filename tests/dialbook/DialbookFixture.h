@@ -1,5 +1,5 @@
 #pragma once
-#include "../data/DataFixture.h"
+#include "DataFixture.h"
 #include "Wait.h"
 #include "dialbook/DialbookApp.h"
 #include "dialbook/MainFrame.h"

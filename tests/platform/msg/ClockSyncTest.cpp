@@ -63,12 +63,17 @@ TEST(JumpClock, RealTimePlusTheJumpsAndSleepTakesRealTime)
     clock.jump(1000);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(clock.jumped(), 3601000u);
-    const std::uint32_t ahead = clock.tickCount() - system.tickCount();
-    EXPECT_GE(ahead, 3600990u);
-    EXPECT_LE(ahead, 3601000u);
-    const qint64 localAhead = system.localNow().msecsTo(clock.localNow());
-    EXPECT_GE(localAhead, 3600990);
-    EXPECT_LE(localAhead, 3601000);
+    // Read between two readings of the system clock: the jumps ahead of it.
+    const std::uint32_t tickBefore = system.tickCount();
+    const QDateTime localBefore = system.localNow();
+    const std::uint32_t tick = clock.tickCount();
+    const QDateTime local = clock.localNow();
+    const std::uint32_t tickAfter = system.tickCount();
+    const QDateTime localAfter = system.localNow();
+    EXPECT_GE(tick - tickBefore, 3601000u);
+    EXPECT_LE(tick - tickAfter, 3601000u);
+    EXPECT_GE(localBefore.msecsTo(local), 3601000);
+    EXPECT_LE(localAfter.msecsTo(local), 3601000);
 
     QElapsedTimer real;
     real.start();

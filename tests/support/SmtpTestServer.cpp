@@ -72,7 +72,7 @@ bool SmtpTestServer::start()
         m_error = QStringLiteral("no temporary folder");
         return false;
     }
-    const QString script = QStringLiteral(VELMORA_SOURCE_DIR "/tests/platform/mail/smtp_server.py");
+    const QString script = QStringLiteral(VELMORA_SOURCE_DIR "/tests/support/smtp_server.py");
     m_process.setProgram(Python());
     m_process.setArguments(QStringList{QStringLiteral("-u"), script, QStringLiteral("--dir"), m_dir.path()} + m_options);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
