@@ -1,5 +1,5 @@
 #include "AddrBookFixture.h"
-#include "Pump.h"
+#include "Wait.h"
 #include "addrbook/AddrBookLink.h"
 #include "addrbook/AddressBookDlg.h"
 #include "addrbook/ListFill.h"

@@ -1,5 +1,5 @@
 #include "AddrBookFixture.h"
-#include "Pump.h"
+#include "Wait.h"
 #include "addrbook/ListFill.h"
 #include "addrbook/RecipientsDlg.h"
 
