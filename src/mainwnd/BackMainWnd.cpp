@@ -2,6 +2,7 @@
 #include "platform/ipc/Ipc.h"
 #include "mainwnd/WaveDialogSupport.h"
 
+#include "core/CallSteps.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/ProgramHome.h"
@@ -1605,10 +1606,10 @@ void CBackMainWnd::OnAnswerNow()
         return;
     line.nRingEndCount = 0;
     line.nLineState = LINE_ARS;
-    line.nSubState = 2999;
-    PostToCallThread(TM_CALL_STEP, 1, 0);
+    line.nSubState = STEP_ARS_START;
+    PostToCallThread(TM_CALL_STEP, CALLSTEP_RING_STOP_ONLY, 0);
     Pause(2000);
-    PostToCallThread(TM_CALL_STEP, 2, 0);
+    PostToCallThread(TM_CALL_STEP, CALLSTEP_TAKE_LINE, 0);
 }
 
 void CBackMainWnd::OnWebTelKey()

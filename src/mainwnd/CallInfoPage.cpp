@@ -1,5 +1,6 @@
 #include "mainwnd/CallInfoPage.h"
 
+#include "core/CallSteps.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
@@ -338,7 +339,7 @@ void CCallInfoPage::OnRecordStarted()
     }
     m_strSubCode.clear();
     m_strPhone = line.strDialNumber.get();
-    line.nDigitMode = 1000;
+    line.nDigitMode = DIGIT_MODE_DIAL;
     if (m_strPhone.contains(u','))
         m_strPhone = m_strPhone.mid(2);
     if (theApp.m_nPartialRec) {

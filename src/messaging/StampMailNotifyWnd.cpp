@@ -2,6 +2,7 @@
 // hands it to the call thread for a delivery call.
 #include "messaging/NotifierWindows.h"
 
+#include "core/CallSteps.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/ThreadMessages.h"
@@ -18,7 +19,6 @@ constexpr UINT kNextMailMs = 10000;              // the next due e-mail after on
 constexpr std::uint32_t kAfterMailPauseMs = 5000;
 constexpr LONG kSendByMail = 0;
 constexpr LONG kDelivered = 1, kMailFailed = 101, kPhoneFailed = 102;
-constexpr int kDeliveryStep = 2100;
 constexpr unsigned kCaptionId = 515;   // "보이스메일"
 
 bool LineFree()
@@ -278,7 +278,7 @@ void CStampMailNotifyWnd::SendByPhone()
         // the end of the call clears it.
         LineState& line = g_env.m_line;
         line.nLineState = LINE_STAMPMAIL;
-        line.nSubState = kDeliveryStep;
+        line.nSubState = STEP_STAMPMAIL_START;
         line.strDialNumber = number;
         m_poster.PostCallThread(TM_STAMPMAIL_STEP, reinterpret_cast<WPARAM>(static_cast<QObject*>(this)));
         return;

@@ -1,6 +1,7 @@
 // The voice-mail notifier: new voice mail is announced by e-mail and by a notification call.
 #include "messaging/NotifierWindows.h"
 
+#include "core/CallSteps.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/MainWindowLink.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::uint32_t kPauseMs = 1000;
 constexpr LONG kMailed = 2, kNotifyFailed = 101;
-constexpr int kNotifyStep = 2200;
 
 // A server that cannot take a notice now is tried again after 30 s, 1, 2, 4 ... minutes (at most
 // 30), eight tries in all (about an hour). A server that stops answering is given up on after
@@ -210,7 +210,7 @@ void CVmsNotifyWnd::OnTimer(UINT id)
 
     LineState& state = g_env.m_line;
     state.nLineState = LINE_NOTIFY;
-    state.nSubState = kNotifyStep;
+    state.nSubState = STEP_NOTIFY_START;
     state.strDialNumber = g_env.m_ars.strAlarmTelno.get();
     m_poster.PostCallThread(TM_NOTIFY_STEP, reinterpret_cast<WPARAM>(static_cast<QObject*>(this)));
 }
