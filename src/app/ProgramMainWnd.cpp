@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
+#include "core/StringIds.h"
 #include "mainwnd/CallInfoPage.h"
 #include "mainwnd/PurgeProgressDlg.h"
 #include "messaging/ComposeSupport.h"
@@ -70,7 +71,7 @@ CProgramMainWnd::~CProgramMainWnd()
 void CProgramMainWnd::OnVoiceMessages()
 {
     if (m_nRecordState == kRecording || m_bPlaying) {
-        ShowNotice(61508);
+        ShowNotice(IDS_VOICE_MAIL_WHILE_RECORDING);
         return;
     }
     if (m_pVoiceMessageDlg) {
@@ -94,13 +95,13 @@ int CProgramMainWnd::RunSettingsSheet(CSettingsSheet& sheet) { return sheet.DoMo
 void CProgramMainWnd::OnSettings()
 {
     if (m_nRecordState == kRecording || m_bPlaying) {
-        ShowNotice(61466);
+        ShowNotice(IDS_FINISH_RECORDING_FIRST);
         return;
     }
     if (!MayOpenSettings())
         return;
     {
-        CSettingsSheet sheet(61205, this, 0);
+        CSettingsSheet sheet(IDS_SETTINGS_CAPTION, this, 0);
         if (RunSettingsSheet(sheet) == IDOK) {
             ApplySettings(sheet);
             g_env.SaveAdminPassword();
@@ -150,7 +151,7 @@ void CProgramMainWnd::ApplySettings(CSettingsSheet& sheet)
     theApp.m_fAutoRemove = recording.m_fAutoRemove;
 
     if (!m_wavePlay.SetFormat(theApp.m_nCodec, 1500))
-        ShowMessageById(61469, MB_OK);
+        ShowMessageById(IDS_NO_DRIVER_SELECTED, MB_OK);
     theApp.SaveSettings();
 
     if (!theApp.m_fStatusWindow) {

@@ -6,6 +6,7 @@
 #include "platform/ipc/Ipc.h"
 #include "platform/msg/Clock.h"
 #include "platform/shell/Shell.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@
 namespace {
 const char* const kAgentTitle = "VelmoraFTP - CLIENT";
 
-QString agentPath(const QString& home) { return velmora::ProgramFile(home, vl::strings::LoadString(61453)); }
+QString agentPath(const QString& home) { return velmora::ProgramFile(home, vl::strings::LoadString(IDS_FTP_AGENT_PROGRAM)); }
 
 // Copies `source` to `target` by writing a file beside the target and renaming it over, so the
 // agent is never seen half-written. Only a regular file of this user is taken.
@@ -118,7 +119,7 @@ bool CVelmoraApp::SelfUpdateFtpAgent()
     }
     Sleep(1000);
     QString error;
-    if (!replaceAgent(home + "/Update/" + vl::strings::LoadString(61453), agentPath(home), &error)) {
+    if (!replaceAgent(home + "/Update/" + vl::strings::LoadString(IDS_FTP_AGENT_PROGRAM), agentPath(home), &error)) {
         WriteLog(home, "FTP agent update failed: " + error);
         return false;
     }

@@ -10,6 +10,7 @@
 #include "platform/msg/Clock.h"
 #include "platform/msg/MessageThread.h"
 #include "platform/profile/Profile.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCoreApplication>
@@ -149,7 +150,7 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
     // 8. Sockets.
     if (!services.InitSockets()) {
         WriteLog(home, "sockets cannot be initialised");
-        ShowMessageById(104);
+        ShowMessageById(IDS_SOCKETS_INIT_FAILED);
         return FALSE;
     }
 
@@ -177,7 +178,7 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
     if (outNames && inNames) {
         if (FindTelephoneDevice(*outNames) == -2 || FindTelephoneDevice(*inNames) == -2) {
             WriteLog(home, QString("the telephone's sound devices were not found (output: %1; input: %2)").arg(outNames->join(", "), inNames->join(", ")));
-            ShowMessageById(61750);
+            ShowMessageById(IDS_AUDIO_DEVICE_ERROR);
             return FALSE;
         }
     } else {
@@ -186,7 +187,7 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
 
     // 14. Codec test.
     if (auto prepared = services.CodecTest(m_nCodec); prepared && !*prepared)
-        ShowMessageById(61469);
+        ShowMessageById(IDS_NO_DRIVER_SELECTED);
 
     // 15.
     ResetCallState();
@@ -207,7 +208,7 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
                 services.SendDtmfGain(*this, g_env.m_tel.nDTMFGain);
         } else {
             WriteLog(home, "m_usb.Open failed");
-            ShowMessageById(61207);
+            ShowMessageById(IDS_CONNECTION_FAILED);
             services.StartOpenRetryTimer(*this);
         }
     }
@@ -231,7 +232,7 @@ BOOL CVelmoraApp::InitInstance(const QStringList& arguments, CStartupServices& s
     // An agent that is not installed is only noted in the log: an office without the server
     // transfer has none. One that is there and does not start is reported.
     if (m_nModel == 0 && FtpAgentInstalled() && StartFtpAgent() <= 32)
-        ShowMessageById(61452);
+        ShowMessageById(IDS_FTP_AGENT_FAILED);
 
     // 22. Live audio.
     services.OpenLiveAudio(*this, m_bRecording);
@@ -293,8 +294,8 @@ int CVelmoraApp::ExitInstance()
     if (m_services)
         m_services->FreeElementTable(*this);
     // The viewer's two windows.
-    for (unsigned list : {61746u, 61747u}) {
-        const QString title = vl::strings::LoadString(61745) + " - " + vl::strings::LoadString(list);
+    for (unsigned list : {IDS_VIEWER_OUTGOING, IDS_VIEWER_INCOMING}) {
+        const QString title = vl::strings::LoadString(IDS_VIEWER_TITLE) + " - " + vl::strings::LoadString(list);
         if (HWND viewer = vl::ipc::FindWindow(title))
             vl::ipc::PostMessage(viewer, WM_QUIT, 0, 0);
     }

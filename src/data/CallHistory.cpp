@@ -3,6 +3,7 @@
 #include "core/GlobalEnv.h"
 #include "data/DataSet.h"
 #include "data/DeferredWrites.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QDateTime>
@@ -26,11 +27,11 @@ QDateTime toSecond(const QDateTime& t)
 unsigned callUserString(int dialReason)
 {
     switch (dialReason) {
-    case kAlarmCall: return 61549;           // ALARM
-    case kAnsweringMachine: return 61535;    // ARS
-    case kQueuedMessageCall: return 61550;   // VOICEMAIL
-    case kNotificationCall: return 61548;    // NOTIFY
-    default: return 61547;                   // USER
+    case kAlarmCall: return IDS_CALLER_ALARM;
+    case kAnsweringMachine: return IDS_CALLER_ANSWERING_MACHINE;
+    case kQueuedMessageCall: return IDS_CALLER_VOICE_MAIL;
+    case kNotificationCall: return IDS_CALLER_NOTIFY;
+    default: return IDS_CALLER_USER;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/db/Database.h"
 #include "platform/msg/Clock.h"
 #include "platform/strings/FormatFill.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QDir>
@@ -262,7 +263,7 @@ void CVelmoraApp::LoadElementTable()
 {
     m_arrElements.clear();
     QStringList pieces;
-    SplitString(vl::strings::LoadString(62070), QLatin1Char('|'), pieces);
+    SplitString(vl::strings::LoadString(IDS_RECORDING_NAME_ELEMENTS), QLatin1Char('|'), pieces);
     for (const QString& piece : pieces) {
         const QStringList parts = piece.split(QLatin1Char(';'));
         if (parts.size() >= 2)
@@ -302,16 +303,16 @@ QString CVelmoraApp::GetElementValue(const QString& code, CCallInfoSet& call, CC
         const QDate d = QDate::fromString(call.m_StartDate, QStringLiteral("yyyyMMdd"));
         if (call.m_StartDate.size() != 8 || !d.isValid())
             return {};
-        return vl::strings::FillTimeFormat(vl::strings::LoadString(62071), QDateTime(d, QTime(0, 0)));
+        return vl::strings::FillTimeFormat(vl::strings::LoadString(IDS_RECORDING_DATE_FORMAT), QDateTime(d, QTime(0, 0)));
     }
     if (code == QLatin1String("ST")) {
         const QTime t = QTime::fromString(call.m_StartTime, QStringLiteral("HHmmss"));
         if (call.m_StartTime.size() != 6 || !t.isValid())
             return {};
-        return vl::strings::FillTimeFormat(vl::strings::LoadString(62072), QDateTime(QDate(2000, 1, 1), t));
+        return vl::strings::FillTimeFormat(vl::strings::LoadString(IDS_RECORDING_TIME_FORMAT), QDateTime(QDate(2000, 1, 1), t));
     }
     if (code == QLatin1String("DR")) {
-        return vl::strings::FormatString(62073, {call.m_Duration});
+        return vl::strings::FormatString(IDS_RECORDING_LENGTH_FORMAT, {call.m_Duration});
     }
     if (code == QLatin1String("UM"))
         return customer.m_Name == QLatin1String("[Noname]") ? QString() : customer.m_Name;

@@ -40,7 +40,7 @@ struct CallQuery {
     // Sort passes, the most significant first: column and ascending. Behind them the calls stand
     // newest first (the newest key first among calls of the same second).
     QList<QPair<int, bool>> order;
-    QString dateFormat, timeFormat, durationFormat;   // strings 61286, 61287, 61283
+    QString dateFormat, timeFormat, durationFormat;   // IDS_DATE_FORMAT, IDS_TIME_FORMAT, IDS_DURATION_FORMAT
     QStringList results;                              // the call-result texts by CallFlag
 
     // A pass by `column` after the current ones: it becomes the first key; its earlier place

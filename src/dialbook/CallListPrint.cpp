@@ -2,6 +2,7 @@
 #include "dialbook/CallListView.h"
 
 #include "dialbook/DialbookApp.h"
+#include "dialbook/DialbookIds.h"
 #include "dialbook/DialbookMessage.h"
 #include "dialbook/MainFrame.h"
 #include "dialbook/ViewPrintPreview.h"
@@ -16,12 +17,12 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 
+using dialbook::IDS_NO_PRINTER;
 using vl::strings::LoadString;
 
 namespace {
 
 constexpr int kTwipsPerInch = 1440;
-constexpr unsigned IDS_NO_PRINTER = 61298;
 
 // The faces of the print layout are Windows fonts. Each is taken for installed faces that look
 // like it: a Latin face for letters and digits, and a Noto CJK face for Korean (the Noto faces

@@ -4,6 +4,7 @@
 #include "dialbook/CustomerDlg.h"
 #include "dialbook/DialRequest.h"
 #include "dialbook/DialbookDoc.h"
+#include "dialbook/DialbookIds.h"
 #include "dialbook/DialbookMessage.h"
 #include "dialbook/LogBars.h"
 #include "dialbook/MainFrame.h"
@@ -19,22 +20,10 @@
 #include <QSet>
 #include <algorithm>
 
+using namespace dialbook;
 using vl::strings::LoadString;
 
 namespace {
-
-constexpr unsigned IDS_NO_SELECTION = 61257;
-constexpr unsigned IDS_ASK_DELETE = 61282;
-constexpr unsigned IDS_DURATION_FORMAT = 61283;
-constexpr unsigned IDS_DATE_FORMAT = 61286;
-constexpr unsigned IDS_TIME_FORMAT = 61287;
-constexpr unsigned IDS_CALLS_CAPTION = 61289;
-constexpr unsigned IDS_OUTGOING_TITLE = 61288;
-constexpr unsigned IDS_NOT_DELETED = 61297;
-constexpr unsigned IDS_CANNOT_WRITE = 61299;
-constexpr unsigned IDS_EXPORTING = 61300;
-constexpr unsigned IDS_CANCEL = 61301;
-constexpr unsigned IDS_DELETING = 61302;
 
 // The calls named in a message at most; the rest are counted.
 constexpr int kNamedCalls = 10;
@@ -84,7 +73,7 @@ dialbook::CallQuery CCallListView::MakeQuery() const
     query.timeFormat = LoadString(IDS_TIME_FORMAT);
     query.durationFormat = LoadString(IDS_DURATION_FORMAT);
     if (m_pFrame)
-        query.results = Incoming() ? m_pFrame->m_arrCallResults : QStringList{m_pFrame->m_arrCallResults.value(0, LoadString(61291))};
+        query.results = Incoming() ? m_pFrame->m_arrCallResults : QStringList{m_pFrame->m_arrCallResults.value(0, LoadString(IDS_CALL_RESULT_FIRST))};
     return query;
 }
 

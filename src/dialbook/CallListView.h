@@ -98,7 +98,7 @@ public:
     // The row's key (item data): CallerLogID or DialbookgingID.
     qint64 GetItemData(int row) const { return m_model.KeyAt(row); }
 
-    // The list's title: 61296 or 61288.
+    // The list's title: IDS_INCOMING_TITLE or IDS_OUTGOING_TITLE.
     virtual unsigned TitleId() const = 0;
     // The column holding the customer id (7 or 8).
     virtual int CustomerIdColumn() const = 0;
@@ -109,7 +109,7 @@ public:
     // Totals bar texts: "1,234" and "%5d:%02d:%02d".
     static QString FormatCount(long count);
     static QString FormatTotal(long seconds);
-    // A row's duration as the list shows it (string 61283), and read back from that text.
+    // A row's duration as the list shows it (IDS_DURATION_FORMAT), and read back from that text.
     static QString FormatDuration(long seconds);
     static long ParseDuration(const QString& text);
     // One field of an exported line: quoted when it holds a comma, quote or line break, and kept

@@ -1,12 +1,13 @@
 #pragma once
 #include "dialbook/CallListView.h"
+#include "dialbook/DialbookIds.h"
 
 // The incoming calls of table CallerLog (saved query QryCallerIDInfo).
 class CReceiveDialbookView : public CCallListView {
     Q_OBJECT
 public:
     using CCallListView::CCallListView;
-    unsigned TitleId() const override { return 61296; }
+    unsigned TitleId() const override { return dialbook::IDS_INCOMING_TITLE; }
     int CustomerIdColumn() const override { return 7; }
     PrintLayout GetPrintLayout(int language) const override;
 
@@ -22,7 +23,7 @@ class CSendDialbookView : public CCallListView {
     Q_OBJECT
 public:
     using CCallListView::CCallListView;
-    unsigned TitleId() const override { return 61288; }
+    unsigned TitleId() const override { return dialbook::IDS_OUTGOING_TITLE; }
     int CustomerIdColumn() const override { return 8; }
     PrintLayout GetPrintLayout(int language) const override;
 

@@ -2,6 +2,7 @@
 
 #include "dialbook/CallLists.h"
 #include "dialbook/DialbookApp.h"
+#include "dialbook/DialbookIds.h"
 #include "dialbook/DialbookMessage.h"
 #include "data/DataSet.h"
 #include "platform/strings/FormatFill.h"
@@ -17,13 +18,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace dialbook;
 using vl::strings::LoadString;
 
 namespace {
-
-constexpr unsigned IDS_GREETING_TITLE = 61449;
-constexpr unsigned IDS_BELL_TITLE = 61450;
-constexpr unsigned IDS_NAME_EXISTS = 61451;
 
 QString dialogText(unsigned id) { return vl::strings::DialogText(CCustomerDlg::IDD, id); }
 

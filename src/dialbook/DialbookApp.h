@@ -32,9 +32,9 @@ public:
     // The main program's window handle from the command line: leading blanks, then decimal
     // digits; anything else is 0.
     static HWND ParseWindowHandle(const QString& commandLine);
-    // The frame's title: 61448 + " - " + 61446 (direction 0, outgoing) or 61447 (1, incoming).
+    // The frame's title: IDS_TITLE + " - " + IDS_OUTGOING (direction 0) or IDS_INCOMING (1).
     static QString WindowTitle(int direction);
-    // The main program's window title, 61452 + ".".
+    // The main program's window title, IDS_PRODUCT + ".".
     static QString MainProgramTitle();
     // "Language" of the main program's profile; 0 when missing.
     static int ReadLanguage();
@@ -50,7 +50,7 @@ public:
     CDialbookDoc* GetDocument() const { return m_pDocument.get(); }
 
     QString m_strAppPath;       // the program home
-    QString m_strRegistryKey;   // 61453 + "\" + 61452
+    QString m_strRegistryKey;   // IDS_COMPANY + "\" + IDS_PRODUCT
     HWND m_hMainWnd = 0;        // the main program's window
     dialbook::CMainFrame* m_pMainWnd = nullptr;
     int m_nLanguage = 0;

@@ -38,6 +38,27 @@ constexpr unsigned IDS_COMPANY = 61453;
 constexpr unsigned IDS_CALL_RESULT_FIRST = 61291;   // 61291-61295, by CallFlag
 constexpr int kCallResultCount = 5;
 
+// Strings of the call lists.
+constexpr unsigned IDS_NO_SELECTION = 61257;
+constexpr unsigned IDS_ASK_DELETE = 61282;
+constexpr unsigned IDS_DURATION_FORMAT = 61283;
+constexpr unsigned IDS_DATE_FORMAT = 61286;
+constexpr unsigned IDS_TIME_FORMAT = 61287;
+constexpr unsigned IDS_OUTGOING_TITLE = 61288;
+constexpr unsigned IDS_CALLS_CAPTION = 61289;
+constexpr unsigned IDS_INCOMING_TITLE = 61296;
+constexpr unsigned IDS_NOT_DELETED = 61297;
+constexpr unsigned IDS_NO_PRINTER = 61298;
+constexpr unsigned IDS_CANNOT_WRITE = 61299;
+constexpr unsigned IDS_EXPORTING = 61300;
+constexpr unsigned IDS_CANCEL = 61301;
+constexpr unsigned IDS_DELETING = 61302;
+
+// Strings of the customer dialog.
+constexpr unsigned IDS_GREETING_TITLE = 61449;
+constexpr unsigned IDS_BELL_TITLE = 61450;
+constexpr unsigned IDS_NAME_EXISTS = 61451;
+
 // Messages another copy of the viewer posts to the running one's window.
 constexpr UINT WM_ACTIVATE = 0x0006;
 constexpr UINT WM_SHOWWINDOW = 0x0018;

@@ -17,7 +17,7 @@ public:
     LONG m_CustomerID = 0;   // 0: the caller is not in the address book
     QString m_CallerID, m_CallerName, m_CallKind;
     LONG m_CallMoney = 0;
-    BYTE m_CallFlag = 0;   // 0-4, texts 61291-61295
+    BYTE m_CallFlag = 0;   // 0-4, texts from IDS_CALL_RESULT_FIRST on
     QString m_Name, m_Phone, m_Mobile, m_HomePhone, m_Fax, m_Email, m_Address, m_GreetingFile, m_BellFile;
     BOOL m_CallReject = FALSE;
     QString m_Notes;

@@ -21,6 +21,7 @@
 #include "platform/msg/MessageThread.h"
 #include "platform/profile/Profile.h"
 #include "platform/shell/Shell.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCloseEvent>
@@ -612,7 +613,7 @@ LRESULT CBackMainWnd::OnListenModeChanged(WPARAM, LPARAM)
 LRESULT CBackMainWnd::OnDeviceRemoved(WPARAM, LPARAM)
 {
     WriteLog(theApp.m_strAppPath, QStringLiteral("OnDeviceRemoved Called"));
-    ShowMessageById(61751, MB_OK);
+    ShowMessageById(IDS_DEVICE_DISCONNECTED, MB_OK);
     SetTimer(IDT_DEVCONNECT_RETRY, 2000);
     return 0;
 }
@@ -725,7 +726,7 @@ void CBackMainWnd::ProcessSwitchOnOff(BOOL on)
             // No recording number (the database did not give one): nothing is recorded, nothing
             // is written anywhere, and the call itself goes on.
             WriteLog(theApp.m_strAppPath, QStringLiteral("RECORD CALL - no recording number, the call is not recorded"));
-            ShowHint(vl::strings::LoadString(61756));
+            ShowHint(vl::strings::LoadString(IDS_NO_RECORDING_NUMBER));
             m_nRecordState = kStartFailed;
             PostCommand(main_cmd::kStop);
             return;
@@ -1082,7 +1083,7 @@ void CBackMainWnd::RunOnUi(std::function<void()> work)
 
 void CBackMainWnd::SetPhoneText(const QString& text)
 {
-    const QString shown = g_env.m_line.m_chStatusP == 'P' ? vl::strings::LoadString(61537) : text;
+    const QString shown = g_env.m_line.m_chStatusP == 'P' ? vl::strings::LoadString(IDS_PHONE_HOOK_OFF) : text;
     m_strPhoneText = shown;
     SetSkinText(QStringLiteral("TEXT_PHONE"), shown);
 }
@@ -1115,11 +1116,11 @@ void CBackMainWnd::ShowCallerId(bool withRecord, const QString& number, const QS
         return;
     }
     m_scope.ShowText(number.left(22), 0, QStringLiteral("B"));
-    const QString text = vl::strings::LoadString(61730) + QStringLiteral(" : ") + name + QStringLiteral("  ") +
-        vl::strings::LoadString(61731) + QStringLiteral(" : ") + number;
+    const QString text = vl::strings::LoadString(IDS_CALLER_ID_NAME) + QStringLiteral(" : ") + name + QStringLiteral("  ") +
+        vl::strings::LoadString(IDS_CALLER_ID_NUMBER) + QStringLiteral(" : ") + number;
     const bool type1 = g_env.m_line.m_chCallerIdType == '1';
     if (withRecord && m_statusDlg.IsWindow())
-        m_statusDlg.AddEvent(61730, type1 ? 61732 : 61733, {text});
+        m_statusDlg.AddEvent(IDS_CALLER_ID_NAME, type1 ? IDS_CALLER_ID_TYPE1 : IDS_CALLER_ID_TYPE2, {text});
     if (withRecord && type1) {
         g_env.m_call.strNumber = number;
         const QString lookup = CallerLookupNumber(number);
@@ -1299,8 +1300,8 @@ QString CBackMainWnd::NameInParentheses(const QString& text)
 
 void CBackMainWnd::OnHelp()
 {
-    const QString title = vl::strings::LoadString(61595);
-    const QString file = vl::strings::LoadString(61593);
+    const QString title = vl::strings::LoadString(IDS_HELP_WINDOW);
+    const QString file = vl::strings::LoadString(IDS_HELP_FILE);
     const QString folder = theApp.m_strAppPath.get() + QStringLiteral("/hlp");
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && w->windowTitle() == title) {
@@ -1309,7 +1310,7 @@ void CBackMainWnd::OnHelp()
         }
     }
     if (vl::shell::ShellExecute(QStringLiteral("open"), folder + u'/' + file, QString(), folder) <= 32)
-        ShowMessageById(61594, MB_OK);
+        ShowMessageById(IDS_HELP_MISSING, MB_OK);
 }
 
 void CBackMainWnd::OnShowRecorder()
@@ -1320,7 +1321,7 @@ void CBackMainWnd::OnShowRecorder()
     ShowAndRaise(&m_recorder);
 }
 
-int CBackMainWnd::AskExit() { return ShowMessageById(61204, MB_YESNO); }
+int CBackMainWnd::AskExit() { return ShowMessageById(IDS_ASK_EXIT, MB_YESNO); }
 
 void CBackMainWnd::QuitProgram()
 {
@@ -1331,7 +1332,7 @@ void CBackMainWnd::QuitProgram()
 void CBackMainWnd::OnExitProgram()
 {
     if (m_nRecordState == kRecording || m_bPlaying) {
-        ShowNotice(61466);
+        ShowNotice(IDS_FINISH_RECORDING_FIRST);
         return;
     }
     if (AskExit() != IDYES)
@@ -1355,13 +1356,13 @@ void CBackMainWnd::OnListenMode()
 {
     const LineState& line = g_env.m_line;
     if (m_bListenAlone && line.m_chStatusP != 'P') {
-        ShowNotice(61552);
+        ShowNotice(IDS_PRESS_TELEPHONE_TO_LISTEN);
         ShowButton(QStringLiteral("BTN_ALONE"), SW_SHOW);
         ShowButton(QStringLiteral("BTN_TOGETHER"), SW_HIDE);
         return;
     }
     if (m_nRecordState == kRecording) {
-        ShowNotice(61511);
+        ShowNotice(IDS_LISTEN_MODE_WHILE_RECORDING);
         return;
     }
     const bool alone = m_bListenAlone;
@@ -1381,7 +1382,7 @@ void CBackMainWnd::OnHookReport()
         ShowButton(QStringLiteral("BTN_HOOKOFF"), SW_SHOW);
         ShowButton(QStringLiteral("BTN_HOOKON"), SW_HIDE);
         m_bHookOff = TRUE;
-        SetPhoneText(61537);
+        SetPhoneText(IDS_PHONE_HOOK_OFF);
         if (theApp.m_fAutomatic) {
             // A recording that runs, or is asked for, is not started again over itself.
             if (m_bPlaying)
@@ -1425,7 +1426,7 @@ void CBackMainWnd::OnHookReport()
     }
     if (!m_bListenAlone)
         PostCommand(main_cmd::kListenMode);
-    SetPhoneText(61529);
+    SetPhoneText(IDS_PHONE_WAITING);
 }
 
 void CBackMainWnd::OnDialNumber()
@@ -1444,7 +1445,7 @@ void CBackMainWnd::OnDialNumber()
     if (state != LINE_IDLE && state != LINE_DIAL && state != LINE_STOPPED)
         return;
     if (line.m_chStatusI == 'I')
-        ShowNotice(61623);
+        ShowNotice(IDS_WEBTEL_MAY_FAIL);
     line.strDialName = NameInParentheses(text);
     line.strDialNumber = CDialNumberCombo::GetDialString(text, TRUE);
     if (line.strDialName.get().isEmpty())
@@ -1593,7 +1594,7 @@ void CBackMainWnd::OnRecordCommand()
 
 void CBackMainWnd::OnCallHistory()
 {
-    const QString viewer = velmora::ProgramFile(theApp.m_strAppPath.get(), vl::strings::LoadString(61520));
+    const QString viewer = velmora::ProgramFile(theApp.m_strAppPath.get(), vl::strings::LoadString(IDS_VIEWER_PROGRAM));
     // The viewer finds this window again by the handle of the program's endpoint.
     HWND self = vl::ipc::FindWindow(QStringLiteral("Velmora Desk."));
     vl::shell::ShellExecute(QStringLiteral("open"), viewer, QString::number(self ? self : HWND(winId())));
@@ -1617,7 +1618,7 @@ void CBackMainWnd::OnWebTelKey()
     const LineState& line = g_env.m_line;
     if (line.m_chStatusP == 'P' || line.m_chStatusH == 'H') {
         if (IMainWindow* main = g_env.m_pBackMainWnd)
-            main->PostWindowMessage(WM_SHOW_NOTICE, 61741, 0);
+            main->PostWindowMessage(WM_SHOW_NOTICE, IDS_WEBTEL_AFTER_CALL, 0);
         return;
     }
     SendLetters(line.m_chStatusI == 'I' ? "i" : "I");

@@ -275,7 +275,7 @@ protected:
     virtual void OnDialWindow();        // 500
     // The modal dialogs of the commands (tests answer them without a modal loop).
     virtual int RunTransferDialog() { return m_transferDlg.DoModal(); }
-    // Asks whether to exit (61204, Yes/No).
+    // Asks whether to exit (IDS_ASK_EXIT, Yes/No).
     virtual int AskExit();
     // Ends the program's event loop once the window is destroyed by the exit command.
     virtual void QuitProgram();

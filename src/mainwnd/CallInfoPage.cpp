@@ -9,6 +9,7 @@
 #include "platform/msg/Clock.h"
 #include "platform/profile/Profile.h"
 #include "platform/strings/FormatFill.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QComboBox>
@@ -205,7 +206,7 @@ void CCallInfoPage::showEvent(QShowEvent* event)
 {
     m_bPartial = FALSE;
     if (theApp.m_nPartialRec) {
-        m_btnPartial->setText(vl::strings::LoadString(61753));
+        m_btnPartial->setText(vl::strings::LoadString(IDS_START_PARTIAL_RECORDING));
         m_btnPartial->show();
     } else {
         m_btnPartial->hide();
@@ -283,9 +284,9 @@ QString CCallInfoPage::FormatStartTime(const QDateTime& t, int language)
     const QDate d = t.date();
     const QTime h = t.time();
     if (language == 9 || language == 22)
-        return vl::strings::FormatString(61270, {d.month(), d.day(), d.year(), h.hour(), h.minute(), h.second()},
+        return vl::strings::FormatString(IDS_CALL_START_FORMAT, {d.month(), d.day(), d.year(), h.hour(), h.minute(), h.second()},
                                          QStringLiteral("%02d/%02d/%4d %02d:%02d:%02d"));
-    return vl::strings::FormatString(61270, {d.year(), d.month(), d.day(), h.hour(), h.minute(), h.second()});
+    return vl::strings::FormatString(IDS_CALL_START_FORMAT, {d.year(), d.month(), d.day(), h.hour(), h.minute(), h.second()});
 }
 
 QString CCallInfoPage::FormatStoredTime(const QString& date, const QString& time, int language)
@@ -293,8 +294,8 @@ QString CCallInfoPage::FormatStoredTime(const QString& date, const QString& time
     const QString y = date.left(4), mo = date.mid(4, 2), d = date.mid(6, 2);
     const QString h = time.left(2), mi = time.mid(2, 2), s = time.mid(4, 2);
     if (language == 9 || language == 22)
-        return vl::strings::FormatString(61271, {mo, d, y, h, mi, s}, QStringLiteral("%2s/%2s/%4s  %2s:%2s:%2s"));
-    return vl::strings::FormatString(61271, {y, mo, d, h, mi, s});
+        return vl::strings::FormatString(IDS_STORED_TIME_FORMAT, {mo, d, y, h, mi, s}, QStringLiteral("%2s/%2s/%4s  %2s:%2s:%2s"));
+    return vl::strings::FormatString(IDS_STORED_TIME_FORMAT, {y, mo, d, h, mi, s});
 }
 
 QString CCallInfoPage::CallNumber(const QString& dialled, const QString& prefix)
@@ -344,7 +345,7 @@ void CCallInfoPage::OnRecordStarted()
         m_strPhone = m_strPhone.mid(2);
     if (theApp.m_nPartialRec) {
         m_btnPartial->setEnabled(true);
-        m_btnPartial->setText(vl::strings::LoadString(61753));
+        m_btnPartial->setText(vl::strings::LoadString(IDS_START_PARTIAL_RECORDING));
     }
     UpdateData(FALSE);
     m_editName->selectAll();
@@ -443,7 +444,7 @@ void CCallInfoPage::OnPartialRecord()
         m_bPartial = TRUE;
         if (writing)
             writer.MarkStart();
-        m_btnPartial->setText(vl::strings::LoadString(61754));
+        m_btnPartial->setText(vl::strings::LoadString(IDS_END_PARTIAL_RECORDING));
     } else {
         m_bPartial = FALSE;
         if (writing)

@@ -8,6 +8,7 @@
 #include "mainwnd/BackMainWnd.h"
 #include "mainwnd/RecorderDlg.h"
 #include "platform/msg/MessageThread.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QApplication>
@@ -457,7 +458,7 @@ void CCustomerInfoDlg::OnDial(UINT buttonId)
 void CCustomerInfoDlg::OnImport()
 {
     const QString folder = theApp.m_strAppPath.get();
-    const QString program = QDir(folder).filePath(LoadString(61256));
+    const QString program = QDir(folder).filePath(LoadString(IDS_ADDRIMPORT_PROGRAM));
     // Waited for without blocking the UI thread: the main window goes on showing calls meanwhile.
     // The process outlives the pop-up, which may be closed first.
     auto* process = new QProcess;
@@ -470,7 +471,7 @@ void CCustomerInfoDlg::OnImport()
     });
     if (!QFileInfo(program).isExecutable() || !(process->start(), process->waitForStarted())) {
         delete process;
-        ShowMessageById(61461, MB_OK);
+        ShowMessageById(IDS_ADDRIMPORT_FAILED, MB_OK);
     }
 }
 

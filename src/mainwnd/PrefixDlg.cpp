@@ -1,6 +1,7 @@
 #include "mainwnd/PrefixDlg.h"
 
 #include "mainwnd/MruStore.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCheckBox>
@@ -69,7 +70,7 @@ CPrefixDlg::CPrefixDlg(QWidget* parent) : QDialog(parent)
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setAllColumnsShowFocus(true);
     m_list->setColumnCount(3);
-    m_list->setHeaderLabels({vl::strings::LoadString(61584), vl::strings::LoadString(61585), QStringLiteral("id")});
+    m_list->setHeaderLabels({vl::strings::LoadString(IDS_PREFIX_COL_PREFIX), vl::strings::LoadString(IDS_PREFIX_COL_DESCRIPTION), QStringLiteral("id")});
     m_list->setColumnWidth(kColPrefix, 100);
     m_list->setColumnWidth(kColContent, 150);
     m_list->setColumnHidden(kColId, true);   // 0 pixels wide: the key only

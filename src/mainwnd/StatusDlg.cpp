@@ -1,6 +1,7 @@
 #include "mainwnd/StatusDlg.h"
 
 #include "platform/msg/Clock.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCoreApplication>
@@ -20,10 +21,10 @@ struct Column {
     Qt::Alignment align;
 };
 const Column kColumns[] = {
-    {61624, 100, Qt::AlignLeft},
-    {61625, 80, Qt::AlignHCenter},
-    {61626, 250, Qt::AlignLeft},
-    {61627, 100, Qt::AlignHCenter},
+    {IDS_STATUS_COL_MODE, 100, Qt::AlignLeft},
+    {IDS_STATUS_COL_STATUS, 80, Qt::AlignHCenter},
+    {IDS_STATUS_COL_DETAILS, 250, Qt::AlignLeft},
+    {IDS_STATUS_COL_TIME, 100, Qt::AlignHCenter},
 };
 
 QString TextOf(UINT id) { return id ? vl::strings::LoadString(id) : QString(); }

@@ -6,6 +6,7 @@
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
 #include "platform/msg/MessageThread.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QButtonGroup>
@@ -390,7 +391,7 @@ void CServerPage::OnInitDialog()
 void CServerPage::OnBrowseLogPath()
 {
     QString folder = m_strLogPath;
-    if (BrowseForFolder(vl::strings::LoadString(61449), &folder)) {
+    if (BrowseForFolder(vl::strings::LoadString(IDS_CHOOSE_LOG_FOLDER), &folder)) {
         m_strLogPath = folder;
         Control<QLineEdit>(IDC_LOGPATH)->setText(folder);
     }

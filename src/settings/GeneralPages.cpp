@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
 #include "platform/strings/FormatFill.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 #include "platform/waveio/WaveIo.h"
 
@@ -337,7 +338,7 @@ void CSettings2::OnBrowseWavePath()
 {
     ReadControls();
     QString folder = m_strWavePath;
-    if (BrowseForFolder(vl::strings::LoadString(61208), &folder)) {
+    if (BrowseForFolder(vl::strings::LoadString(IDS_CHOOSE_RECORDING_FOLDER), &folder)) {
         m_strWavePath = folder;
         LoadControls();
     }
@@ -347,7 +348,7 @@ void CSettings2::OnBrowseVoiceMailPath()
 {
     ReadControls();
     QString folder = m_strVoiceMailPath;
-    if (BrowseForFolder(vl::strings::LoadString(61277), &folder)) {
+    if (BrowseForFolder(vl::strings::LoadString(IDS_CHOOSE_VOICE_MAIL_FOLDER), &folder)) {
         m_strVoiceMailPath = folder;
         LoadControls();
     }
@@ -411,15 +412,15 @@ void CSettings2::OnMoveDown()
 QString CSettings2::ElementSample(const QString& code)
 {
     if (code == u"DT")
-        return FormatNow(vl::strings::LoadString(62071));
+        return FormatNow(vl::strings::LoadString(IDS_RECORDING_DATE_FORMAT));
     if (code == u"ST")
-        return FormatNow(vl::strings::LoadString(62072));
+        return FormatNow(vl::strings::LoadString(IDS_RECORDING_TIME_FORMAT));
     if (code == u"DR")
-        return vl::strings::FormatString(62073, {99});
+        return vl::strings::FormatString(IDS_RECORDING_LENGTH_FORMAT, {99});
     if (code == u"UM")
-        return vl::strings::LoadString(61230);
+        return vl::strings::LoadString(IDS_FIELD_CUSTOMER);
     if (code == u"UN")
-        return vl::strings::LoadString(61240);
+        return vl::strings::LoadString(IDS_FIELD_PHONE);
     if (code == u"ID")
         return QStringLiteral("UserID");
     return {};

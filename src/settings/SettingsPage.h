@@ -2,14 +2,13 @@
 // What every page of the settings sheet shares: controls named by their ids, lazy creation on
 // first opening, the check when the page is left or OK is pressed, and the replaceable runners
 // of the recorder and the file-open dialog so that tests never block.
+#include "core/StringIds.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
 
 class QComboBox;
-
-// Messages of the pages, in the string table.
-constexpr unsigned IDS_ENTER_INTEGER = 63000, IDS_INTEGER_RANGE = 63001, IDS_GAIN_DEFAULT_REPLUG = 63002;
 
 QString SettingsControlName(int id);
 // The leading, optionally signed, decimal number of a text; 0 when it does not start with one.
