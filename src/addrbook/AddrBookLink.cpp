@@ -5,6 +5,7 @@
 #include "core/VelmoraApp.h"
 #include "mainwnd/BackMainWnd.h"
 #include "platform/shell/Shell.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QDir>
@@ -41,9 +42,9 @@ void NotifyAddrBookChanged(WPARAM wParam)
 bool StartAddressImport(const QString& argument)
 {
     const QString folder = theApp.m_strAppPath.get();
-    const QString program = velmora::ProgramFile(folder, vl::strings::LoadString(61256));
+    const QString program = velmora::ProgramFile(folder, vl::strings::LoadString(IDS_ADDRIMPORT_PROGRAM));
     if (vl::shell::ShellExecute(QStringLiteral("open"), program, argument, folder, vl::shell::SW_SHOWNORMAL) <= 32) {
-        ShowMessageById(61461);
+        ShowMessageById(IDS_ADDRIMPORT_FAILED);
         return false;
     }
     return true;

@@ -44,5 +44,5 @@ void SetAddrBookChangedHandler(AddrBookChangedHandler handler);
 void NotifyAddrBookChanged(WPARAM wParam);
 
 // Starts the outside import program from the program folder with `argument`; a start failure
-// shows message 61461. True when it started.
+// shows message IDS_ADDRIMPORT_FAILED. True when it started.
 bool StartAddressImport(const QString& argument);

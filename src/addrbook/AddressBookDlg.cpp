@@ -15,6 +15,7 @@
 #include "platform/msg/Clock.h"
 #include "platform/msg/MessageThread.h"
 #include "platform/profile/Profile.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QApplication>
@@ -90,7 +91,7 @@ struct BookRow {
 
 CAddressBookDlg::CAddressBookDlg(IAddressBookHost* host) : CResizableDialog(IDD, nullptr), m_pHost(host)
 {
-    setWindowTitle(LoadString(324));
+    setWindowTitle(LoadString(IDS_ADDRESS_BOOK));
     setWindowFlag(Qt::Window);
     m_pList = new CDeletableListCtrl(this);
     m_pList->setObjectName(QString::number(IDC_LIST));
@@ -183,8 +184,8 @@ HWND CAddressBookDlg::ImportHandle() const { return m_ipc ? m_ipc->handle() : 0;
 
 void CAddressBookDlg::MakeColumns()
 {
-    const QStringList headers = {LoadString(61645), LoadString(61646), LoadString(61647), LoadString(61648),
-                                 LoadString(61662), QStringLiteral("kind"), QStringLiteral("CustomerID"),
+    const QStringList headers = {LoadString(IDS_COL_NAME), LoadString(IDS_COL_EMAIL), LoadString(IDS_COL_HOME), LoadString(IDS_COL_PHONE),
+                                 LoadString(IDS_COL_MOBILE), QStringLiteral("kind"), QStringLiteral("CustomerID"),
                                  QStringLiteral("JuminID"), QStringLiteral("Fax"), QStringLiteral("Addr"),
                                  QStringLiteral("Greeting File"), QStringLiteral("Reject"), QStringLiteral("Notes")};
     const int widths[kColumns] = {80, 150, 100, 100, 100, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -513,7 +514,7 @@ void CAddressBookDlg::OnSelectionChanged()
     const struct {
         unsigned label;
         int column;
-    } numbers[] = {{61240, kPhone}, {61243, kHomePhone}, {61242, kMobile}};
+    } numbers[] = {{IDS_FIELD_PHONE, kPhone}, {IDS_FIELD_HOME_PHONE, kHomePhone}, {IDS_FIELD_MOBILE, kMobile}};
     for (const auto& n : numbers)
         if (!row->text(n.column).isEmpty())
             AddSorted(m_pNumber, LoadString(n.label) + QLatin1Char(' ') + row->text(n.column));
@@ -542,10 +543,10 @@ void CAddressBookDlg::OnDelete()
 {
     const QList<QTreeWidgetItem*> rows = m_pList->SelectedRows();
     if (rows.isEmpty()) {
-        ShowMessageBox(LoadString(61260), MB_OK);
+        ShowMessageBox(LoadString(IDS_NO_ITEM_SELECTED), MB_OK);
         return;
     }
-    if (ShowMessageBox(LoadString(61703), MB_OKCANCEL) != IDOK)
+    if (ShowMessageBox(LoadString(IDS_ASK_DELETE_ENTRY), MB_OKCANCEL) != IDOK)
         return;
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
         QTreeWidgetItem* row = rows[i];
@@ -595,7 +596,7 @@ void CAddressBookDlg::OnEdit()
 {
     QTreeWidgetItem* row = MarkedRow();
     if (m_pList->SelectedRows().isEmpty() || !row) {
-        ShowMessageBox(LoadString(61260), MB_OK);
+        ShowMessageBox(LoadString(IDS_NO_ITEM_SELECTED), MB_OK);
         return;
     }
     const int index = m_pList->indexOfTopLevelItem(row);
@@ -625,7 +626,7 @@ void CAddressBookDlg::OnMail()
 {
     QTreeWidgetItem* row = MarkedRow();
     if (m_pList->SelectedRows().isEmpty() || !row) {
-        ShowMessageBox(LoadString(61260), MB_OK);
+        ShowMessageBox(LoadString(IDS_NO_ITEM_SELECTED), MB_OK);
         return;
     }
     if (row->text(kEmail).isEmpty()) {

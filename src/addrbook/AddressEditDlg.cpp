@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "mainwnd/RecorderDlg.h"
 #include "platform/profile/Profile.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCheckBox>
@@ -199,7 +200,7 @@ void CCustomerPage::OnSave(bool byButton)
     if (!UpdateData())
         return;
     if (m_form.name.isEmpty()) {
-        ShowMessageById(61459);
+        ShowMessageById(IDS_NO_CUSTOMER_NAME);
         return;
     }
     m_pClear->setEnabled(true);
@@ -312,9 +313,9 @@ BOOL CAddressEditDlg::OnInitDialog()
          profile.GetProfileInt(kUi, QStringLiteral("nRegisterYPos"), 100));
     while (m_tab->count())
         m_tab->removeTab(0);
-    QList<unsigned> tabs = {61274, 61275, 61276};
+    QList<unsigned> tabs = {IDS_TAB_CUSTOMER, IDS_TAB_GROUP, IDS_TAB_MEMBERSHIP};
     if (m_nMode == kEdit)
-        tabs = m_pBook->m_strKind == QLatin1String("U") ? QList<unsigned>{61274} : QList<unsigned>{61275, 61276};
+        tabs = m_pBook->m_strKind == QLatin1String("U") ? QList<unsigned>{IDS_TAB_CUSTOMER} : QList<unsigned>{IDS_TAB_GROUP, IDS_TAB_MEMBERSHIP};
     for (unsigned id : tabs)
         m_tab->addTab(LoadString(id));
     m_bInit = true;

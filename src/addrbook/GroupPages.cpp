@@ -7,6 +7,7 @@
 #include "core/VelmoraApp.h"
 #include "data/DataSet.h"
 #include "mainwnd/RecorderDlg.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCheckBox>
@@ -162,13 +163,13 @@ void CGroupPage::OnSave(bool byButton)
     m_bNew = m_pEditor->m_bNewEntry;
     const QString name = m_pName->text();
     if (name.isEmpty()) {
-        ShowMessageById(61462);
+        ShowMessageById(IDS_NO_GROUP_NAME);
         return;
     }
     if (m_bNew) {
         for (int i = 0; i < m_pGroups->count(); ++i) {
             if (QString::compare(m_pGroups->itemText(i), name, Qt::CaseInsensitive) == 0) {
-                ShowMessageById(61463);
+                ShowMessageById(IDS_GROUP_NAME_EXISTS);
                 return;
             }
         }
@@ -293,7 +294,7 @@ CCustomerGroupPage::CCustomerGroupPage(CAddressEditDlg* editor, CAddressBookDlg*
 BOOL CCustomerGroupPage::OnInitDialog()
 {
     m_pGroupList->setColumnCount(5);
-    m_pGroupList->setHeaderLabels({LoadString(61284), LoadString(61683), LoadString(61684), LoadString(61685), LoadString(61686)});
+    m_pGroupList->setHeaderLabels({LoadString(IDS_FIELD_GROUP_NAME), LoadString(IDS_GROUP_COL_REJECT), LoadString(IDS_GROUP_COL_DESCRIPTION), LoadString(IDS_GROUP_COL_GREETING), LoadString(IDS_GROUP_COL_RING)});
     const int widths[] = {100, 0, 500, 0, 0};
     for (int i = 0; i < 5; ++i) {
         // Never narrower than its heading, which is longer in some languages.

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "data/DataSet.h"
 #include "platform/db/Database.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QApplication>
@@ -299,7 +300,7 @@ BOOL CRecipientsDlg::OnInitDialog()
         m_pAddCc->setEnabled(false);
         m_pCcList->setEnabled(false);
         SetColumns(m_pSourceList,
-                   {LoadString(61645), LoadString(61649), LoadString(61647), LoadString(61648),
+                   {LoadString(IDS_COL_NAME), LoadString(IDS_COL_PHONE_NUMBER), LoadString(IDS_COL_HOME), LoadString(IDS_COL_PHONE),
                     QStringLiteral("kind"), QStringLiteral("content")},
                    {100, 150, 0, 0, 0, 0});
         SetColumns(m_pToList, {QStringLiteral("Name"), QStringLiteral("telno"), QStringLiteral("Kind")}, {150, 0, 0});
@@ -308,7 +309,7 @@ BOOL CRecipientsDlg::OnInitDialog()
         CopyFromBox(m_pToBox, m_pToList, true);
     } else {
         SetColumns(m_pSourceList,
-                   {LoadString(61645), LoadString(61646), LoadString(61647), LoadString(61648),
+                   {LoadString(IDS_COL_NAME), LoadString(IDS_COL_EMAIL), LoadString(IDS_COL_HOME), LoadString(IDS_COL_PHONE),
                     QStringLiteral("kind"), QStringLiteral("content")},
                    {100, 150, 100, 100, 0, 0});
         SetColumns(m_pToList, {QStringLiteral("Name"), QStringLiteral("Addr"), QStringLiteral("Kind")}, {150, 0, 0});
@@ -326,7 +327,7 @@ BOOL CRecipientsDlg::OnInitDialog()
 namespace {
 
 // The rows of the picker's source list, ordered by name as the sorted list orders them; made on
-// the read's own thread. `labels` are the telephone labels (string 61243, 61242, 61240), read
+// the read's own thread. `labels` are the telephone labels (IDS_FIELD_HOME_PHONE, IDS_FIELD_MOBILE, IDS_FIELD_PHONE), read
 // on the window's thread.
 std::vector<AddrListRow> ReadRecipients(const vl::db::ConnectInfo& source, bool phone, const QStringList& labels)
 {
@@ -404,7 +405,7 @@ void CRecipientsDlg::FillSource(bool phone)
     // An office's address book is read apart from the window and listed as it comes; the rows
     // come ordered, so the list keeps its order without sorting them again.
     const vl::db::ConnectInfo source = ::GetDefaultConnect();
-    const QStringList labels{LoadString(61243), LoadString(61242), LoadString(61240)};
+    const QStringList labels{LoadString(IDS_FIELD_HOME_PHONE), LoadString(IDS_FIELD_MOBILE), LoadString(IDS_FIELD_PHONE)};
     QVariant customers;
     vl::db::Database db;
     const bool small = db.Open(source) && db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM Customer"), {}, &customers) &&

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/StringIds.h"   // the address book's column headers, reused for the same fields
+
 // String ids of the address import program (texts in the program's string tables).
 namespace addrimport {
 
@@ -40,12 +42,5 @@ enum : unsigned {
     IDS_DB_READ = 61934,
     IDS_SUMMARY_KNOWN = 61935,
 };
-
-// The address book's column headers, reused for the same fields here.
-enum : unsigned { IDS_COL_NAME = 61645,
-                  IDS_COL_EMAIL = 61646,
-                  IDS_COL_HOME = 61647,
-                  IDS_COL_PHONE = 61648,
-                  IDS_COL_MOBILE = 61662 };
 
 }   // namespace addrimport

@@ -2,12 +2,9 @@
 
 #include "audio/Wave.h"
 #include "core/Log.h"
+#include "core/StringIds.h"
 
 using namespace vl::wave;
-
-namespace {
-constexpr unsigned IDS_WRONG_OUTPUT_DEVICE = 63003;   // the volume of a device that is not there
-}   // namespace
 
 CWaveOutWnd::CWaveOutWnd() = default;
 

@@ -14,6 +14,7 @@
 #include "data/RecordingNames.h"
 #include "device/DeviceMessages.h"
 #include "platform/msg/Clock.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QDir>
@@ -81,8 +82,8 @@ void CCallThread::CallStep(WPARAM wParam)
             return;
         }
         if (window)
-            window->ShowHint(vl::strings::LoadString(61726));
-        StatusEvent(61629, 61640);
+            window->ShowHint(vl::strings::LoadString(IDS_HINT_ANSWERING_MACHINE));
+        StatusEvent(IDS_EVENT_ANSWERING_MACHINE, IDS_EVENT_CONNECTED);
         line.nSubState = STEP_GREETING;
         SwitchLine(LINE_ARS);
         PlayMent(STEP_GREETING);
@@ -137,7 +138,7 @@ void CCallThread::OnPlayEnd()
         OnOutboundPlayEnd();
         return;
     }
-    SetPhoneText(61530);
+    SetPhoneText(IDS_PHONE_CONNECTED);
     auto next = [&](int step, int prompt) {
         line.nSubState = step;
         PlayMent(prompt);
@@ -297,13 +298,13 @@ void CCallThread::FinishVoiceRecording()
     m_nRecordSeconds = int(m_tmRecordStart.secsTo(m_tmRecordEnd));
     const QString path = theApp.GetVoiceMailPath() + u'/' + m_strVoiceFile;
     m_nRecordBytes = int(QFileInfo(path).size());
-    StatusEvent(61632, 61638, {path});
+    StatusEvent(IDS_EVENT_RECORDING, IDS_EVENT_OK, {path});
 }
 
 void CCallThread::OnRecordEnd()
 {
     LineState& line = m_env.m_line;
-    StatusEvent(61632, 61643);
+    StatusEvent(IDS_EVENT_RECORDING, IDS_EVENT_END);
     switch (line.nSubState) {
     case STEP_CALLER_GONE:
         // The caller hung up during the message: it is kept with the length it has.

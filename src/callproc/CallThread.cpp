@@ -8,6 +8,7 @@
 #include "core/VelmoraApp.h"
 #include "device/DeviceReport.h"
 #include "platform/msg/MessageThread.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <algorithm>
@@ -125,7 +126,7 @@ bool CCallThread::OnThreadMessage(UINT message, WPARAM wParam)
     case TM_TRANSFER_DIAL: RemoteDial(); break;
     case TM_STAMPMAIL_STEP: OnStampMailStep(wParam); break;
     case TM_NOTIFY_STEP: OnNotifyStep(wParam); break;
-    case TM_STATUS_CONNECTED: SetPhoneText(61530); break;
+    case TM_STATUS_CONNECTED: SetPhoneText(IDS_PHONE_CONNECTED); break;
     case TM_TRANSFER_RELEASE:
     case TM_MSGREC_START:
     case TM_MSGREC_STOP:

@@ -8,6 +8,7 @@
 #include "core/MainWindowLink.h"
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
+#include "core/StringIds.h"
 #include "data/CallHistory.h"
 #include "device/DeviceMessages.h"
 #include "device/UsbDevice.h"
@@ -196,14 +197,14 @@ void CCallThread::SwitchLine(int event)
         SendDeviceCommand(sw.letters, sw.verify ? TRUE : FALSE);
     switch (event) {
     case STEP_RECORDING:
-    case 2003: StatusEvent(61632, 61642); break;
+    case 2003: StatusEvent(IDS_EVENT_RECORDING, IDS_EVENT_START); break;
     case STEP_CALLER_GONE: m_recorder.Stop(); break;
     case SWITCH_LINE_TAKEN:
-        StatusEvent(61628, 61640);
-        SetPhoneText(61537);
+        StatusEvent(IDS_EVENT_CALL, IDS_EVENT_CONNECTED);
+        SetPhoneText(IDS_PHONE_HOOK_OFF);
         break;
-    case 1149: SetPhoneText(61537); break;
-    case 2004: StatusEvent(61632, 61643); break;
+    case 1149: SetPhoneText(IDS_PHONE_HOOK_OFF); break;
+    case 2004: StatusEvent(IDS_EVENT_RECORDING, IDS_EVENT_END); break;
     default: break;
     }
 }
@@ -258,7 +259,7 @@ void CCallThread::RemoteDial()
     LineState& line = m_env.m_line;
     if (line.nLineState == LINE_ARS) {
         SendFlashLetters();
-        SetPhoneText(61537);
+        SetPhoneText(IDS_PHONE_HOOK_OFF);
         QString digits;
         for (QChar c : line.strDigits.get()) {
             if (c == u'*')
@@ -367,8 +368,8 @@ void CCallThread::EndCallProcessing(int /*unused*/)
         m_poster.PostNotifier(TM_CHECK_STAMPMAIL, 0);
     }
 
-    SetPhoneText(61529);
-    StatusEvent(61644, 61638);
+    SetPhoneText(IDS_PHONE_WAITING);
+    StatusEvent(IDS_EVENT_RESET, IDS_EVENT_OK);
     m_env.WriteStatusLog(QStringLiteral("END - [CALL PROCESSING]"));
 
     line.m_chStatusP = 'p';

@@ -13,6 +13,7 @@
 #include "data/CustomerSet.h"
 #include "device/DeviceMessages.h"
 #include "platform/msg/Clock.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QDir>
@@ -78,8 +79,8 @@ void CCallThread::OutboundDial(int mode, WPARAM hintOwner)
         m_env.m_call.tmStart = vl::currentClock().localNow();
         m_env.m_call.bHistoryDue = 1;
     }
-    SetPhoneText(61531);
-    StatusEvent(61633, 61642, {m_strOutboundNumber});
+    SetPhoneText(IDS_PHONE_DIALING);
+    StatusEvent(IDS_EVENT_DIALING, IDS_EVENT_START, {m_strOutboundNumber});
 
     // On protocol 3.0 and later the seizing letters leave the line to the dial frame, so what
     // follows the dialling (the answer wait, or the hand-over to the user) starts now.
@@ -99,7 +100,7 @@ void CCallThread::OutboundDial(int mode, WPARAM hintOwner)
     }
     if (line.nLineState == LINE_PICKUP && line.m_chStatusP == 'p')
         SendDeviceCommand(QStringLiteral("P"), TRUE);
-    SetPhoneText(61546);
+    SetPhoneText(IDS_PHONE_END_DIALING);
     IMainWindow* window = MainWindow();
     if (window && hintOwner && line.m_chStatusI == 'I')
         window->ShowDialingHint(hintOwner);
@@ -114,7 +115,7 @@ void CCallThread::OnOutboundPlayEnd()
     LineState& line = m_env.m_line;
     const int state = line.nLineState;
     if (IsAutomatedCall(state))
-        SetPhoneText(61530);
+        SetPhoneText(IDS_PHONE_CONNECTED);
     // The wait for the answer of an automated call: its ticks count in the touch-tone fields.
     auto awaitAnswer = [&](int step, int letters, UINT timer, UINT ms) {
         line.nRingbackReports = 0;
@@ -130,7 +131,7 @@ void CCallThread::OnOutboundPlayEnd()
         if (step == STEP_ALARM_ANSWER_WAIT) {
             awaitAnswer(STEP_ALARM_ANSWER_WAIT, STEP_ALARM_ANSWER_WAIT, STEP_ALARM_ANSWER_WAIT, 1000);
         } else if (step == STEP_ALARM_MESSAGE) {
-            StatusEvent(61631, 61643);
+            StatusEvent(IDS_EVENT_ALARM, IDS_EVENT_END);
             EndCallProcessing();
         } else {
             line.nRingbackReports = 0;
@@ -160,7 +161,7 @@ void CCallThread::OnOutboundPlayEnd()
             break;
         case STEP_STAMPMAIL_CONFIRMED:
         case STEP_STAMPMAIL_REPLY_STORED:
-            StatusEvent(61635, 61643);
+            StatusEvent(IDS_EVENT_VOICE_MAIL, IDS_EVENT_END);
             EndCallProcessing();
             m_poster.PostNotifier(TM_CHECK_STAMPMAIL, 0);
             break;
@@ -192,7 +193,7 @@ void CCallThread::OnOutboundPlayEnd()
         }
         if (line.nLineState != LINE_PICKUP)
             line.nLineState = LINE_STOPPED;
-        SetPhoneText(61546);
+        SetPhoneText(IDS_PHONE_END_DIALING);
         break;
     }
     }
@@ -232,8 +233,8 @@ void CCallThread::StartAlarmCall(int index)
         return;
     LineState& line = m_env.m_line;
     AlarmEntry& alarm = m_env.m_alarm[index];
-    StatusEvent(61631, 61642);
-    ShowHint(MainWindow(), 61729);
+    StatusEvent(IDS_EVENT_ALARM, IDS_EVENT_START);
+    ShowHint(MainWindow(), IDS_HINT_SENDING_ALARM);
     line.nSubState = STEP_ALARM_ANSWER_WAIT;
     line.nLineState = LINE_ALARM;
     line.nDialReason = LINE_ALARM;
@@ -265,8 +266,8 @@ void CCallThread::OnNotifyStep(WPARAM /*wParam*/)
         return;
     switch (line.nSubState) {
     case STEP_NOTIFY_START:
-        ShowHint(MainWindow(), 61727);
-        StatusEvent(61630, 61642);
+        ShowHint(MainWindow(), IDS_HINT_ANNOUNCING_VOICE_MAIL);
+        StatusEvent(IDS_EVENT_NOTIFY, IDS_EVENT_START);
         line.nDialReason = LINE_NOTIFY;
         m_env.WriteStatusLog(QStringLiteral("START - [NOTIFY]"));
         if (SeizeLineAndDial(0) && line.nLineState == LINE_NOTIFY)
@@ -291,8 +292,8 @@ void CCallThread::OnStampMailStep(WPARAM /*wParam*/)
         return;
     switch (line.nSubState) {
     case STEP_STAMPMAIL_START: {
-        ShowHint(MainWindow(), 61728);
-        StatusEvent(61635, 61642);
+        ShowHint(MainWindow(), IDS_HINT_SENDING_VOICE_MAIL);
+        StatusEvent(IDS_EVENT_VOICE_MAIL, IDS_EVENT_START);
         line.nDialReason = LINE_STAMPMAIL;
         m_env.WriteStatusLog(QStringLiteral("START - [STAMPMAIL]"));
         m_env.WriteStatusLog(QStringLiteral("Voice Detection=%1 Ringback interval=%2 Retry count=%3")

@@ -7,6 +7,7 @@
 #include "core/GlobalEnv.h"
 #include "core/ThreadMessages.h"
 #include "core/VelmoraApp.h"
+#include "core/StringIds.h"
 #include "audio/Wave.h"
 
 namespace {
@@ -76,7 +77,7 @@ void CCallThread::PlayMent(int step)
 
     const QString shown = paths.isEmpty() ? QString() : paths.first();
     m_env.WriteStatusLog(QStringLiteral("PLAYMENT [%1]").arg(shown));
-    StatusEvent(61637, 61638, {shown});
+    StatusEvent(IDS_EVENT_WAVE_OUTPUT, IDS_EVENT_OK, {shown});
 
     m_player.BeginQueue();
     for (const QString& path : paths)
@@ -97,7 +98,7 @@ void CCallThread::PlayRingSound()
     m_player.BeginQueue();
     if (!m_player.Queue(file))
         return;
-    StatusEvent(61637, 61638, {file});
+    StatusEvent(IDS_EVENT_WAVE_OUTPUT, IDS_EVENT_OK, {file});
     m_player.Play();
 }
 
@@ -130,7 +131,7 @@ void CCallThread::SpeakMessageCount()
 
     m_player.BeginQueue();
     CPromptQueue(m_player, theApp.GetSysMentPath()).QueuePrompts(MessageCountPrompts(count, language));
-    StatusEvent(61637, 61638, {QString::number(count)});
+    StatusEvent(IDS_EVENT_WAVE_OUTPUT, IDS_EVENT_OK, {QString::number(count)});
     m_env.m_line.nSubState = STEP_COUNT_SPOKEN;
     PlayQueue();
 }
@@ -141,7 +142,7 @@ void CCallThread::SpeakMessageOrdinal()
     m_player.BeginQueue();
     const int index = m_env.m_call.nArsMessageIndex;
     CPromptQueue(m_player, theApp.GetSysMentPath()).QueuePrompts(MessageOrdinalPrompts(index, Language()));
-    StatusEvent(61637, 61638, {QString::number(index + 1)});
+    StatusEvent(IDS_EVENT_WAVE_OUTPUT, IDS_EVENT_OK, {QString::number(index + 1)});
     m_env.m_line.nSubState = STEP_ORDINAL_SPOKEN;
     PlayQueue();
 }
@@ -166,12 +167,12 @@ void CCallThread::PlayCurrentMessage()
     m_player.BeginQueue();
     if (!m_vmsSet.m_fVoice) {
         queue.QueueNumberOrTemp(m_vmsSet.m_DialNumber);
-        StatusEvent(61637, 61638, {m_vmsSet.m_DialNumber});
+        StatusEvent(IDS_EVENT_WAVE_OUTPUT, IDS_EVENT_OK, {m_vmsSet.m_DialNumber});
         m_env.m_line.nSubState = STEP_MESSAGE_PLAYED;
     } else {
         const QString file = VoiceMailFile(m_vmsSet.m_WaveFile);
         queue.QueueFileOrTemp(file);
-        StatusEvent(61637, 61638, {file});
+        StatusEvent(IDS_EVENT_WAVE_OUTPUT, IDS_EVENT_OK, {file});
         m_env.m_line.nSubState = m_vmsSet.m_DialNumber.isEmpty() ? STEP_MESSAGE_PLAYED : STEP_CALLBACK_NUMBER;
     }
     // Keys are collected while the message plays.
@@ -190,7 +191,7 @@ void CCallThread::SpeakCallbackNumber()
     if (!number.isEmpty())
         CPromptQueue(m_player, theApp.GetSysMentPath()).QueueNumberOrTemp(number);
     m_env.m_line.nSubState = STEP_MESSAGE_PLAYED;
-    StatusEvent(61637, 61638, {number});
+    StatusEvent(IDS_EVENT_WAVE_OUTPUT, IDS_EVENT_OK, {number});
     CCallProcessWnd::StartDigitWait(m_env.m_line, 1, 10000, 10);
     PlayQueue();
 }

@@ -23,8 +23,4 @@ namespace report_ids {
 constexpr UINT kHookChanged = 312;         // main-window command: re-read the hook letters
 constexpr UINT kReset = 318;               // main-window command: handset replaced while the line is free
 constexpr UINT kRing = 364;                // main-window command: a ring, caller display
-constexpr unsigned kModeNormal = 61533;   // string ids
-constexpr unsigned kModeWebTel = 61536;
-constexpr unsigned kModeMicMute = 62074;
-constexpr unsigned kNoticeBusyWebTel = 61741;
 }   // namespace report_ids

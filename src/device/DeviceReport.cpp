@@ -11,6 +11,7 @@
 #include "device/UsbDevice.h"
 #include "platform/msg/Clock.h"
 #include "platform/msg/MessageThread.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 CDeviceReport g_deviceReport{g_env};
@@ -202,11 +203,11 @@ void CDeviceReport::QueryLetter(char c, bool vlmr0503)
     case 'i':
         line.m_chStatusI = c;
         if (m_bFirstModeText.exchange(0))
-            SetModeText(c == 'I' ? report_ids::kModeWebTel : report_ids::kModeNormal);
+            SetModeText(c == 'I' ? IDS_MODE_WEBTEL : IDS_MODE_NORMAL);
         break;
     case 'U':
     case 'u':
-        SetModeText(c == 'U' ? report_ids::kModeMicMute : report_ids::kModeNormal);
+        SetModeText(c == 'U' ? IDS_MODE_MIC_MUTE : IDS_MODE_NORMAL);
         line.m_chStatusU = c;
         break;
     default:
@@ -300,7 +301,7 @@ void CDeviceReport::CommandLetter(char c, int mode, bool newer, bool vlmr0503)
         line.m_chSavedStatusI = line.m_chStatusI.load();
         if (line.m_chStatusP == 'P' || line.m_chStatusH == 'H') {
             if (IMainWindow* w = MainWindow())
-                w->PostWindowMessage(WM_SHOW_NOTICE, report_ids::kNoticeBusyWebTel, 0);
+                w->PostWindowMessage(WM_SHOW_NOTICE, IDS_WEBTEL_AFTER_CALL, 0);
         } else if (CUsbDevice* usb = theApp.m_usb ? theApp.m_usb : g_pUsbDevice.load()) {
             const BYTE letter = line.m_chStatusI == 'I' ? 'i' : 'I';
             usb->SendData(&letter, 1, DEVCMD_LETTER, 'O');
@@ -308,11 +309,11 @@ void CDeviceReport::CommandLetter(char c, int mode, bool newer, bool vlmr0503)
         break;
     case 'I':
         line.m_chStatusI = 'I';
-        SetModeText(report_ids::kModeWebTel);
+        SetModeText(IDS_MODE_WEBTEL);
         break;
     case 'i':
         line.m_chStatusI = 'i';
-        SetModeText(report_ids::kModeNormal);
+        SetModeText(IDS_MODE_NORMAL);
         break;
     case 'N':
     case 'n': line.m_chStatusN = c; break;

@@ -357,7 +357,7 @@ BOOL CCustomerInfoDlg::SaveCustomer()
     if (!UpdateData())
         return FALSE;
     if (m_form.name.isEmpty() || m_form.name == QLatin1String(" ")) {
-        ShowMessageById(kNoNameString, MB_OK);
+        ShowMessageById(IDS_NO_CUSTOMER_NAME, MB_OK);
         return FALSE;
     }
     m_pClear->setEnabled(true);

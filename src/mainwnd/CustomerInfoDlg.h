@@ -69,7 +69,6 @@ public:
                          kAddressLimit = 80, kHomePhoneLimit = 30, kEmailLimit = 40, kNotesLimit = 100;
     // What the multi-line edits take as typed.
     static constexpr int kAddressTyped = 80, kNotesTyped = 200;
-    static constexpr UINT kNoNameString = 61459;
 
     CCustomerInfoDlg(QWidget* parent, LONG customerId);
     ~CCustomerInfoDlg() override;

@@ -9,6 +9,7 @@
 #include "platform/db/BackgroundRead.h"
 #include "platform/msg/MessageThread.h"
 #include "platform/profile/Profile.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCheckBox>
@@ -352,9 +353,9 @@ bool CDialDlg::ShowCustomer(const QString& name)
         unsigned label;
         QString number;
     } numbers[] = {
-        {61240, WithoutBlanks(m_pCustomers->m_Phone)},
-        {61243, WithoutBlanks(m_pCustomers->m_HomePhone)},
-        {61242, WithoutBlanks(m_pCustomers->m_Mobile)},
+        {IDS_FIELD_PHONE, WithoutBlanks(m_pCustomers->m_Phone)},
+        {IDS_FIELD_HOME_PHONE, WithoutBlanks(m_pCustomers->m_HomePhone)},
+        {IDS_FIELD_MOBILE, WithoutBlanks(m_pCustomers->m_Mobile)},
     };
     m_comboNumber->clear();
     for (const auto& n : numbers)

@@ -5,6 +5,7 @@
 #include "mainwnd/RecorderDlg.h"
 #include "messaging/NotifierWindows.h"
 #include "platform/strings/FormatFill.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QComboBox>
@@ -176,8 +177,8 @@ QString SendNowText()
 
 QString FormatSendTime(const QDateTime& t)
 {
-    return QStringLiteral("%1 %2").arg(vl::strings::FillTimeFormat(vl::strings::LoadString(61521), t),
-                                       vl::strings::FillTimeFormat(vl::strings::LoadString(61522), t));
+    return QStringLiteral("%1 %2").arg(vl::strings::FillTimeFormat(vl::strings::LoadString(IDS_PROGRAM_DATE_FORMAT), t),
+                                       vl::strings::FillTimeFormat(vl::strings::LoadString(IDS_PROGRAM_TIME_FORMAT), t));
 }
 
 QStringList MailAddressesOf(const QList<RecipientEntry>& entries)

@@ -76,7 +76,7 @@ QStringList OutsideLinePrefixes();
 // The send-time text for "at once" in the program's language: "Now" for language codes 9 and
 // 22, else "즉시". Any other text means the chosen time.
 QString SendNowText();
-// "date time" with the program's date (61521) and time (61522) formats.
+// "date time" with the program's date (IDS_PROGRAM_DATE_FORMAT) and time (IDS_PROGRAM_TIME_FORMAT) formats.
 QString FormatSendTime(const QDateTime& t);
 
 // The recipients of a box for the mail component: a group gives each of its members' addresses,

@@ -1,5 +1,6 @@
 #include "messaging/SendMailDlg.h"
 
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
@@ -170,11 +171,11 @@ void CSendMailDlg::Send()
     m_strMoreAttachments = more.join(QLatin1Char(';'));
 
     if (g_env.m_mail.SMTPAddr.get().isEmpty()) {
-        ShowMessageById(61583);
+        ShowMessageById(IDS_NO_MAIL_SERVER);
         return;
     }
     if (m_strTo.isEmpty()) {
-        ShowMessageById(61573);
+        ShowMessageById(IDS_ENTER_RECIPIENT);
         return;
     }
     if (!QFileInfo(m_strAttachments).isFile())

@@ -10,6 +10,7 @@
 #include "messaging/NotifierWindows.h"
 #include "platform/msg/Clock.h"
 #include "platform/profile/Profile.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QComboBox>
@@ -358,11 +359,11 @@ BOOL CMailComposeDlg::OnSend()
     JoinLists();
     TakeFields();
     if (g_env.m_mail.SMTPAddr.get().isEmpty()) {
-        ShowMessageById(61583);
+        ShowMessageById(IDS_NO_MAIL_SERVER);
         return FALSE;
     }
     if (m_strTo.isEmpty()) {
-        ShowMessageById(61573);
+        ShowMessageById(IDS_ENTER_RECIPIENT);
         return FALSE;
     }
     if (IsSendNow()) {
@@ -513,11 +514,11 @@ BOOL CSendByPhoneDlg::OnSend()
     m_boxNumbers->CommitTypedText();
     TakeFields();
     if (m_boxNumbers->Entries().isEmpty()) {
-        ShowMessageById(61574);
+        ShowMessageById(IDS_ENTER_PHONE_NUMBER);
         return FALSE;
     }
     if (IsSendNow() && g_env.m_line.nLineState != LINE_IDLE) {
-        ShowMessageById(61527);
+        ShowMessageById(IDS_TELEPHONE_IN_USE);
         return FALSE;
     }
     if (!StoreRows(2))
@@ -612,8 +613,8 @@ void CVoiceMessageDlg::OnInitDialog()
     vl::Profile& profile = vl::Profile::user();
     move(profile.GetProfileInt(QStringLiteral("UI"), QStringLiteral("nVoiceMailXPos"), 100),
          profile.GetProfileInt(QStringLiteral("UI"), QStringLiteral("nVoiceMailYPos"), 100));
-    m_tab->addTab(vl::strings::LoadString(61525));
-    m_tab->addTab(vl::strings::LoadString(61526));
+    m_tab->addTab(vl::strings::LoadString(IDS_SEND_BY_MAIL));
+    m_tab->addTab(vl::strings::LoadString(IDS_SEND_BY_PHONE));
     ShowPage(m_nOpenMode != 0 && m_nOpenMode != 1);
     connect(m_tab, &QTabBar::currentChanged, this, [this](int index) { ShowPage(index == 1); });
     // The main window stays usable while the sheet is open.

@@ -11,6 +11,7 @@
 #include "platform/msg/Clock.h"
 #include "platform/profile/Profile.h"
 #include "platform/shell/Shell.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QApplication>
@@ -344,7 +345,7 @@ bool CMainFrame::event(QEvent* e)
 
 void CMainFrame::OnHelp()
 {
-    const QString helpTitle = vl::strings::LoadString(kHelpWindow);
+    const QString helpTitle = vl::strings::LoadString(IDS_HELP_WINDOW);
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w != this && w->isVisible() && w->windowTitle() == helpTitle) {
             w->raise();
@@ -353,9 +354,9 @@ void CMainFrame::OnHelp()
         }
     }
     const QString folder = theApp.m_strAppPath.get() + QStringLiteral("/hlp");
-    const QString file = folder + QLatin1Char('/') + vl::strings::LoadString(kHelpFile);
+    const QString file = folder + QLatin1Char('/') + vl::strings::LoadString(IDS_HELP_FILE);
     if (vl::shell::ShellExecute(QStringLiteral("open"), file, {}, folder, vl::shell::SW_SHOWNORMAL) <= 32)
-        ShowMessageById(kHelpMissing, MB_OK);
+        ShowMessageById(IDS_HELP_MISSING, MB_OK);
 }
 
 void PostAddrBookChanged(WPARAM wParam)

@@ -10,6 +10,7 @@
 #include "mainwnd/DialWnd.h"
 #include "messaging/SendMailDlg.h"
 #include "platform/msg/Sync.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QComboBox>
@@ -68,7 +69,7 @@ void CRecordActions::DeleteSelected(CVelmoraView& view)
 {
     if (!view.m_pCallInfoSet)
         return;
-    if (!CSearchView::ConfirmDelete(view.ItemText(ActionRow(view), CVelmoraView::kName, 99), 61446))
+    if (!CSearchView::ConfirmDelete(view.ItemText(ActionRow(view), CVelmoraView::kName, 99), IDS_ASK_DELETE_RECORDING))
         return;
     const QStringList folders = recordingFolders();
     const bool walked = view.DeleteSelectedRows([&](int row) {
@@ -108,7 +109,7 @@ void CRecordActions::SaveSelected(CVelmoraView& view, BOOL confirm)
     const int row = ActionRow(view);
     d.UpdateData(TRUE);
     if (confirm) {
-        const QString ask = QStringLiteral("[ ") + view.ItemText(row, CVelmoraView::kName, 99) + QStringLiteral(" ]") + S(61447);
+        const QString ask = QStringLiteral("[ ") + view.ItemText(row, CVelmoraView::kName, 99) + QStringLiteral(" ]") + S(IDS_ASK_SAVE_RECORDING);
         if (ShowMessageBox(ask, MB_OKCANCEL) != IDOK)
             return;
     }
@@ -207,7 +208,7 @@ void CRecordActions::PlaySelected(CVelmoraView& view)
     const QString path = view.ItemText(ActionRow(view), CVelmoraView::kFile, 1023);
     theApp.m_strPlayFile = path;
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        ShowMessageById(61752, MB_OK);
+        ShowMessageById(IDS_RECORDING_FILE_MISSING, MB_OK);
         return;
     }
     view.PlayWithTelephoneLetters();
@@ -262,7 +263,7 @@ void CRecordActions::DialSelected(CVelmoraView& view)
     const struct {
         unsigned label;
         const QString& number;
-    } entries[] = {{61240, d.m_strPhone}, {61243, d.m_strHomePhone}, {61242, d.m_strMobile}};
+    } entries[] = {{IDS_FIELD_PHONE, d.m_strPhone}, {IDS_FIELD_HOME_PHONE, d.m_strHomePhone}, {IDS_FIELD_MOBILE, d.m_strMobile}};
     for (const auto& e : entries)
         if (!e.number.isEmpty())
             numbers << S(e.label) + QLatin1Char(' ') + e.number;

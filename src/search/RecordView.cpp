@@ -11,6 +11,7 @@
 #include "data/CustomerSet.h"
 #include "data/GroupSet.h"
 #include "device/UsbDevice.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ void CVelmoraView::OnInitialUpdate()
     if (frame)
         frame->m_pRecordView = this;
     const Qt::Alignment c = Qt::AlignHCenter | Qt::AlignVCenter;
-    AddColumns({{S(61265), 70, c}, {S(61230), 90, c}, {S(61240), 100, c}, {S(61231), 80, c}, {S(61232), 70, c}, {S(61233), 80, c}, {S(61234), 70, c}, {S(61235), 70, c}, {S(61236), 0, Qt::AlignLeft | Qt::AlignVCenter}, {S(61237), 80, c}, {S(61238), 0, c}, {S(61239), 60, c}, {S(61241), 0, c}, {S(61242), 0, c}, {S(61243), 0, c}, {S(61244), 0, c}, {S(61245), 0, c}, {S(61284), 80, c}, {QStringLiteral("fCompressed"), 0, c}, {QStringLiteral("CustomerID"), 0, c}, {S(61278), 0, c}, {S(61264), 120, c}});
+    AddColumns({{S(IDS_FIELD_IN_OUT), 70, c}, {S(IDS_FIELD_CUSTOMER), 90, c}, {S(IDS_FIELD_PHONE), 100, c}, {S(IDS_FIELD_START_DATE), 80, c}, {S(IDS_FIELD_START_TIME), 70, c}, {S(IDS_FIELD_END_DATE), 80, c}, {S(IDS_FIELD_END_TIME), 70, c}, {S(IDS_FIELD_LENGTH), 70, c}, {S(IDS_FIELD_FILE_NAME), 0, Qt::AlignLeft | Qt::AlignVCenter}, {S(IDS_FIELD_FILE_SIZE), 80, c}, {S(IDS_FIELD_CALL_NOTES), 0, c}, {S(IDS_FIELD_IMPORTANCE), 60, c}, {S(IDS_FIELD_FAX), 0, c}, {S(IDS_FIELD_MOBILE), 0, c}, {S(IDS_FIELD_HOME_PHONE), 0, c}, {S(IDS_FIELD_EMAIL), 0, c}, {S(IDS_FIELD_CODE), 0, c}, {S(IDS_FIELD_GROUP_NAME), 80, c}, {QStringLiteral("fCompressed"), 0, c}, {QStringLiteral("CustomerID"), 0, c}, {S(IDS_FIELD_ADDRESS), 0, c}, {S(IDS_FIELD_RESIDENT_NUMBER), 120, c}});
     if (frame)
         m_pDetailBar = frame->m_pDetailBar;
     if (m_pSearchBar) {

@@ -15,8 +15,7 @@ constexpr UINT WM_LIST_UPDATE = WM_USER + 100;
 constexpr WPARAM kListSearch = 1125, kListCopyRow = 1126;
 
 // Strings.
-constexpr unsigned kNoSelection = 61260, kNotFound = 61254, kSearchCaption = 61268, kDocTitle = 61263,
-                   kDateFormat = 61458, kDiskPane = 61790, kHelpFile = 61593, kHelpMissing = 61594, kHelpWindow = 61595,
+constexpr unsigned kNotFound = 61254, kSearchCaption = 61268, kDocTitle = 61263, kDateFormat = 61458, kDiskPane = 61790,
                    kDeleteCaption = 61281, kSaveCaption = 61259, kPlayCaption = 61282,
                    kMailCaption = 61283, kDialCaption = 61286;
 

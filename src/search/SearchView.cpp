@@ -8,6 +8,7 @@
 #include "data/DataSet.h"
 #include "device/UsbDevice.h"
 #include "mainwnd/PlayerDlg.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QApplication>
@@ -233,7 +234,7 @@ bool CSearchView::TestSelection(unsigned captionId) const
     if (HasSelection())
         return true;
     (void)captionId;   // the message box shows no caption of its own
-    ShowMessageById(search_ids::kNoSelection, MB_OK);
+    ShowMessageById(IDS_NO_ITEM_SELECTED, MB_OK);
     return false;
 }
 
@@ -241,7 +242,7 @@ bool CSearchView::TestMailSelection() const
 {
     // The empty mail-server message comes before the selection test.
     if (g_env.m_mail.SMTPAddr.get().isEmpty()) {
-        ShowMessageById(61583, MB_OK);
+        ShowMessageById(IDS_NO_MAIL_SERVER, MB_OK);
         return false;
     }
     return TestSelection(search_ids::kMailCaption);
@@ -263,14 +264,14 @@ QString CSearchView::DateText(const QString& d)
 {
     auto S = vl::strings::LoadString;
     if (theApp.m_nLanguage == 18)
-        return d.left(4) + S(61248) + d.mid(4, 2) + S(61249) + d.right(2) + S(61250);
-    return d.mid(4, 2) + S(61249) + d.right(2) + S(61250) + d.left(4) + S(61248);
+        return d.left(4) + S(IDS_AFTER_YEAR) + d.mid(4, 2) + S(IDS_AFTER_MONTH) + d.right(2) + S(IDS_AFTER_DAY);
+    return d.mid(4, 2) + S(IDS_AFTER_MONTH) + d.right(2) + S(IDS_AFTER_DAY) + d.left(4) + S(IDS_AFTER_YEAR);
 }
 
 QString CSearchView::TimeText(const QString& t)
 {
     auto S = vl::strings::LoadString;
-    return t.left(2) + S(61251) + t.mid(2, 2) + S(61252) + t.right(2) + S(61253);
+    return t.left(2) + S(IDS_AFTER_HOUR) + t.mid(2, 2) + S(IDS_AFTER_MINUTE) + t.right(2) + S(IDS_AFTER_SECOND);
 }
 
 QString CSearchView::LengthText(qint64 seconds)

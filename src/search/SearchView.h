@@ -51,7 +51,7 @@ public:
     // Runs once, when the frame shows the view the first time; takes the frame's search bar.
     virtual void OnInitialUpdate();
 
-    // Empties the list and lists the rows of the criterion chosen in the bar; string 61254 when
+    // Empties the list and lists the rows of the criterion chosen in the bar; search_ids::kNotFound when
     // none is listed.
     BOOL Search();
     // Lists the rows of a criterion of the bar; false when none is listed.
@@ -72,9 +72,9 @@ public:
     // The list's selection mark: the row of the current item, -1 without one.
     int GetSelectionMark() const;
     QString ItemText(int row, int column, int maxLength = -1) const;
-    // Shows string 61260 with the operation's caption when no row is selected; true when one is.
+    // Shows IDS_NO_ITEM_SELECTED with the operation's caption when no row is selected; true when one is.
     bool TestSelection(unsigned captionId) const;
-    // A mail server is set (else string 61583) and a row is selected.
+    // A mail server is set (else IDS_NO_MAIL_SERVER) and a row is selected.
     bool TestMailSelection() const;
     // "[ <name> ]" and the question `questionId`, with OK and Cancel; true on OK.
     static bool ConfirmDelete(const QString& name, unsigned questionId);

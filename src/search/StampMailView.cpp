@@ -10,6 +10,7 @@
 #include "messaging/SendMailDlg.h"
 #include "messaging/VoiceMessageDlg.h"
 #include "platform/strings/FormatFill.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QComboBox>
@@ -38,7 +39,7 @@ void CStampMailView::OnInitialUpdate()
 {
     CSearchView::OnInitialUpdate();
     const Qt::Alignment c = Qt::AlignCenter, l = Qt::AlignLeft | Qt::AlignVCenter;
-    AddColumns({{S(61538), 50, c}, {S(61539), 200, l}, {S(61540), 200, l}, {S(61541), 150, l}, {S(61542), 100, l}, {S(61543), 0, c}, {QStringLiteral("filename"), 0, c}, {QStringLiteral("fsendkind"), 0, c}, {QStringLiteral("fCompressed"), 0, c}, {QStringLiteral("mailcc"), 0, c}, {QStringLiteral("memo"), 0, c}});
+    AddColumns({{S(IDS_MAIL_COL_STATE), 50, c}, {S(IDS_MAIL_COL_TO), 200, l}, {S(IDS_MAIL_COL_SUBJECT), 200, l}, {S(IDS_MAIL_COL_SCHEDULED), 150, l}, {S(IDS_MAIL_COL_RESULT), 100, l}, {S(IDS_MAIL_COL_ID), 0, c}, {QStringLiteral("filename"), 0, c}, {QStringLiteral("fsendkind"), 0, c}, {QStringLiteral("fCompressed"), 0, c}, {QStringLiteral("mailcc"), 0, c}, {QStringLiteral("memo"), 0, c}});
     if (m_pSearchBar) {
         m_pDatePanel = m_pSearchBar->m_pDatePanel;
         m_pEmailPanel = m_pSearchBar->m_pEmailPanel;
@@ -84,17 +85,17 @@ QTreeWidgetItem* CStampMailView::NewRow(const QSqlQuery& row)
     if (r.m_fIsReply)
         state.clear();
     else if (r.m_fresult == 0 && r.m_fsendflag > 0)
-        state = S(61569);
+        state = S(IDS_MAIL_WAITING_SCHEDULED);
     else if (r.m_fresult == 0 && r.m_fsendflag == 0)
-        state = S(61572);
+        state = S(IDS_MAIL_WAITING_UNSCHEDULED);
     else if (r.m_fresult == 1)
-        state = S(61570);
+        state = S(IDS_MAIL_DONE);
     else if (r.m_fresult == 2)
-        state = S(61718);
+        state = S(IDS_MAIL_READ);
     else
-        state = S(61571);
+        state = S(IDS_MAIL_SEND_ERROR);
     const QString sendTime = r.m_fsendtime.isValid()
-        ? vl::strings::FillTimeFormat(S(61521), r.m_fsendtime) + QLatin1Char(' ') + vl::strings::FillTimeFormat(S(61522), r.m_fsendtime)
+        ? vl::strings::FillTimeFormat(S(IDS_PROGRAM_DATE_FORMAT), r.m_fsendtime) + QLatin1Char(' ') + vl::strings::FillTimeFormat(S(IDS_PROGRAM_TIME_FORMAT), r.m_fsendtime)
         : QString();
     const QString texts[kColumnCount] = {QStringLiteral(" "), r.m_fto, r.m_ftitle, sendTime, state,
                                          QString::number(r.m_ID), r.m_fattatchfile, QString::number(r.m_fsendkind),
@@ -111,7 +112,7 @@ void CStampMailView::DeleteSelected()
     if (!TestSelection(search_ids::kDeleteCaption))
         return;
     m_nSelMark = GetSelectionMark();
-    if (!ConfirmDelete(ItemText(m_nSelMark, kTo), 61551))
+    if (!ConfirmDelete(ItemText(m_nSelMark, kTo), IDS_ASK_DELETE_ITEM))
         return;
     DeleteSelectedRows([this](int row) {
         const QString id = ItemText(row, kId), file = ItemText(row, kFile);
@@ -152,7 +153,7 @@ void CStampMailView::DeleteSelected()
 void CStampMailView::ShowDetails()
 {
     if (!HasSelection()) {
-        ShowMessageById(search_ids::kNoSelection, MB_OK);
+        ShowMessageById(IDS_NO_ITEM_SELECTED, MB_OK);
         return;
     }
     m_nSelMark = GetSelectionMark();

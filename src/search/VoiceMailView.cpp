@@ -10,6 +10,7 @@
 #include "data/MessageSets.h"
 #include "messaging/SendMailDlg.h"
 #include "platform/strings/FormatFill.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QComboBox>
@@ -41,7 +42,7 @@ void CVoiceMailView::OnInitialUpdate()
 {
     CSearchView::OnInitialUpdate();
     const Qt::Alignment c = Qt::AlignCenter, l = Qt::AlignLeft | Qt::AlignVCenter;
-    AddColumns({{S(61575), 50, c}, {QStringLiteral("Voice"), 50, c}, {S(61576), 200, c}, {S(61577), 100, c}, {S(61578), 200, l}, {QStringLiteral("filename"), 0, l}, {QStringLiteral("ID"), 0, l}, {S(61579), 100, c}, {QStringLiteral("IsVoice"), 0, c}, {QStringLiteral("fCompressed"), 0, c}});
+    AddColumns({{S(IDS_VOICE_COL_COMPRESSED), 50, c}, {QStringLiteral("Voice"), 50, c}, {S(IDS_VOICE_COL_RECEIVED), 200, c}, {S(IDS_VOICE_COL_LENGTH), 100, c}, {S(IDS_VOICE_COL_CONTACT), 200, l}, {QStringLiteral("filename"), 0, l}, {QStringLiteral("ID"), 0, l}, {S(IDS_VOICE_COL_STATE), 100, c}, {QStringLiteral("IsVoice"), 0, c}, {QStringLiteral("fCompressed"), 0, c}});
     if (m_pSearchBar) {
         m_pDatePanel = m_pSearchBar->m_pDatePanel;
         m_pMsgKindPanel = m_pSearchBar->m_pMsgKindPanel;
@@ -103,7 +104,7 @@ void CVoiceMailView::FillEnded()
 
 QString CVoiceMailView::ReceivedText(const QString& d, const QString& t)
 {
-    return vl::strings::FormatString(61271, {d.mid(4, 2), d.right(2), d.left(4), t.left(2), t.mid(2, 2), t.right(2)});
+    return vl::strings::FormatString(IDS_STORED_TIME_FORMAT, {d.mid(4, 2), d.right(2), d.left(4), t.left(2), t.mid(2, 2), t.right(2)});
 }
 
 QTreeWidgetItem* CVoiceMailView::NewRow(const QSqlQuery& row)
@@ -117,11 +118,11 @@ QTreeWidgetItem* CVoiceMailView::NewRow(const QSqlQuery& row)
     item->setData(0, kImageRole, image);
     QString state;
     if ((r.m_fVoice && r.m_NotifiedEmail == 3) || r.m_NotifiedTel == 3)
-        state = S(61580);
+        state = S(IDS_VOICE_HEARD);
     else if (r.m_NotifiedEmail == 101 || r.m_NotifiedTel == 101)
-        state = S(61582);
+        state = S(IDS_VOICE_ERROR);
     else
-        state = S(61581);
+        state = S(IDS_VOICE_NOT_HEARD);
     const QString texts[kColumnCount] = {
         QStringLiteral(" "), r.m_fVoice ? QStringLiteral("Yes") : QStringLiteral("No"),
         ReceivedText(r.m_StartDate, r.m_StartTime),
@@ -192,7 +193,7 @@ void CVoiceMailView::DeleteSelected()
     if (!TestSelection(search_ids::kDeleteCaption))
         return;
     m_nSelMark = GetSelectionMark();
-    if (!ConfirmDelete(ItemText(m_nSelMark, kReceived), 61551))
+    if (!ConfirmDelete(ItemText(m_nSelMark, kReceived), IDS_ASK_DELETE_ITEM))
         return;
     DeleteSelectedRows([this](int row) {
         QFile::remove(MessageFile(row));

@@ -7,6 +7,7 @@
 #include "core/VelmoraApp.h"
 #include "mainwnd/BackMainWnd.h"
 #include "mainwnd/CustomerInfoDlg.h"
+#include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QCheckBox>
@@ -220,8 +221,8 @@ TEST_F(CustomerInfoDlgTest, EmptyOrBlankNameAndTooLongTextsAreRefused)
     const struct {
         QString name, notes, message;
     } cases[] = {
-        {"", "", vl::strings::LoadString(CCustomerInfoDlg::kNoNameString)},
-        {" ", "", vl::strings::LoadString(CCustomerInfoDlg::kNoNameString)},
+        {"", "", vl::strings::LoadString(IDS_NO_CUSTOMER_NAME)},
+        {" ", "", vl::strings::LoadString(IDS_NO_CUSTOMER_NAME)},
         {"name", QString(101, 'm'), "Enter no more than 100 characters."},
     };
     for (const auto& c : cases) {
