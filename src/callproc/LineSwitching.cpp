@@ -197,14 +197,14 @@ void CCallThread::SwitchLine(int event)
         SendDeviceCommand(sw.letters, sw.verify ? TRUE : FALSE);
     switch (event) {
     case STEP_RECORDING:
-    case 2003: StatusEvent(IDS_EVENT_RECORDING, IDS_EVENT_START); break;
+    case TM_CALLREC_START: StatusEvent(IDS_EVENT_RECORDING, IDS_EVENT_START); break;
     case STEP_CALLER_GONE: m_recorder.Stop(); break;
     case SWITCH_LINE_TAKEN:
         StatusEvent(IDS_EVENT_CALL, IDS_EVENT_CONNECTED);
         SetPhoneText(IDS_PHONE_HOOK_OFF);
         break;
-    case 1149: SetPhoneText(IDS_PHONE_HOOK_OFF); break;
-    case 2004: StatusEvent(IDS_EVENT_RECORDING, IDS_EVENT_END); break;
+    case LINE_ARS: SetPhoneText(IDS_PHONE_HOOK_OFF); break;
+    case TM_CALLREC_STOP: StatusEvent(IDS_EVENT_RECORDING, IDS_EVENT_END); break;
     default: break;
     }
 }
