@@ -30,13 +30,12 @@ void CCallInfoSet::DoFieldExchange(vl::db::FieldExchange& fx)
 
 BOOL CCallInfoSet::FindByCustomer(LONG id)
 {
-    const QString filter = QStringLiteral("CustomerID = %1").arg(id);
-    return OpenFiltered(filter, {}, QStringLiteral("CCallInfoSet::FindByCustomer")) && !IsEOF();
+    return FindWhereEquals("CustomerID", id, QStringLiteral("CCallInfoSet::FindByCustomer"));
 }
 
-void CQryAllInfoSet::DoFieldExchange(vl::db::FieldExchange& fx)
+void CRecordingColumns::ExchangeRecording(vl::db::FieldExchange& fx, unsigned idFlags)
 {
-    fx.Long("CallInfoID", m_CallInfoID);
+    fx.Long("CallInfoID", m_CallInfoID, idFlags);
     fx.Long("CustomerID", m_CustomerID);
     fx.Text("StartDate", m_StartDate);
     fx.Text("StartTime", m_StartTime);
@@ -49,6 +48,11 @@ void CQryAllInfoSet::DoFieldExchange(vl::db::FieldExchange& fx)
     fx.Long("Priority", m_Priority);
     fx.Long("fCompressed", m_fCompressed);
     fx.Long("fHaveSentToServer", m_fHaveSentToServer);
+}
+
+void CQryAllInfoSet::DoFieldExchange(vl::db::FieldExchange& fx)
+{
+    ExchangeRecording(fx, 0);
     fx.Text("CName", m_CName);
     fx.Text("Phone", m_Phone);
     fx.Text("Fax", m_Fax);
@@ -65,25 +69,7 @@ void CQryAllInfoSet::DoFieldExchange(vl::db::FieldExchange& fx)
     fx.Text("CallTypeName", m_CallTypeName);
 }
 
-void CVoiceMailSet::DoFieldExchange(vl::db::FieldExchange& fx)
-{
-    fx.Long("CallInfoID", m_CallInfoID, FieldKey);
-    fx.Long("CustomerID", m_CustomerID);
-    fx.Text("StartDate", m_StartDate);
-    fx.Text("StartTime", m_StartTime);
-    fx.Text("EndDate", m_EndDate);
-    fx.Text("EndTime", m_EndTime);
-    fx.Long("Duration", m_Duration);
-    fx.Text("WaveFile", m_WaveFile);
-    fx.Long("WaveFileSize", m_WaveFileSize);
-    fx.Text("Contents", m_Contents, 2048);
-    fx.Long("Priority", m_Priority);
-    fx.Long("fCompressed", m_fCompressed);
-    fx.Long("fHaveSentToServer", m_fHaveSentToServer);
-}
-
 BOOL CVoiceMailSet::FindByCustomer(LONG id)
 {
-    const QString filter = QStringLiteral("CustomerID = %1").arg(id);
-    return OpenFiltered(filter, {}, QStringLiteral("CVoiceMailSet::FindByCustomer")) && !IsEOF();
+    return FindWhereEquals("CustomerID", id, QStringLiteral("CVoiceMailSet::FindByCustomer"));
 }

@@ -39,6 +39,12 @@ bool CDataSet::OpenFiltered(const QString& filter, const QVariantList& params, c
     return false;
 }
 
+bool CDataSet::FindWhereEquals(const char* column, LONG id, const QString& what)
+{
+    const QString filter = QStringLiteral("%1 = %2").arg(QLatin1String(column)).arg(id);
+    return OpenFiltered(filter, {}, what) && !IsEOF();
+}
+
 bool CDataSet::UpdateOrCancel(const QString& what)
 {
     if (Update())

@@ -21,6 +21,9 @@ protected:
     // Opens the set, or requeries it when already open, on `filter` with `params` for its '?'
     // marks; a failure is logged under `what`. False when the rows could not be read.
     bool OpenFiltered(const QString& filter, const QVariantList& params, const QString& what);
+    // Opens the set on the rows whose `column` is `id`; false when there is none or they could
+    // not be read (logged under `what`).
+    bool FindWhereEquals(const char* column, LONG id, const QString& what);
     // Writes the row being added or edited; a failure is logged under `what` and the edit
     // cancelled. False when nothing was written.
     bool UpdateOrCancel(const QString& what);

@@ -17,8 +17,7 @@ void CGroupSet::DoFieldExchange(vl::db::FieldExchange& fx)
 
 BOOL CGroupSet::FindById(LONG id)
 {
-    const QString filter = QStringLiteral("GroupID = %1").arg(id);
-    return OpenFiltered(filter, {}, QStringLiteral("CGroupSet::FindById")) && !IsEOF();
+    return FindWhereEquals("GroupID", id, QStringLiteral("CGroupSet::FindById"));
 }
 
 void CGroupSet::RequeryAll()
@@ -34,9 +33,7 @@ void CCustomerGroupSet::DoFieldExchange(vl::db::FieldExchange& fx)
 
 BOOL CCustomerGroupSet::FindByGroupOrCustomer(BOOL byGroup, LONG id)
 {
-    const QString filter =
-        QStringLiteral("%1 = %2").arg(byGroup ? QStringLiteral("GroupID") : QStringLiteral("CustomerID")).arg(id);
-    return OpenFiltered(filter, {}, QStringLiteral("CCustomerGroupSet::FindByGroupOrCustomer")) && !IsEOF();
+    return FindWhereEquals(byGroup ? "GroupID" : "CustomerID", id, QStringLiteral("CCustomerGroupSet::FindByGroupOrCustomer"));
 }
 
 void CAddrListSet::DoFieldExchange(vl::db::FieldExchange& fx)
