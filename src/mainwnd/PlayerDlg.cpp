@@ -21,9 +21,6 @@ using vl::strings::LabelId;
 
 namespace {
 
-constexpr COLORREF kScopeBack = 0x400000;   // RGB(0, 0, 64)
-constexpr COLORREF kScopeGrid = 0xFFC0C0;   // RGB(192, 192, 255)
-constexpr COLORREF kScopePlot = 0xFFFFFF;
 constexpr COLORREF kBarFace = 0x0000FF;        // RGB(255, 0, 0)
 constexpr COLORREF kBarSelection = 0xFF0000;   // RGB(0, 0, 255)
 constexpr COLORREF kBarChannel = 0xFFFFFF;
@@ -65,12 +62,7 @@ void CPlayerDlg::BuildControls()
     m_sliderPosition->setOrientation(Qt::Horizontal);
     m_sliderPosition->setTickPosition(QSlider::TicksBelow);
     m_sliderPosition->setGeometry(10, 10, 422, 30);
-    connect(m_sliderPosition, &QSlider::sliderReleased, this, [this] { OnPositionReleased(); });
-    connect(m_sliderPosition, &QSlider::actionTriggered, this, [this](int action) {
-        if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction)
-            QMetaObject::invokeMethod(
-                this, [this] { OnPositionReleased(); }, Qt::QueuedConnection);
-    });
+    ConnectPositionBar(m_sliderPosition, this, [this] { OnPositionReleased(); });
 
     auto text = [this](int id, const QString& caption, const QRect& rect, Qt::Alignment align = Qt::AlignLeft) {
         auto* label = new QLabel(caption, this);
@@ -162,13 +154,7 @@ void CPlayerDlg::OnInitDialog()
     m_bInitialised = true;
     // 1.
     if (!m_scope) {
-        m_scope = new CScopeCtrl;
-        m_scope->Create(CScopeCtrl::kStyleVisible, m_frameScope->geometry(), this, IDC_SCOPE_FRAME);
-        m_scope->setObjectName(QStringLiteral("scope%1").arg(IDC_SCOPE_FRAME));
-        m_scope->SetRange(-10.0, 10.0, 0);
-        m_scope->SetBackgroundColor(kScopeBack);
-        m_scope->SetGridColor(kScopeGrid);
-        m_scope->SetPlotColor(kScopePlot);
+        m_scope = CreateLevelScope(m_frameScope->geometry(), this, IDC_SCOPE_FRAME);
     }
     // 2.
     const std::pair<CIconButton*, UINT> icons[] = {
@@ -311,10 +297,7 @@ void CPlayerDlg::OnPlayProgress(BYTE* buffer, int block, DWORD length)
                 this, [this] { OnSectionEnd(); }, Qt::QueuedConnection);
         }
     }
-    if (m_scope) {
-        const int bits = m_wavePlayer.m_pPlayWnd ? m_wavePlayer.m_pPlayWnd->m_pwfxOut.wBitsPerSample : 16;
-        m_scope->AppendPoint({buffer, length, bits, TRUE});
-    }
+    PlotPlayedBlock(m_scope, m_wavePlayer, buffer, length);
 }
 
 void CPlayerDlg::OnSectionEnd()

@@ -31,9 +31,6 @@ using vl::strings::LabelId;
 
 namespace {
 
-constexpr COLORREF kScopeBack = 0x400000;   // RGB(0, 0, 64)
-constexpr COLORREF kScopeGrid = 0xFFC0C0;   // RGB(192, 192, 255)
-constexpr COLORREF kScopePlot = 0xFFFFFF;
 constexpr int kRecordCodec = 1;   // GSM 6.10 when compressing
 constexpr DWORD kRecordPcmBlock = 1500;
 
@@ -129,13 +126,7 @@ void CRecorderDlg::BuildControls()
     m_sliderPosition->setObjectName(QStringLiteral("slider%1").arg(IDC_POSITION));
     m_sliderPosition->setOrientation(Qt::Horizontal);
     m_sliderPosition->setGeometry(8, 104, 294, 22);
-    connect(m_sliderPosition, &QSlider::sliderReleased, this, [this] { OnPositionReleased(); });
-    // A click on the channel or a key moves the bar without a drag: handled once it has moved.
-    connect(m_sliderPosition, &QSlider::actionTriggered, this, [this](int action) {
-        if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction)
-            QMetaObject::invokeMethod(
-                this, [this] { OnPositionReleased(); }, Qt::QueuedConnection);
-    });
+    ConnectPositionBar(m_sliderPosition, this, [this] { OnPositionReleased(); });
 
     struct ButtonSpec {
         CBitmapButton** button;
@@ -244,13 +235,7 @@ void CRecorderDlg::OnInitDialog()
 
     // 2. The level plot over the placeholder.
     if (!m_scope) {
-        m_scope = new CScopeCtrl;
-        m_scope->Create(CScopeCtrl::kStyleVisible, m_placeholder->geometry(), m_placeholder->parentWidget(), IDC_SCOPE);
-        m_scope->setObjectName(QStringLiteral("scope%1").arg(IDC_SCOPE));
-        m_scope->SetRange(-10.0, 10.0, 0);
-        m_scope->SetBackgroundColor(kScopeBack);
-        m_scope->SetGridColor(kScopeGrid);
-        m_scope->SetPlotColor(kScopePlot);
+        m_scope = CreateLevelScope(m_placeholder->geometry(), m_placeholder->parentWidget(), IDC_SCOPE);
     }
 
     // 3. Tooltips: the string whose id is the control's.
@@ -417,10 +402,7 @@ void CRecorderDlg::OnPlayProgress(BYTE* buffer, int block, DWORD length)
 {
     if (!m_sliderPosition->m_bPressed && !m_sliderPosition->isSliderDown())
         m_sliderPosition->setValue(block);
-    if (m_scope) {
-        const int bits = m_wavePlayer.m_pPlayWnd ? m_wavePlayer.m_pPlayWnd->m_pwfxOut.wBitsPerSample : 16;
-        m_scope->AppendPoint({buffer, length, bits, TRUE});
-    }
+    PlotPlayedBlock(m_scope, m_wavePlayer, buffer, length);
 }
 
 void CRecorderDlg::OnPlayDone() { SetButtonState(kRecorderLoaded); }

@@ -1,10 +1,14 @@
 #include "mainwnd/WaveDialogSupport.h"
 
 #include "audio/AudioStartup.h"
+#include "audio/Wave.h"
+#include "audio/WaveOutWnd.h"
+#include "controls/ScopeCtrl.h"
 #include "core/VelmoraApp.h"
 
 #include <QFileDialog>
 #include <QPainter>
+#include <QSlider>
 #include <QStyleOptionButton>
 #include <QWidget>
 
@@ -148,4 +152,36 @@ void SetAppMainWindowEnabled(bool enabled, QWidget* keep)
             }
         }
     }
+}
+
+CScopeCtrl* CreateLevelScope(const QRect& rect, QWidget* parent, int id)
+{
+    constexpr COLORREF kBack = 0x400000;   // RGB(0, 0, 64)
+    constexpr COLORREF kGrid = 0xFFC0C0;   // RGB(192, 192, 255)
+    constexpr COLORREF kPlot = 0xFFFFFF;
+    auto* scope = new CScopeCtrl;
+    scope->Create(CScopeCtrl::kStyleVisible, rect, parent, id);
+    scope->setObjectName(QStringLiteral("scope%1").arg(id));
+    scope->SetRange(-10.0, 10.0, 0);
+    scope->SetBackgroundColor(kBack);
+    scope->SetGridColor(kGrid);
+    scope->SetPlotColor(kPlot);
+    return scope;
+}
+
+void PlotPlayedBlock(CScopeCtrl* scope, const CWave& player, BYTE* buffer, DWORD length)
+{
+    if (!scope)
+        return;
+    const int bits = player.m_pPlayWnd ? player.m_pPlayWnd->m_pwfxOut.wBitsPerSample : 16;
+    scope->AppendPoint({buffer, length, bits, TRUE});
+}
+
+void ConnectPositionBar(QSlider* bar, QObject* owner, std::function<void()> moved)
+{
+    QObject::connect(bar, &QSlider::sliderReleased, owner, moved);
+    QObject::connect(bar, &QSlider::actionTriggered, owner, [owner, moved](int action) {
+        if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction)
+            QMetaObject::invokeMethod(owner, moved, Qt::QueuedConnection);
+    });
 }

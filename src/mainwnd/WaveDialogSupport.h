@@ -6,8 +6,13 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <functional>
+
+class CScopeCtrl;
+class CWave;
+class QSlider;
 
 // A button drawn from up to four named bitmaps (":/vl/res/bitmap/<name>"): up, down, focused and
 // disabled; a missing one falls back to the up image, no image at all to the caption.
@@ -48,6 +53,14 @@ int PlayerWaveOutDevice();
 // Enables or disables the application's main window (when it is a widget). `keep` (a window owned
 // by the main window) stays usable while its owner is disabled.
 void SetAppMainWindowEnabled(bool enabled, QWidget* keep = nullptr);
+
+// The level plot both dialogs show: -10 to 10, white on dark blue.
+CScopeCtrl* CreateLevelScope(const QRect& rect, QWidget* parent, int id);
+// Plots a block `player` has just played.
+void PlotPlayedBlock(CScopeCtrl* scope, const CWave& player, BYTE* buffer, DWORD length);
+// Calls `moved` (on `owner`) when the position bar is let go, or moved by a click on its channel or
+// a key without a drag, once it has moved.
+void ConnectPositionBar(QSlider* bar, QObject* owner, std::function<void()> moved);
 
 // Makes the dialogs' images available (they live in this static library).
 void InitWaveDialogImages();
