@@ -281,30 +281,37 @@ struct Stream::Impl {
         }
     }
 
-    bool DrainPackets(std::vector<std::uint8_t>& out)
+    // Takes what the codec has ready, one `receive` and `take` at a time, until it wants more
+    // input; false on a codec error.
+    template <typename Receive, typename Take>
+    static bool Drain(Receive receive, Take take)
     {
         for (;;) {
-            const int r = avcodec_receive_packet(ctx, packet);
+            const int r = receive();
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
                 return true;
             if (r < 0)
                 return false;
-            out.insert(out.end(), packet->data, packet->data + packet->size);
-            av_packet_unref(packet);
+            take();
         }
+    }
+
+    bool DrainPackets(std::vector<std::uint8_t>& out)
+    {
+        return Drain([&] { return avcodec_receive_packet(ctx, packet); },
+                     [&] {
+                         out.insert(out.end(), packet->data, packet->data + packet->size);
+                         av_packet_unref(packet);
+                     });
     }
 
     bool DrainFrames(std::vector<std::uint8_t>& out)
     {
-        for (;;) {
-            const int r = avcodec_receive_frame(ctx, frame);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-                return true;
-            if (r < 0)
-                return false;
-            AppendSamples(frame, ctx->sample_fmt, out);
-            av_frame_unref(frame);
-        }
+        return Drain([&] { return avcodec_receive_frame(ctx, frame); },
+                     [&] {
+                         AppendSamples(frame, ctx->sample_fmt, out);
+                         av_frame_unref(frame);
+                     });
     }
 
     bool Encode(const std::uint8_t* pcm, std::uint32_t samples, std::vector<std::uint8_t>& out)

@@ -59,25 +59,14 @@ enum class Load { Ok,
                   Missing,
                   Refused };
 
-bool readAll(int fd, unsigned char* buf, size_t size)
-{
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, buf + got, size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        got += size_t(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const unsigned char* buf, size_t size)
+// Repeats `io` (one read or write from the offset it is given) until `size` bytes have gone
+// through; false on an error or an early end.
+template <typename Io>
+bool transferAll(size_t size, Io io)
 {
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::write(fd, buf + done, size - done);
+        const ssize_t n = io(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -85,6 +74,16 @@ bool writeAll(int fd, const unsigned char* buf, size_t size)
         done += size_t(n);
     }
     return true;
+}
+
+bool readAll(int fd, unsigned char* buf, size_t size)
+{
+    return transferAll(size, [&](size_t done) { return ::read(fd, buf + done, size - done); });
+}
+
+bool writeAll(int fd, const unsigned char* buf, size_t size)
+{
+    return transferAll(size, [&](size_t done) { return ::write(fd, buf + done, size - done); });
 }
 
 // Reads the key file; a file that others can read or change, that is not the user's own or

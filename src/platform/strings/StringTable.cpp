@@ -142,7 +142,6 @@ template <typename Section>
 QString lookup(Section section, const QString& what)
 {
     State& s = state();
-    std::function<void(const QString&)> sink;
     QString line;
     QString text;
     {
@@ -158,17 +157,7 @@ QString lookup(Section section, const QString& what)
             return text;
         line = QStringLiteral("language pack %1 has no text for %2").arg(s.packName, what);
     }
-    {
-        QWriteLocker lock(&s.lock);
-        if (s.reported.contains(what))
-            return text;
-        s.reported.insert(what);
-        sink = s.missingLog;
-    }
-    if (sink)
-        sink(line);
-    else
-        qWarning("%s", qPrintable(line));
+    ReportPackFault(what, line);
     return text;
 }
 
