@@ -228,7 +228,7 @@ void DrawSliderChannel(QImage& img, const WinRect& item, const SliderColors& c, 
     }
 }
 
-CCustomDrawSlider::CCustomDrawSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+CCustomDrawSlider::CCustomDrawSlider(QWidget* parent) : CDragSlider(parent)
 {
     auto* geometry = new SliderGeometryStyle;
     geometry->setParent(this);
@@ -322,20 +322,6 @@ void CCustomDrawSlider::paintEvent(QPaintEvent*)
     }
     DrawSliderThumb(img, ThumbRect(), thumb, RefFromColor(palette().color(QPalette::WindowText)), enabled);
     p.drawImage(0, 0, img);
-}
-
-void CCustomDrawSlider::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_bPressed = TRUE;
-    QSlider::mousePressEvent(event);
-}
-
-void CCustomDrawSlider::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_bPressed = FALSE;
-    QSlider::mouseReleaseEvent(event);
 }
 
 CDragSlider::CDragSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}

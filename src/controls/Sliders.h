@@ -28,9 +28,23 @@ void DrawSliderThumb(QImage& image, const WinRect& item, const SliderColors& col
 void DrawSliderChannel(QImage& image, const WinRect& item, const SliderColors& colors, COLORREF channel,
                        COLORREF selection, int rangeMin, int rangeMax, int selStart, int selEnd);
 
+// A trackbar that tells its owner whether the left button is down on it.
+class CDragSlider : public QSlider {
+    Q_OBJECT
+public:
+    explicit CDragSlider(QWidget* parent = nullptr);
+    ~CDragSlider() override;
+
+    BOOL m_bPressed = FALSE;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
 // A horizontal trackbar whose thumb and channel (with a coloured selection range) the program
 // draws; the platform draws the tick marks. m_bPressed is on from a left press to its release.
-class CCustomDrawSlider : public QSlider {
+class CCustomDrawSlider : public CDragSlider {
     Q_OBJECT
 public:
     explicit CCustomDrawSlider(QWidget* parent = nullptr);
@@ -46,31 +60,13 @@ public:
     WinRect ThumbRect() const;
     WinRect ChannelRect() const;
 
-    BOOL m_bPressed = FALSE;
-
     COLORREF m_crSelection, m_crChannel, m_crFace;
     SliderColors m_colors;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void RemakeColors();
     int m_nSelStart = 0, m_nSelEnd = 0;
-};
-
-// A trackbar that tells its owner whether the left button is down on it.
-class CDragSlider : public QSlider {
-    Q_OBJECT
-public:
-    explicit CDragSlider(QWidget* parent = nullptr);
-    ~CDragSlider() override;
-
-    BOOL m_bPressed = FALSE;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 };

@@ -177,24 +177,26 @@ void CMainFrame::CreateBars()
     addToolBarBreak(Qt::TopToolBarArea);
     m_wndSearchBar = new CLogSearchBar(this);
     m_wndSearchBar->Create();
-    m_pSearchHolder = new QToolBar(this);
-    m_pSearchHolder->setObjectName(QStringLiteral("dialog130"));
-    m_pSearchHolder->setMovable(false);
-    m_pSearchHolder->addWidget(m_wndSearchBar);
-    addToolBar(Qt::TopToolBarArea, m_pSearchHolder);
+    m_pSearchHolder = HoldBar(m_wndSearchBar, 130, Qt::TopToolBarArea);
     connect(m_wndSearchBar, &CLogSearchBar::directionClicked, this, &CMainFrame::OnDirection);
 
     m_wndTotalsBar = new CLogTotalsBar(this);
     m_wndTotalsBar->Create();
-    m_pTotalsHolder = new QToolBar(this);
-    m_pTotalsHolder->setObjectName(QStringLiteral("dialog131"));
-    m_pTotalsHolder->setMovable(false);
-    m_pTotalsHolder->addWidget(m_wndTotalsBar);
-    addToolBar(Qt::BottomToolBarArea, m_pTotalsHolder);
+    m_pTotalsHolder = HoldBar(m_wndTotalsBar, 131, Qt::BottomToolBarArea);
 
     // Without a saved size the frame opens wide enough for the period's pickers to show whole.
     if (m_app.GetProfileInt(kSection, "nDialbookXSize", -1) < 0)
         resize(std::max(width(), m_pSearchHolder->sizeHint().width()), height());
+}
+
+QToolBar* CMainFrame::HoldBar(QWidget* bar, int dialogId, Qt::ToolBarArea area)
+{
+    auto* holder = new QToolBar(this);
+    holder->setObjectName(QStringLiteral("dialog%1").arg(dialogId));
+    holder->setMovable(false);
+    holder->addWidget(bar);
+    addToolBar(area, holder);
+    return holder;
 }
 
 int CMainFrame::OnCreate()

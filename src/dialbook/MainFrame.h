@@ -86,6 +86,8 @@ protected:
 private:
     void CreateActions();
     void CreateBars();
+    // A fixed tool bar named after dialog `dialogId` holding `bar`, added at `area`.
+    QToolBar* HoldBar(QWidget* bar, int dialogId, Qt::ToolBarArea area);
     void OnEndpointMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void ShowList(CCallListView* show, CCallListView* hide, unsigned titleId);
     void WatchRows(CCallListView* view);

@@ -367,45 +367,49 @@ void CSettings2::OnAutoRemoveClicked()
     ShowDeleteMonth();
 }
 
-void CSettings2::OnMoveRight()
+namespace {
+// Moves the selected item of `from` to the end of `to`.
+void moveSelected(QListWidget* from, QListWidget* to)
 {
-    auto* from = Control<QListWidget>(IDC_ELEMENTS);
     if (QListWidgetItem* item = from->currentItem(); item && item->isSelected()) {
-        Control<QListWidget>(IDC_CHOSEN)->addItem(item->text());
+        to->addItem(item->text());
         delete from->takeItem(from->row(item));
     }
+}
+
+// Moves the selected item `step` places (one up or down) when it stays in the list.
+void shiftSelected(QListWidget* list, int step)
+{
+    const int row = list->currentItem() && list->currentItem()->isSelected() ? list->currentRow() : -1;
+    const int to = row + step;
+    if (row >= 0 && to >= 0 && to < list->count()) {
+        list->insertItem(to, list->takeItem(row));
+        list->setCurrentRow(to);
+    }
+}
+}   // namespace
+
+void CSettings2::OnMoveRight()
+{
+    moveSelected(Control<QListWidget>(IDC_ELEMENTS), Control<QListWidget>(IDC_CHOSEN));
     RefreshPreview();
 }
 
 void CSettings2::OnMoveLeft()
 {
-    auto* from = Control<QListWidget>(IDC_CHOSEN);
-    if (QListWidgetItem* item = from->currentItem(); item && item->isSelected()) {
-        Control<QListWidget>(IDC_ELEMENTS)->addItem(item->text());
-        delete from->takeItem(from->row(item));
-    }
+    moveSelected(Control<QListWidget>(IDC_CHOSEN), Control<QListWidget>(IDC_ELEMENTS));
     RefreshPreview();
 }
 
 void CSettings2::OnMoveUp()
 {
-    auto* list = Control<QListWidget>(IDC_CHOSEN);
-    const int row = list->currentItem() && list->currentItem()->isSelected() ? list->currentRow() : -1;
-    if (row > 0) {
-        list->insertItem(row - 1, list->takeItem(row));
-        list->setCurrentRow(row - 1);
-    }
+    shiftSelected(Control<QListWidget>(IDC_CHOSEN), -1);
     RefreshPreview();
 }
 
 void CSettings2::OnMoveDown()
 {
-    auto* list = Control<QListWidget>(IDC_CHOSEN);
-    const int row = list->currentItem() && list->currentItem()->isSelected() ? list->currentRow() : -1;
-    if (row >= 0 && row + 1 < list->count()) {
-        list->insertItem(row + 1, list->takeItem(row));
-        list->setCurrentRow(row + 1);
-    }
+    shiftSelected(Control<QListWidget>(IDC_CHOSEN), 1);
     RefreshPreview();
 }
 

@@ -236,16 +236,26 @@ void CImageButton::changeEvent(QEvent* event)
 
 CSkinButton::CSkinButton(QWidget* parent) : CImageButton(parent) {}
 
+namespace {
+// Hands `button`'s dialog (when it has one) to `notify`; false when the dialog deleted the
+// button meanwhile, so the caller must not touch it again.
+template <typename Notify>
+bool NotifyDialog(CSkinButton* button, CSkinDialog* dialog, Notify notify)
+{
+    QPointer<CSkinButton> self(button);
+    if (dialog)
+        notify(*dialog);
+    return !self.isNull();
+}
+}   // namespace
+
 CSkinButton::~CSkinButton() = default;
 
 void CSkinButton::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && !IsDoubleClickPress() && rect().contains(event->position().toPoint())) {
         update();
-        QPointer<CSkinButton> self(this);
-        if (CSkinDialog* dialog = ParentDialog())
-            dialog->OnSkinButtonDownIndex(m_nIndex);
-        if (!self)
+        if (!NotifyDialog(this, ParentDialog(), [this](CSkinDialog& d) { d.OnSkinButtonDownIndex(m_nIndex); }))
             return;
     }
     CImageButton::mousePressEvent(event);
@@ -256,10 +266,7 @@ void CSkinButton::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         SetHover(false);
         update();
-        QPointer<CSkinButton> self(this);
-        if (CSkinDialog* dialog = ParentDialog())
-            dialog->OnSkinButtonClickedIndex(m_nIndex);
-        if (!self)
+        if (!NotifyDialog(this, ParentDialog(), [this](CSkinDialog& d) { d.OnSkinButtonClickedIndex(m_nIndex); }))
             return;
     }
     CImageButton::mouseReleaseEvent(event);
@@ -267,10 +274,8 @@ void CSkinButton::mouseReleaseEvent(QMouseEvent* event)
 
 void CSkinButton::mouseMoveEvent(QMouseEvent* event)
 {
-    QPointer<CSkinButton> self(this);
-    if (CSkinDialog* dialog = ParentDialog())
-        dialog->OnSkinMouseMove(m_strName, event->position().toPoint());
-    if (!self)
+    const QPoint at = event->position().toPoint();
+    if (!NotifyDialog(this, ParentDialog(), [&](CSkinDialog& d) { d.OnSkinMouseMove(m_strName, at); }))
         return;
     CImageButton::mouseMoveEvent(event);
 }
