@@ -1,5 +1,6 @@
 #include "core/Log.h"
 
+#include "platform/SharedHandler.h"
 #include "platform/msg/Clock.h"
 #include "platform/strings/StringTable.h"
 
@@ -14,9 +15,8 @@
 
 namespace {
 std::mutex g_csLog;
-std::mutex g_handlersLock;
-MessageBoxHandler g_messageBox;
-BrowseForFolderHandler g_browse;
+vl::SharedHandler<MessageBoxHandler> g_messageBox;
+vl::SharedHandler<BrowseForFolderHandler> g_browse;
 std::atomic<bool> g_boxWaitsEnded{false};
 }   // namespace
 
@@ -75,17 +75,12 @@ void WriteLogEntry(const QString& folder, unsigned modeId, unsigned statusId, co
 
 void SetMessageBoxHandler(MessageBoxHandler handler)
 {
-    std::lock_guard<std::mutex> lock(g_handlersLock);
-    g_messageBox = std::move(handler);
+    g_messageBox.Set(std::move(handler));
 }
 
 int ShowMessageBox(const QString& text, UINT style)
 {
-    MessageBoxHandler handler;
-    {
-        std::lock_guard<std::mutex> lock(g_handlersLock);
-        handler = g_messageBox;
-    }
+    const MessageBoxHandler handler = g_messageBox.Get();
     if (handler)
         return handler(text, style);
     qWarning("%s", qPrintable(EscapeLogText(text)));
@@ -133,17 +128,12 @@ int ShowMessageById(unsigned stringId, UINT style, UINT /*helpId*/)
 
 void SetBrowseForFolderHandler(BrowseForFolderHandler handler)
 {
-    std::lock_guard<std::mutex> lock(g_handlersLock);
-    g_browse = std::move(handler);
+    g_browse.Set(std::move(handler));
 }
 
 bool BrowseForFolder(const QString& title, QString* folder)
 {
-    BrowseForFolderHandler handler;
-    {
-        std::lock_guard<std::mutex> lock(g_handlersLock);
-        handler = g_browse;
-    }
+    const BrowseForFolderHandler handler = g_browse.Get();
     if (!handler)
         return false;
     QString chosen;

@@ -1,5 +1,6 @@
 #include "platform/usbload/UsbLoad.h"
 #include "platform/usbload/LinkBackend.h"
+#include "platform/SharedHandler.h"
 #include "platform/profile/Profile.h"
 
 #include <QtGlobal>
@@ -8,8 +9,7 @@
 namespace vl::usbload {
 namespace {
 
-std::mutex g_logLock;
-std::function<void(const QString&)> g_logHandler;
+vl::SharedHandler<std::function<void(const QString&)>> g_logHandler;
 thread_local bool t_reportThread = false;
 
 // Init, deinit and the choice of back-end are serialised; sends go straight to the back-end,
@@ -29,17 +29,12 @@ QString ConfiguredVendorLibrary()
 
 void SetLogHandler(std::function<void(const QString&)> handler)
 {
-    std::lock_guard<std::mutex> g(g_logLock);
-    g_logHandler = std::move(handler);
+    g_logHandler.Set(std::move(handler));
 }
 
 void Log(const QString& text)
 {
-    std::function<void(const QString&)> handler;
-    {
-        std::lock_guard<std::mutex> g(g_logLock);
-        handler = g_logHandler;
-    }
+    const std::function<void(const QString&)> handler = g_logHandler.Get();
     if (handler)
         handler(text);
     else
