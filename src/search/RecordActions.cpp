@@ -19,7 +19,7 @@
 #include <QFileInfo>
 
 namespace {
-QString S(unsigned id) { return vl::strings::LoadString(id); }
+using vl::strings::LoadString;
 
 QString withoutBlanks(QString s) { return s.remove(QLatin1Char(' ')); }
 
@@ -109,7 +109,7 @@ void CRecordActions::SaveSelected(CVelmoraView& view, BOOL confirm)
     const int row = ActionRow(view);
     d.UpdateData(TRUE);
     if (confirm) {
-        const QString ask = QStringLiteral("[ ") + view.ItemText(row, CVelmoraView::kName, 99) + QStringLiteral(" ]") + S(IDS_ASK_SAVE_RECORDING);
+        const QString ask = QStringLiteral("[ ") + view.ItemText(row, CVelmoraView::kName, 99) + QStringLiteral(" ]") + LoadString(IDS_ASK_SAVE_RECORDING);
         if (ShowMessageBox(ask, MB_OKCANCEL) != IDOK)
             return;
     }
@@ -266,7 +266,7 @@ void CRecordActions::DialSelected(CVelmoraView& view)
     } entries[] = {{IDS_FIELD_PHONE, d.m_strPhone}, {IDS_FIELD_HOME_PHONE, d.m_strHomePhone}, {IDS_FIELD_MOBILE, d.m_strMobile}};
     for (const auto& e : entries)
         if (!e.number.isEmpty())
-            numbers << S(e.label) + QLatin1Char(' ') + e.number;
+            numbers << LoadString(e.label) + QLatin1Char(' ') + e.number;
 
     CDialWnd* wnd = DialWindow();
     if (!wnd->IsWindow())

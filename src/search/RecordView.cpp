@@ -30,7 +30,7 @@ IRecordActions* recordActions()
     return g_actions ? g_actions : &standard;
 }
 
-QString S(unsigned id) { return vl::strings::LoadString(id); }
+using vl::strings::LoadString;
 
 QString removeBlanks(QString s) { return s.remove(QLatin1Char(' ')); }
 }   // namespace
@@ -59,7 +59,7 @@ void CVelmoraView::OnInitialUpdate()
     if (frame)
         frame->m_pRecordView = this;
     const Qt::Alignment c = Qt::AlignHCenter | Qt::AlignVCenter;
-    AddColumns({{S(IDS_FIELD_IN_OUT), 70, c}, {S(IDS_FIELD_CUSTOMER), 90, c}, {S(IDS_FIELD_PHONE), 100, c}, {S(IDS_FIELD_START_DATE), 80, c}, {S(IDS_FIELD_START_TIME), 70, c}, {S(IDS_FIELD_END_DATE), 80, c}, {S(IDS_FIELD_END_TIME), 70, c}, {S(IDS_FIELD_LENGTH), 70, c}, {S(IDS_FIELD_FILE_NAME), 0, Qt::AlignLeft | Qt::AlignVCenter}, {S(IDS_FIELD_FILE_SIZE), 80, c}, {S(IDS_FIELD_CALL_NOTES), 0, c}, {S(IDS_FIELD_IMPORTANCE), 60, c}, {S(IDS_FIELD_FAX), 0, c}, {S(IDS_FIELD_MOBILE), 0, c}, {S(IDS_FIELD_HOME_PHONE), 0, c}, {S(IDS_FIELD_EMAIL), 0, c}, {S(IDS_FIELD_CODE), 0, c}, {S(IDS_FIELD_GROUP_NAME), 80, c}, {QStringLiteral("fCompressed"), 0, c}, {QStringLiteral("CustomerID"), 0, c}, {S(IDS_FIELD_ADDRESS), 0, c}, {S(IDS_FIELD_RESIDENT_NUMBER), 120, c}});
+    AddColumns({{LoadString(IDS_FIELD_IN_OUT), 70, c}, {LoadString(IDS_FIELD_CUSTOMER), 90, c}, {LoadString(IDS_FIELD_PHONE), 100, c}, {LoadString(IDS_FIELD_START_DATE), 80, c}, {LoadString(IDS_FIELD_START_TIME), 70, c}, {LoadString(IDS_FIELD_END_DATE), 80, c}, {LoadString(IDS_FIELD_END_TIME), 70, c}, {LoadString(IDS_FIELD_LENGTH), 70, c}, {LoadString(IDS_FIELD_FILE_NAME), 0, Qt::AlignLeft | Qt::AlignVCenter}, {LoadString(IDS_FIELD_FILE_SIZE), 80, c}, {LoadString(IDS_FIELD_CALL_NOTES), 0, c}, {LoadString(IDS_FIELD_IMPORTANCE), 60, c}, {LoadString(IDS_FIELD_FAX), 0, c}, {LoadString(IDS_FIELD_MOBILE), 0, c}, {LoadString(IDS_FIELD_HOME_PHONE), 0, c}, {LoadString(IDS_FIELD_EMAIL), 0, c}, {LoadString(IDS_FIELD_CODE), 0, c}, {LoadString(IDS_FIELD_GROUP_NAME), 80, c}, {QStringLiteral("fCompressed"), 0, c}, {QStringLiteral("CustomerID"), 0, c}, {LoadString(IDS_FIELD_ADDRESS), 0, c}, {LoadString(IDS_FIELD_RESIDENT_NUMBER), 120, c}});
     if (frame)
         m_pDetailBar = frame->m_pDetailBar;
     if (m_pSearchBar) {
@@ -72,7 +72,7 @@ void CVelmoraView::OnInitialUpdate()
         m_pCustomerPanel = m_pSearchBar->m_pCustomerPanel;
     }
     if (frame)
-        frame->SetDocumentTitle(S(search_ids::kDocTitle));
+        frame->SetDocumentTitle(LoadString(search_ids::kDocTitle));
     PostMessage(search_ids::WM_LIST_UPDATE, search_ids::kListSearch);
     m_bInitialised = TRUE;
     if (frame)

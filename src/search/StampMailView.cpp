@@ -17,7 +17,7 @@
 #include <QFile>
 
 namespace {
-QString S(unsigned id) { return vl::strings::LoadString(id); }
+using vl::strings::LoadString;
 
 RowHooks<CStampMailView>& rowActions() { return RowHooks<CStampMailView>::installed(); }
 }   // namespace
@@ -39,7 +39,7 @@ void CStampMailView::OnInitialUpdate()
 {
     CSearchView::OnInitialUpdate();
     const Qt::Alignment c = Qt::AlignCenter, l = Qt::AlignLeft | Qt::AlignVCenter;
-    AddColumns({{S(IDS_MAIL_COL_STATE), 50, c}, {S(IDS_MAIL_COL_TO), 200, l}, {S(IDS_MAIL_COL_SUBJECT), 200, l}, {S(IDS_MAIL_COL_SCHEDULED), 150, l}, {S(IDS_MAIL_COL_RESULT), 100, l}, {S(IDS_MAIL_COL_ID), 0, c}, {QStringLiteral("filename"), 0, c}, {QStringLiteral("fsendkind"), 0, c}, {QStringLiteral("fCompressed"), 0, c}, {QStringLiteral("mailcc"), 0, c}, {QStringLiteral("memo"), 0, c}});
+    AddColumns({{LoadString(IDS_MAIL_COL_STATE), 50, c}, {LoadString(IDS_MAIL_COL_TO), 200, l}, {LoadString(IDS_MAIL_COL_SUBJECT), 200, l}, {LoadString(IDS_MAIL_COL_SCHEDULED), 150, l}, {LoadString(IDS_MAIL_COL_RESULT), 100, l}, {LoadString(IDS_MAIL_COL_ID), 0, c}, {QStringLiteral("filename"), 0, c}, {QStringLiteral("fsendkind"), 0, c}, {QStringLiteral("fCompressed"), 0, c}, {QStringLiteral("mailcc"), 0, c}, {QStringLiteral("memo"), 0, c}});
     if (m_pSearchBar) {
         m_pDatePanel = m_pSearchBar->m_pDatePanel;
         m_pEmailPanel = m_pSearchBar->m_pEmailPanel;
@@ -85,17 +85,17 @@ QTreeWidgetItem* CStampMailView::NewRow(const QSqlQuery& row)
     if (r.m_fIsReply)
         state.clear();
     else if (r.m_fresult == 0 && r.m_fsendflag > 0)
-        state = S(IDS_MAIL_WAITING_SCHEDULED);
+        state = LoadString(IDS_MAIL_WAITING_SCHEDULED);
     else if (r.m_fresult == 0 && r.m_fsendflag == 0)
-        state = S(IDS_MAIL_WAITING_UNSCHEDULED);
+        state = LoadString(IDS_MAIL_WAITING_UNSCHEDULED);
     else if (r.m_fresult == 1)
-        state = S(IDS_MAIL_DONE);
+        state = LoadString(IDS_MAIL_DONE);
     else if (r.m_fresult == 2)
-        state = S(IDS_MAIL_READ);
+        state = LoadString(IDS_MAIL_READ);
     else
-        state = S(IDS_MAIL_SEND_ERROR);
+        state = LoadString(IDS_MAIL_SEND_ERROR);
     const QString sendTime = r.m_fsendtime.isValid()
-        ? vl::strings::FillTimeFormat(S(IDS_PROGRAM_DATE_FORMAT), r.m_fsendtime) + QLatin1Char(' ') + vl::strings::FillTimeFormat(S(IDS_PROGRAM_TIME_FORMAT), r.m_fsendtime)
+        ? vl::strings::FillTimeFormat(LoadString(IDS_PROGRAM_DATE_FORMAT), r.m_fsendtime) + QLatin1Char(' ') + vl::strings::FillTimeFormat(LoadString(IDS_PROGRAM_TIME_FORMAT), r.m_fsendtime)
         : QString();
     const QString texts[kColumnCount] = {QStringLiteral(" "), r.m_fto, r.m_ftitle, sendTime, state,
                                          QString::number(r.m_ID), r.m_fattatchfile, QString::number(r.m_fsendkind),

@@ -17,7 +17,7 @@
 #include <QFile>
 
 namespace {
-QString S(unsigned id) { return vl::strings::LoadString(id); }
+using vl::strings::LoadString;
 
 RowHooks<CVoiceMailView>& rowActions() { return RowHooks<CVoiceMailView>::installed(); }
 }   // namespace
@@ -42,7 +42,7 @@ void CVoiceMailView::OnInitialUpdate()
 {
     CSearchView::OnInitialUpdate();
     const Qt::Alignment c = Qt::AlignCenter, l = Qt::AlignLeft | Qt::AlignVCenter;
-    AddColumns({{S(IDS_VOICE_COL_COMPRESSED), 50, c}, {QStringLiteral("Voice"), 50, c}, {S(IDS_VOICE_COL_RECEIVED), 200, c}, {S(IDS_VOICE_COL_LENGTH), 100, c}, {S(IDS_VOICE_COL_CONTACT), 200, l}, {QStringLiteral("filename"), 0, l}, {QStringLiteral("ID"), 0, l}, {S(IDS_VOICE_COL_STATE), 100, c}, {QStringLiteral("IsVoice"), 0, c}, {QStringLiteral("fCompressed"), 0, c}});
+    AddColumns({{LoadString(IDS_VOICE_COL_COMPRESSED), 50, c}, {QStringLiteral("Voice"), 50, c}, {LoadString(IDS_VOICE_COL_RECEIVED), 200, c}, {LoadString(IDS_VOICE_COL_LENGTH), 100, c}, {LoadString(IDS_VOICE_COL_CONTACT), 200, l}, {QStringLiteral("filename"), 0, l}, {QStringLiteral("ID"), 0, l}, {LoadString(IDS_VOICE_COL_STATE), 100, c}, {QStringLiteral("IsVoice"), 0, c}, {QStringLiteral("fCompressed"), 0, c}});
     if (m_pSearchBar) {
         m_pDatePanel = m_pSearchBar->m_pDatePanel;
         m_pMsgKindPanel = m_pSearchBar->m_pMsgKindPanel;
@@ -118,11 +118,11 @@ QTreeWidgetItem* CVoiceMailView::NewRow(const QSqlQuery& row)
     item->setData(0, kImageRole, image);
     QString state;
     if ((r.m_fVoice && r.m_NotifiedEmail == 3) || r.m_NotifiedTel == 3)
-        state = S(IDS_VOICE_HEARD);
+        state = LoadString(IDS_VOICE_HEARD);
     else if (r.m_NotifiedEmail == 101 || r.m_NotifiedTel == 101)
-        state = S(IDS_VOICE_ERROR);
+        state = LoadString(IDS_VOICE_ERROR);
     else
-        state = S(IDS_VOICE_NOT_HEARD);
+        state = LoadString(IDS_VOICE_NOT_HEARD);
     const QString texts[kColumnCount] = {
         QStringLiteral(" "), r.m_fVoice ? QStringLiteral("Yes") : QStringLiteral("No"),
         ReceivedText(r.m_StartDate, r.m_StartTime),
