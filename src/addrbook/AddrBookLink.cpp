@@ -4,13 +4,13 @@
 #include "core/ProgramHome.h"
 #include "core/VelmoraApp.h"
 #include "mainwnd/BackMainWnd.h"
+#include "platform/SharedHandler.h"
 #include "platform/shell/Shell.h"
 #include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
 #include <QDir>
 #include <QMetaObject>
-#include <mutex>
 
 QStringList CMainWndAddressBookHost::Prefixes() const { return m_wnd.m_arrPrefixes; }
 QString CMainWndAddressBookHost::CurrentPrefix() const { return m_wnd.m_prefixCombo.currentText(); }
@@ -18,23 +18,17 @@ void CMainWndAddressBookHost::AddDialNumber(const QString& number) { m_wnd.m_dia
 void CMainWndAddressBookHost::ClearPopupPending() { m_wnd.m_bPopupPending = FALSE; }
 
 namespace {
-std::mutex g_changedLock;
-AddrBookChangedHandler g_changed;
+vl::SharedHandler<AddrBookChangedHandler> g_changed;
 }   // namespace
 
 void SetAddrBookChangedHandler(AddrBookChangedHandler handler)
 {
-    std::lock_guard<std::mutex> lock(g_changedLock);
-    g_changed = std::move(handler);
+    g_changed.Set(std::move(handler));
 }
 
 void NotifyAddrBookChanged(WPARAM wParam)
 {
-    AddrBookChangedHandler handler;
-    {
-        std::lock_guard<std::mutex> lock(g_changedLock);
-        handler = g_changed;
-    }
+    const AddrBookChangedHandler handler = g_changed.Get();
     if (theApp.m_pSearchFrame.load() && handler)
         handler(wParam, 0);
 }

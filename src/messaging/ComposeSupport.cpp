@@ -4,6 +4,7 @@
 #include "data/RecordingNames.h"
 #include "mainwnd/RecorderDlg.h"
 #include "messaging/NotifierWindows.h"
+#include "platform/SharedHandler.h"
 #include "platform/strings/FormatFill.h"
 #include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <mutex>
 
 namespace {
 
@@ -62,31 +62,22 @@ private:
     QList<RecipientEntry> m_entries;
 };
 
-std::mutex g_hookLock;
-RecipientBoxFactory g_boxFactory;
-RecipientPickerHandler g_picker;
-VoiceRecorderHandler g_recorder;
-AttachFileDialogHandler g_attachDialog;
-PrefixSource g_prefixSource;
-
-template <class T>
-T Hook(const T& hook)
-{
-    std::lock_guard<std::mutex> guard(g_hookLock);
-    return hook;
-}
+vl::SharedHandler<RecipientBoxFactory> g_boxFactory;
+vl::SharedHandler<RecipientPickerHandler> g_picker;
+vl::SharedHandler<VoiceRecorderHandler> g_recorder;
+vl::SharedHandler<AttachFileDialogHandler> g_attachDialog;
+vl::SharedHandler<PrefixSource> g_prefixSource;
 
 }   // namespace
 
 void SetRecipientBoxFactory(RecipientBoxFactory factory)
 {
-    std::lock_guard<std::mutex> guard(g_hookLock);
-    g_boxFactory = std::move(factory);
+    g_boxFactory.Set(std::move(factory));
 }
 
 std::unique_ptr<IRecipientBox> MakeRecipientBox(QWidget* parent, int mode)
 {
-    if (const RecipientBoxFactory factory = Hook(g_boxFactory))
+    if (const RecipientBoxFactory factory = g_boxFactory.Get())
         if (std::unique_ptr<IRecipientBox> box = factory(parent, mode))
             return box;
     return std::make_unique<CPlainRecipientBox>(parent, mode);
@@ -94,13 +85,12 @@ std::unique_ptr<IRecipientBox> MakeRecipientBox(QWidget* parent, int mode)
 
 void SetRecipientPickerHandler(RecipientPickerHandler handler)
 {
-    std::lock_guard<std::mutex> guard(g_hookLock);
-    g_picker = std::move(handler);
+    g_picker.Set(std::move(handler));
 }
 
 bool RunRecipientPicker(QWidget* caller, int mode, QList<RecipientEntry>* to, QList<RecipientEntry>* cc)
 {
-    const RecipientPickerHandler picker = Hook(g_picker);
+    const RecipientPickerHandler picker = g_picker.Get();
     return picker && picker(caller, mode, to, cc);
 }
 
@@ -122,13 +112,12 @@ void PickRecipients(QWidget* caller, int mode, IRecipientBox* to, IRecipientBox*
 
 void SetVoiceRecorderHandler(VoiceRecorderHandler handler)
 {
-    std::lock_guard<std::mutex> guard(g_hookLock);
-    g_recorder = std::move(handler);
+    g_recorder.Set(std::move(handler));
 }
 
 bool RunVoiceRecorder(QWidget* parent, const QString& file, bool allowRecord, QString* result)
 {
-    if (const VoiceRecorderHandler recorder = Hook(g_recorder))
+    if (const VoiceRecorderHandler recorder = g_recorder.Get())
         return recorder(parent, file, allowRecord, result);
     auto* dlg = new CRecorderDlg(parent);
     dlg->SetFileName(file);
@@ -142,13 +131,12 @@ bool RunVoiceRecorder(QWidget* parent, const QString& file, bool allowRecord, QS
 
 void SetAttachFileDialogHandler(AttachFileDialogHandler handler)
 {
-    std::lock_guard<std::mutex> guard(g_hookLock);
-    g_attachDialog = std::move(handler);
+    g_attachDialog.Set(std::move(handler));
 }
 
 bool RunAttachFileDialog(QWidget* parent, QString* path)
 {
-    if (const AttachFileDialogHandler dialog = Hook(g_attachDialog))
+    if (const AttachFileDialogHandler dialog = g_attachDialog.Get())
         return dialog(parent, path);
     const QString chosen = QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("All files (*)"));
     if (chosen.isEmpty())
@@ -159,13 +147,12 @@ bool RunAttachFileDialog(QWidget* parent, QString* path)
 
 void SetOutsideLinePrefixSource(PrefixSource source)
 {
-    std::lock_guard<std::mutex> guard(g_hookLock);
-    g_prefixSource = std::move(source);
+    g_prefixSource.Set(std::move(source));
 }
 
 QStringList OutsideLinePrefixes()
 {
-    const PrefixSource source = Hook(g_prefixSource);
+    const PrefixSource source = g_prefixSource.Get();
     return source ? source() : QStringList();
 }
 
