@@ -3,9 +3,9 @@
 using vl::db::FieldAutoNumber;
 using vl::db::FieldKey;
 
-void CCustomerSet::DoFieldExchange(vl::db::FieldExchange& fx)
+void CCustomerColumns::ExchangeCustomer(vl::db::FieldExchange& fx, unsigned idFlags)
 {
-    fx.Long("CustomerID", m_CustomerID, FieldKey | FieldAutoNumber);
+    fx.Long("CustomerID", m_CustomerID, idFlags);
     fx.Text("Name", m_Name);
     fx.Text("JuminID", m_JuminID);
     fx.Text("Phone", m_Phone);
@@ -19,6 +19,8 @@ void CCustomerSet::DoFieldExchange(vl::db::FieldExchange& fx)
     fx.Text("BellFile", m_BellFile);
     fx.Bool("CallReject", m_CallReject);
 }
+
+void CCustomerSet::DoFieldExchange(vl::db::FieldExchange& fx) { ExchangeCustomer(fx, FieldKey | FieldAutoNumber); }
 
 LONG CCustomerSet::FindNamedCustomerOfDialNumber(const QString& number, const QString& context)
 {

@@ -2,7 +2,18 @@
 #include "data/DataSet.h"
 
 // [Customer], dynaset. CustomerID 1 is the reserved customer for callers without an entry.
-class CCustomerSet : public CDataSet {
+// The customer's columns, in the order the customer table and the address list both give them.
+struct CCustomerColumns {
+    // Binds them; `idFlags` marks CustomerID.
+    void ExchangeCustomer(vl::db::FieldExchange& fx, unsigned idFlags);
+
+    LONG m_CustomerID = 0;
+    QString m_Name, m_JuminID, m_Phone, m_Fax, m_Mobile, m_Address, m_HomePhone, m_Email, m_Notes,
+        m_GreetingFile, m_BellFile;
+    BOOL m_CallReject = FALSE;
+};
+
+class CCustomerSet : public CDataSet, public CCustomerColumns {
 public:
     QString GetDefaultSQL() const override { return QStringLiteral("[Customer]"); }
     void DoFieldExchange(vl::db::FieldExchange& fx) override;
@@ -38,10 +49,6 @@ public:
     BOOL SetNameAndPhone(const QString& name, const QString& phone);
     void RequeryAll();
 
-    LONG m_CustomerID = 0;
-    QString m_Name, m_JuminID, m_Phone, m_Fax, m_Mobile, m_Address, m_HomePhone, m_Email, m_Notes,
-        m_GreetingFile, m_BellFile;
-    BOOL m_CallReject = FALSE;
 
     static constexpr int kNameLength = 49;
 };

@@ -38,19 +38,7 @@ BOOL CCustomerGroupSet::FindByGroupOrCustomer(BOOL byGroup, LONG id)
 
 void CAddrListSet::DoFieldExchange(vl::db::FieldExchange& fx)
 {
-    fx.Long("CustomerID", m_CustomerID);
-    fx.Text("Name", m_Name);
-    fx.Text("JuminID", m_JuminID);
-    fx.Text("Phone", m_Phone);
-    fx.Text("Fax", m_Fax);
-    fx.Text("Mobile", m_Mobile);
-    fx.Text("Address", m_Address);
-    fx.Text("HomePhone", m_HomePhone);
-    fx.Text("Email", m_Email);
-    fx.Text("Notes", m_Notes);
-    fx.Text("GreetingFile", m_GreetingFile);
-    fx.Text("BellFile", m_BellFile);
-    fx.Bool("CallReject", m_CallReject);
+    ExchangeCustomer(fx, 0);
     fx.Long("GID", m_GID);
     fx.Text("GName", m_GName);
     fx.Text("GGreetingFile", m_GGreetingFile);

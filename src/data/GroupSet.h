@@ -1,4 +1,5 @@
 #pragma once
+#include "data/CustomerSet.h"
 #include "data/DataSet.h"
 
 #include <functional>
@@ -30,7 +31,7 @@ public:
 };
 
 // [QryAddrList], snapshot: each customer with its group.
-class CAddrListSet : public CDataSet {
+class CAddrListSet : public CDataSet, public CCustomerColumns {
 public:
     QString GetDefaultSQL() const override { return QStringLiteral("[QryAddrList]"); }
     vl::db::OpenType GetDefaultType() const override { return vl::db::OpenType::Snapshot; }
@@ -42,10 +43,6 @@ public:
     // opened or holds nobody.
     bool ForEachCustomerOnce(const std::function<void()>& row);
 
-    LONG m_CustomerID = 0;
-    QString m_Name, m_JuminID, m_Phone, m_Fax, m_Mobile, m_Address, m_HomePhone, m_Email, m_Notes,
-        m_GreetingFile, m_BellFile;
-    BOOL m_CallReject = FALSE;
     LONG m_GID = 0;
     QString m_GName, m_GGreetingFile, m_GBellFile;
     LONG m_GCallReject = 0;
