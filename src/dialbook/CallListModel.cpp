@@ -488,12 +488,9 @@ CCallListModel::~CCallListModel()
     QMetaObject::invokeMethod(
         worker,
         [worker] {
+            // On the thread that opened them; the thread's kept connection closes as it ends.
             worker->reader.Close();
             worker->db.Close();
-            // Closed here, while the list waits: a thread's kept connections would otherwise
-            // close after it has reported its end, which at the program's exit races the SQL
-            // module's own ending.
-            vl::db::CloseIdleConnections();
         },
         Qt::BlockingQueuedConnection);
     m_thread.quit();

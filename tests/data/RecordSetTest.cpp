@@ -3,6 +3,10 @@
 #include "data/GroupSet.h"
 #include "data/MessageSets.h"
 
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QThread>
+#include <memory>
 #include <thread>
 
 // The record-set base over a real table: moves, filter and sort with bound values, edits and
@@ -171,4 +175,41 @@ TEST_F(DataTest, OneConnectionPerThreadAndNestedTransactions)
     const auto r = rows("SELECT MruDialNo FROM MRUInfo");
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r[0][0].toString(), "outer");
+}
+
+// WHEN a thread that kept a connection ends THEN the connection is closed by the time wait()
+// returns: the thread's own clean-up afterwards would race its owner ending the program.
+TEST_F(DataTest, ThreadsKeptConnectionClosesBeforeWaitReturns)
+{
+    // Holds the ended thread back after wait() has returned, before its own clean-up runs.
+    struct Gate {
+        QSemaphore* open = nullptr;
+        ~Gate()
+        {
+            if (open)
+                open->acquire();
+        }
+    };
+    static thread_local Gate gate;
+    static QSemaphore open;   // outlives the thread's last use of it
+    QStringList opened;
+    bool ok = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        const QStringList before = QSqlDatabase::connectionNames();
+        {
+            vl::db::Database db;
+            ok = db.Open(GetDefaultConnect()) && db.Execute("SELECT 1");
+        }   // let go, so the thread keeps it
+        for (const QString& name : QSqlDatabase::connectionNames())
+            if (!before.contains(name))
+                opened << name;
+        gate.open = &open;   // made after the pool, so it goes first
+    }));
+    thread->start();
+    ASSERT_TRUE(thread->wait(30000));
+    const QStringList left = QSqlDatabase::connectionNames();
+    open.release();
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_FALSE(left.contains(opened[0]));
 }

@@ -56,7 +56,7 @@ struct Pool {
     std::vector<std::shared_ptr<detail::Connection>> conns;
     bool cleanupRegistered = false;
 
-    ~Pool() { conns.clear(); }
+    ~Pool();
 
     // The connections no Database holds, except those of `keepEnvironment`.
     void closeIdle(const QString* keepEnvironment)
@@ -70,6 +70,14 @@ struct Pool {
 };
 
 thread_local Pool t_pool;
+// Set as the pool goes: a thread Qt adopted reports its end only after that.
+thread_local bool t_poolGone = false;
+
+Pool::~Pool()
+{
+    conns.clear();
+    t_poolGone = true;
+}
 
 void closeMainThreadConnections()
 {
@@ -79,17 +87,35 @@ void closeMainThreadConnections()
 }
 
 // The main thread's connections close with the application object, while the SQL drivers are
-// still loaded; other threads close theirs as they end.
+// still loaded. Another thread's close as it reports its end, on that thread: its thread_local
+// pool would go only after wait() has returned to the thread's owner, which may be ending the
+// program and the SQL module with it by then. A connection a Database still holds closes when
+// that Database lets go of it.
 void registerCleanup()
 {
     if (t_pool.cleanupRegistered)
         return;
+    QThread* thread = QThread::currentThread();
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || app->thread() != QThread::currentThread())
+    if (app && app->thread() == thread) {
+        qAddPostRoutine(closeMainThreadConnections);
+        g_applicationGone = false;
+    } else if (thread) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(
+            thread, &QThread::finished, thread,
+            [once] {
+                QObject::disconnect(*once);
+                if (!t_poolGone) {
+                    t_pool.conns.clear();
+                    t_pool.cleanupRegistered = false;
+                }
+            },
+            Qt::DirectConnection);
+    } else {
         return;
-    qAddPostRoutine(closeMainThreadConnections);
+    }
     t_pool.cleanupRegistered = true;
-    g_applicationGone = false;
 }
 
 }   // namespace
