@@ -55,6 +55,14 @@ inline double DominantHz(const QByteArray& pcm)
     return bestHz;
 }
 
+// The middle half of 16-bit samples, cut on whole samples: a cut at an odd byte pairs the
+// bytes of neighbouring samples and turns any tone into a buzz.
+inline QByteArray MiddleHalf(const QByteArray& pcm)
+{
+    const qsizetype samples = pcm.size() / 2;
+    return pcm.mid(samples / 4 * 2, samples / 2 * 2);
+}
+
 struct Listener : CWaveNotify {
     std::mutex lock;
     std::atomic<int> recordBuffers{0}, recordDone{0}, playDone{0};

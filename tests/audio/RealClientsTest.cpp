@@ -48,7 +48,7 @@ TEST_P(RealClientsTest, FfprobeReportsTheCodecRateChannelsAndLengthAndFfmpegDeco
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray pcm = raw.readAll();
     EXPECT_NEAR(pcm.size() / 16000.0, seconds, double(c.blockSamples) / 8000.0 + 1e-3);
-    EXPECT_NEAR(DominantHz(pcm.mid(pcm.size() / 4, pcm.size() / 2)), 1000, 25);
+    EXPECT_NEAR(DominantHz(MiddleHalf(pcm)), 1000, 25);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, RealClientsTest,
@@ -56,6 +56,27 @@ INSTANTIATE_TEST_SUITE_P(Codecs, RealClientsTest,
                                            EncodedCase{3, "adpcm_ms", 500}, EncodedCase{4, "adpcm_ima_wav", 505},
                                            EncodedCase{5, "pcm_alaw", 1}, EncodedCase{6, "pcm_mulaw", 1}),
                          [](const auto& info) { return std::string(info.param.ffmpegName); });
+
+// How long a recording is depends on when the stop lands, so the tone check must hold for any
+// length: 9090 samples (18 IMA blocks) put a byte cut in the middle of a sample. The noise is
+// what a lossy codec leaves; without it a pure tone's bytes repeat and hide a bad cut.
+TEST(ToneAnalysis, TheMiddleHalfOfANoisyToneOfAnyLengthKeepsItsPitch)
+{
+    const auto tone = vl::wave::NullBackend::Tone(1000, 0.4);
+    for (int samples : {9090, 9595, 8000}) {
+        QByteArray pcm(samples * 2, Qt::Uninitialized);
+        auto* s = reinterpret_cast<std::int16_t*>(pcm.data());
+        tone(reinterpret_cast<std::uint8_t*>(s), std::size_t(pcm.size()), 0, vl::acm::WaveFormat::telephonePcm());
+        std::uint32_t seed = 1;
+        for (int i = 0; i < samples; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            s[i] = std::int16_t(s[i] + int((seed >> 16) % 2048) - 1024);
+        }
+        const QByteArray middle = MiddleHalf(pcm);
+        EXPECT_NEAR(middle.size() / 2, samples / 2, 1) << samples;
+        EXPECT_NEAR(DominantHz(middle), 1000, 25) << samples;
+    }
+}
 
 TEST_F(AudioTest, UncompressedRecordingIsPcmToFfprobe)
 {
