@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QThread>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -44,6 +45,9 @@ struct MessageThread::Impl {
     bool started = false;
     bool ended = false;   // WM_QUIT taken or loop left: no more posts
     int exitCode = 0;
+    bool launched = false;   // the thread began to run
+    bool gone = false;       // the thread has ended, Qt's own clean-up after run() included
+    std::condition_variable goneChanged;
 
     Handler handler;
     std::function<void()> init;
@@ -53,6 +57,7 @@ struct MessageThread::Impl {
 
     bool post(const ThreadMessage& msg);
     void wakeLocked();
+    void awaitGone();
 };
 
 // Lives in the message thread and hands out one queued message per Qt event, so thread
@@ -121,7 +126,29 @@ bool MessageThread::Impl::post(const ThreadMessage& msg)
     return true;
 }
 
+// QThread::wait() returns once Qt has marked the thread finished, but the thread still runs Qt's
+// clean-up after that, and the mark is set under a lock that ThreadSanitizer cannot see. The joiner
+// waits here as well, for a thread-local object of the thread that is destroyed when it exits.
+void MessageThread::Impl::awaitGone()
+{
+    std::unique_lock<std::mutex> guard(lock);
+    if (launched)
+        goneChanged.wait(guard, [this] { return gone; });
+}
+
 namespace {
+
+struct GoneNotice {
+    std::shared_ptr<MessageThread::Impl> impl;
+    ~GoneNotice()
+    {
+        if (!impl)
+            return;
+        std::lock_guard<std::mutex> guard(impl->lock);
+        impl->gone = true;
+        impl->goneChanged.notify_all();
+    }
+};
 
 class LoopThread final : public QThread {
 public:
@@ -131,6 +158,12 @@ protected:
     void run() override
     {
         MessageThread::Impl& impl = *m_impl;
+        thread_local GoneNotice gone;
+        gone.impl = m_impl;
+        {
+            std::lock_guard<std::mutex> guard(impl.lock);
+            impl.launched = true;
+        }
         t_currentId = impl.id;
         auto dispatcher = std::make_unique<Dispatcher>(impl);
         if (impl.init)
@@ -192,6 +225,8 @@ MessageThread::~MessageThread()
         quit();
         thread->wait();
     }
+    if (QThread::currentThread() != thread)
+        m_impl->awaitGone();
     delete thread;
 }
 
@@ -217,9 +252,11 @@ bool MessageThread::post(UINT message, WPARAM wParam, LPARAM lParam)
 
 bool MessageThread::wait(std::uint32_t timeoutMs)
 {
-    if (timeoutMs == 0xFFFFFFFFu)
-        return m_impl->thread->wait();
-    return m_impl->thread->wait(QDeadlineTimer(static_cast<qint64>(timeoutMs)));
+    const bool ended = timeoutMs == 0xFFFFFFFFu ? m_impl->thread->wait()
+                                                : m_impl->thread->wait(QDeadlineTimer(static_cast<qint64>(timeoutMs)));
+    if (ended)
+        m_impl->awaitGone();
+    return ended;
 }
 
 bool MessageThread::isRunning() const

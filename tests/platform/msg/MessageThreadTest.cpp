@@ -151,6 +151,39 @@ TEST(MessageThread, QuitEndsTheLoopAfterEarlierMessages)
     EXPECT_EQ(PostThreadMessage(thread.threadId(), TM_TEST, 0, 0), FALSE);
 }
 
+// The thread's last clean-up (its thread-local objects go after the loop and Qt's own end) is over
+// when wait() returns or the destructor finishes, so what it touched may be freed right after.
+TEST(MessageThread, WaitAndDestructorReturnAfterTheThreadsLastCleanUp)
+{
+    struct SlowCleanUp {
+        std::atomic<bool>* done = nullptr;
+        ~SlowCleanUp()
+        {
+            std::this_thread::sleep_for(50ms);
+            if (done)
+                *done = true;
+        }
+    };
+    for (const bool byDestructor : {false, true}) {
+        SCOPED_TRACE(byDestructor ? "destructor" : "wait");
+        std::atomic<bool> done{false};
+        {
+            MessageThread thread;
+            const auto init = [&] {
+                thread_local SlowCleanUp cleanUp;
+                cleanUp.done = &done;
+            };
+            ASSERT_TRUE(thread.start([](const ThreadMessage&) {}, init));
+            if (!byDestructor) {
+                thread.quit();
+                ASSERT_TRUE(thread.wait(20000));
+                EXPECT_TRUE(done);
+            }
+        }
+        EXPECT_TRUE(done);
+    }
+}
+
 TEST(MessageThread, PostThreadMessageFindsOnlyLiveThreads)
 {
     EXPECT_EQ(PostThreadMessage(0, TM_TEST, 0, 0), FALSE);
