@@ -105,7 +105,8 @@ void PhoneServer::onReadyRead()
 
 void PhoneServer::queueRecord(const Bytes& record)
 {
-    const bool reply = m_replying && QThread::currentThread() == thread();
+    // m_replying belongs to the server's thread: the script thread must not read it.
+    const bool reply = QThread::currentThread() == thread() && m_replying;
     const unsigned delay = reply ? m_model.replyDelay() : 0;
     if (delay > 0) {
         // Held back in order; the telephone's own events meanwhile go out at once.
