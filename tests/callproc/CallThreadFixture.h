@@ -217,11 +217,21 @@ struct Post {
     bool operator==(const Post&) const = default;
 };
 
+// The deferred writer posts from its own thread when a row is written, as the call thread's
+// handler does from the test's thread.
 class FakePoster : public ICallPoster {
 public:
-    void PostCallThread(UINT message, WPARAM wParam) override { posts.push_back({false, message, wParam}); }
-    void PostNotifier(UINT message, WPARAM wParam) override { posts.push_back({true, message, wParam}); }
+    void PostCallThread(UINT message, WPARAM wParam) override { add({false, message, wParam}); }
+    void PostNotifier(UINT message, WPARAM wParam) override { add({true, message, wParam}); }
     std::vector<Post> posts;
+
+private:
+    void add(const Post& post)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        posts.push_back(post);
+    }
+    std::mutex m_lock;
 };
 
 class FakeWindow : public IMainWindow {

@@ -17,6 +17,7 @@
 #include "platform/profile/Profile.h"
 
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -273,7 +274,7 @@ private:
         return o;
     }();
     phonesim::PhoneServer* m_server = nullptr;
-    bool m_listening = false;
+    std::atomic<bool> m_listening{false};   // set on the telephone's thread, read on the test's
 };
 
 }   // namespace devtest

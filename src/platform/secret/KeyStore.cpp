@@ -1,5 +1,7 @@
 #include "platform/secret/KeyStore.h"
 
+#include "platform/msg/HandOver.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <qt6keychain/keychain.h>
@@ -66,9 +68,11 @@ bool run(std::function<QKeychain::Job*()> make, Answer* out)
     std::future<Answer> answer = promise->get_future();
     auto* context = new QObject;
     context->moveToThread(thread);
+    vl::HandOver(promise.get());
     QMetaObject::invokeMethod(
         context,
         [promise, make, context] {
+            vl::TakeOver(promise.get());
             QKeychain::Job* job = make();
             job->setAutoDelete(false);
             QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job* done) {

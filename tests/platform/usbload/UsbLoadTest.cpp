@@ -61,14 +61,14 @@ struct Phone {
         thread.start();
         context->moveToThread(&thread);
         QMetaObject::invokeMethod(
-            context, [&] { server = new phonesim::PhoneServer(model); server->listen(path); }, Qt::BlockingQueuedConnection);
+            context, [&] { server = new phonesim::PhoneServer(model); server.load()->listen(path); }, Qt::BlockingQueuedConnection);
     }
     void stop()
     {
         if (!server)
             return;
         QMetaObject::invokeMethod(
-            context, [&] { delete server; server = nullptr; }, Qt::BlockingQueuedConnection);
+            context, [&] { delete server.load(); server = nullptr; }, Qt::BlockingQueuedConnection);
     }
     ~Phone()
     {
@@ -80,7 +80,7 @@ struct Phone {
     phonesim::PhoneModel model;
     QThread thread;
     QObject* context = new QObject;
-    phonesim::PhoneServer* server = nullptr;
+    std::atomic<phonesim::PhoneServer*> server{nullptr};   // set on the telephone's thread, read on the test's
 };
 
 class UsbLoadTest : public ::testing::Test {
