@@ -3,6 +3,7 @@
 #include "data/CallHistory.h"
 #include "data/CallInfoSet.h"
 #include "data/CustomerSet.h"
+#include "data/DeferredWrites.h"
 #include "data/GroupSet.h"
 
 #include "platform/profile/Profile.h"
@@ -34,6 +35,7 @@ TEST_F(DataTest, IsqlReadsWhatTheRecordSetsWrote)
     g_env.m_call.tmStart = QDateTime(QDate(2026, 12, 17), QTime(14, 5, 9));
     g_env.m_call.tmEnd = QDateTime(QDate(2026, 12, 17), QTime(14, 6, 0));
     WriteCallHistory(TRUE);
+    ASSERT_TRUE(FlushDeferredWrites(30000));   // the history row is written by the deferred writer
 
     QProcess isql;
     isql.start("isql", {"VelmoraID", "Admin", "KZWP", "-b", "-d|", "-c"});
