@@ -207,6 +207,32 @@ TEST(TimerHostSystemClock, KillFromAnotherThreadWaitsForTheTickBeingHandled)
     EXPECT_TRUE(finished) << "KillTimer returned while the tick was still being handled";
 }
 
+// A timer host on the main thread or on a message thread of its own, with its tick log.
+struct EitherHost {
+    explicit EitherHost(bool onMessageThread)
+    {
+        if (onMessageThread) {
+            threadHost = std::make_unique<ThreadTimers>();
+            log = &threadHost->log;
+            host = &threadHost->host();
+        } else {
+            mainHost = std::make_unique<TimerHost>([this](std::uintptr_t id) { mainLog.add(id); });
+            host = mainHost.get();
+        }
+    }
+    // Until timer `id` has ticked `n` times.
+    bool waitFor(std::uintptr_t id, std::size_t n)
+    {
+        return threadHost ? log->waitFor(id, n) : pumpUntil([&] { return log->count(id) >= n; });
+    }
+
+    TickLog mainLog;
+    std::unique_ptr<TimerHost> mainHost;
+    std::unique_ptr<ThreadTimers> threadHost;
+    TickLog* log = &mainLog;
+    TimerHost* host = nullptr;
+};
+
 // The long timer must fire on the manual clock's advance, wherever its host lives, and take
 // no real time to do so.
 class ManualLongTimer : public ::testing::TestWithParam<bool> {};
@@ -219,19 +245,10 @@ TEST_P(ManualLongTimer, TenMinuteTimerFiresOnAdvanceNotBefore)
     QElapsedTimer real;
     real.start();
 
-    TickLog mainLog;
-    std::unique_ptr<TimerHost> mainHost;
-    std::unique_ptr<ThreadTimers> threadHost;
-    TickLog* log = &mainLog;
-    TimerHost* host = nullptr;
-    if (onMessageThread) {
-        threadHost = std::make_unique<ThreadTimers>();
-        log = &threadHost->log;
-        host = &threadHost->host();
-    } else {
-        mainHost = std::make_unique<TimerHost>([&](std::uintptr_t id) { mainLog.add(id); });
-        host = mainHost.get();
-    }
+    EitherHost either(onMessageThread);
+    TickLog* log = either.log;
+    TimerHost* host = either.host;
+    std::unique_ptr<ThreadTimers>& threadHost = either.threadHost;
     const auto deliver = [&] {
         if (onMessageThread)
             threadHost->sync();
@@ -244,10 +261,7 @@ TEST_P(ManualLongTimer, TenMinuteTimerFiresOnAdvanceNotBefore)
     deliver();
     EXPECT_EQ(log->count(9), 0u);
     clock.advance(1);
-    if (onMessageThread)
-        ASSERT_TRUE(log->waitFor(9, 1));
-    else
-        ASSERT_TRUE(pumpUntil([&] { return log->count(9) >= 1; }));
+    ASSERT_TRUE(either.waitFor(9, 1));
     deliver();
     EXPECT_EQ(log->count(9), 1u);
     EXPECT_LT(real.elapsed(), 10000);   // ten minutes of clock time, nothing like it in real time
@@ -268,22 +282,11 @@ TEST_P(JumpedLongTimer, TenMinuteTimerFiresOnTheJumpNotBefore)
     QElapsedTimer real;
     real.start();
 
-    TickLog mainLog;
-    std::unique_ptr<TimerHost> mainHost;
-    std::unique_ptr<ThreadTimers> threadHost;
-    TickLog* log = &mainLog;
-    TimerHost* host = nullptr;
-    if (onMessageThread) {
-        threadHost = std::make_unique<ThreadTimers>();
-        log = &threadHost->log;
-        host = &threadHost->host();
-    } else {
-        mainHost = std::make_unique<TimerHost>([&](std::uintptr_t id) { mainLog.add(id); });
-        host = mainHost.get();
-    }
-    const auto waitFor = [&](std::uintptr_t id, std::size_t n) {
-        return onMessageThread ? log->waitFor(id, n) : pumpUntil([&] { return log->count(id) >= n; });
-    };
+    EitherHost either(onMessageThread);
+    TickLog* log = either.log;
+    TimerHost* host = either.host;
+    std::unique_ptr<ThreadTimers>& threadHost = either.threadHost;
+    const auto waitFor = [&](std::uintptr_t id, std::size_t n) { return either.waitFor(id, n); };
 
     ASSERT_EQ(host->SetTimer(9, 600000), 9u);
     ASSERT_EQ(host->SetTimer(2, 20), 2u);
