@@ -82,7 +82,22 @@ void readDays(CSearchCondBar& bar, Criteria& c)
 }
 }   // namespace
 
-QString PhoneCriterionText(const QString& typed) { return withoutBlanks(typed).remove(QLatin1Char('-')); }
+// A number's digits alone: the typed text and the stored numbers both lose what a number is written
+// with (blanks, '-', '(' and ')'), so "02-123" finds "(02)123-4567".
+QString PhoneCriterionText(const QString& typed)
+{
+    QString digits = withoutBlanks(typed);
+    for (const QChar c : {u'-', u'(', u')'})
+        digits.remove(c);
+    return digits;
+}
+
+namespace {
+QString storedDigits(const char* column)
+{
+    return QStringLiteral("REPLACE(REPLACE(REPLACE(REPLACE(%1, ' ', ''), '-', ''), '(', ''), ')', '')").arg(QLatin1String(column));
+}
+}   // namespace
 
 SearchCondition RecordCondition(const RecordCriteria& c)
 {
@@ -118,7 +133,7 @@ SearchCondition RecordCondition(const RecordCriteria& c)
         s.text = QStringLiteral("Priority = %1").arg(5 - c.importance);
         break;
     case 5:
-        s.text = QStringLiteral("Phone LIKE ? ESCAPE '\\'");
+        s.text = storedDigits("Phone") + QStringLiteral(" LIKE ? ESCAPE '\\'");
         s.params = {beginningWith(PhoneCriterionText(c.phone))};
         break;
     case 6: {
@@ -126,7 +141,7 @@ SearchCondition RecordCondition(const RecordCriteria& c)
         if (group.isEmpty()) {
             s.text = QStringLiteral("GName IS NULL");
         } else {
-            s.text = QStringLiteral("GName LIKE ? ESCAPE '\\'");
+            s.text = QStringLiteral("REPLACE(GName, ' ', '') LIKE ? ESCAPE '\\'");   // blanks left out on both sides
             s.params = {beginningWith(group)};
         }
         break;

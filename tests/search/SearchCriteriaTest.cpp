@@ -35,13 +35,14 @@ protected:
         DataTest::SetUp();
         exec("INSERT INTO Customer (CustomerID, Name, Phone) VALUES (11, '100%한국', '0315550000'),"
              " (12, '1000한국', '0319990000'), (13, 'a_b', '0411'), (14, 'axb', '0412'), (15, 'c\\d', '0511'),"
-             " (16, 'Noname', '0512')");
-        exec("INSERT INTO \"Group\" (GroupID, Name) VALUES (1, '영업_부'), (2, '영업X부')");
-        exec("INSERT INTO GroupInfo (GroupID, CustomerID) VALUES (1, 11), (2, 12)");
+             " (16, 'Noname', '0512'), (17, 'Park', '02-123-4567'), (18, 'Choi', '(032) 777-0000')");
+        exec("INSERT INTO \"Group\" (GroupID, Name) VALUES (1, '영업_부'), (2, '영업X부'), (3, '해외 영업')");
+        exec("INSERT INTO GroupInfo (GroupID, CustomerID) VALUES (1, 11), (2, 12), (3, 17)");
         exec("INSERT INTO CallInfo (CallInfoID, CustomerID, StartDate, StartTime, EndDate, EndTime) VALUES"
              " (1, 11, '20260105', '090000', '20260105', '091000'), (2, 12, '20260104', '105959', '20260104', '110500'),"
              " (3, 13, '20260103', '110000', '20260103', '110100'), (4, 14, '20260103', '120000', '20260103', '120100'),"
-             " (5, 15, '20260102', '080000', '20260102', '080100'), (6, 16, '20260101', '080000', '20260101', '080100')");
+             " (5, 15, '20260102', '080000', '20260102', '080100'), (6, 16, '20260101', '080000', '20260101', '080100'),"
+             " (7, 17, '20251231', '070000', '20251231', '070100'), (8, 18, '20251231', '070000', '20251231', '070100')");
         const QString queue = "INSERT INTO VStampMail (ID, fto, fmailcc, ftitle, fsendtime, frecordtime, fsendflag,"
                               " fresult, fsendkind) VALUES (?, ?, ?, ?, ?, ?, 0, 0, 0)";
         auto at = [](int d, QTime t) { return QDateTime(day(d), t); };
@@ -79,6 +80,11 @@ TEST_F(SearchCriteriaTest, EachConditionFindsItsRowsInTheDatabase)
         {"phone without its hyphens", record({.criterion = 5, .phone = "03-15 5"}), kRecordings, {1}},
         {"phone with an underscore", record({.criterion = 5, .phone = "0_1"}), kRecordings, {}},
         {"group with an underscore", record({.criterion = 6, .group = "영업_"}), kRecordings, {1}},
+        // Numbers and group names compare without what they are written with, on both sides.
+        {"phone stored with hyphens", record({.criterion = 5, .phone = "02123"}), kRecordings, {7}},
+        {"phone stored with brackets and a blank", record({.criterion = 5, .phone = "032-777"}), kRecordings, {8}},
+        {"phone typed with brackets", record({.criterion = 5, .phone = "(02) 12"}), kRecordings, {7}},
+        {"group named with a blank", record({.criterion = 6, .group = "해외 영"}), kRecordings, {7}},
         {"address with an underscore", queue({.criterion = 1, .address = "k_m"}), kQueue, {}},
         {"address as recipient or copy", queue({.criterion = 1, .address = "kim@"}), kQueue, {1, 2}},
         {"address with its underscore", queue({.criterion = 1, .address = "lee_s"}), kQueue, {3}},
