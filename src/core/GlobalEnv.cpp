@@ -117,16 +117,19 @@ void CGlobalEnv::LoadIni()
 
 void CGlobalEnv::SaveDeviceInfo()
 {
-    const QString ini = velmora::IniPath();
+    // Runs on the telephone library's thread before the report counts as answered: a synced
+    // write there can outlast a command's wait for the report on a busy disk, so the writer
+    // thread takes it, one write for all the keys.
     const DeviceInfo& d = m_device;
-    vl::WritePrivateProfileString("Device Info", "DTMF GAIN", d.strDtmfGain, ini);
-    vl::WritePrivateProfileString("Device Info", "FLASH TIME", d.strFlashTime, ini);
-    vl::WritePrivateProfileString("Device Info", "CID MODE", d.strCidMode, ini);
-    vl::WritePrivateProfileString("Device Info", "Country Code", d.strCountryCode, ini);
-    vl::WritePrivateProfileString("Device Info", "Device Version", d.strDeviceVersion, ini);
-    vl::WritePrivateProfileString("Device Info", "Driver Version", d.strDriverVersion, ini);
-    vl::WritePrivateProfileString("Config", "Use Primary Sound", QString::number(m_bUsePrimarySound.load()), ini);
-    vl::WritePrivateProfileString("Config", "CallBack Method", m_strCallbackMethod, ini);
+    vl::PostPrivateProfileStrings({{"Device Info", "DTMF GAIN", d.strDtmfGain},
+                                   {"Device Info", "FLASH TIME", d.strFlashTime},
+                                   {"Device Info", "CID MODE", d.strCidMode},
+                                   {"Device Info", "Country Code", d.strCountryCode},
+                                   {"Device Info", "Device Version", d.strDeviceVersion},
+                                   {"Device Info", "Driver Version", d.strDriverVersion},
+                                   {"Config", "Use Primary Sound", QString::number(m_bUsePrimarySound.load())},
+                                   {"Config", "CallBack Method", m_strCallbackMethod}},
+                                  velmora::IniPath());
 }
 
 void CGlobalEnv::ScramblePassword(QByteArray& bytes, int count)

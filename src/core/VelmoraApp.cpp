@@ -304,6 +304,8 @@ int CVelmoraApp::ExitInstance()
     Sleep(500);
     if (m_bStarted)
         SaveSettings();
+    // What the telephone last reported about itself, still on its way to Velmora.ini.
+    vl::FlushPrivateProfileWrites();
     if (m_services && m_pMainWnd)
         m_services->DestroyMainWindow(*this);
     m_pMainWnd = nullptr;

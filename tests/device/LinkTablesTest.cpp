@@ -1,6 +1,11 @@
 // The device link: command frames per protocol version, version -> protocol, dispatch by event.
 #include "DeviceFixture.h"
+#include "core/ProgramHome.h"
 #include "phonesim/CallerIdEncoder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace devtest;
 using Bytes = std::vector<std::uint8_t>;
@@ -27,20 +32,47 @@ QByteArray QueryPayload(const char* letters9, char gain, const char* kqu, const 
     return p;
 }
 
+// A settings file on a disk that does not answer: a pipe, on which a reader waits until
+// ReleasePipe lets it read an empty file.
+bool MakePipe(const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
+
+// Lets each reader waiting on the pipe go on until a writer has replaced the pipe by a file.
+void ReleasePipe(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (int i = 0; i < 4000; ++i) {
+        struct stat st {};
+        if (::stat(name.constData(), &st) != 0 || !S_ISFIFO(st.st_mode))
+            return;
+        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 }   // namespace
 
-class FramesTest : public DeviceTest {};
+class FramesTest : public DeviceTest {
+protected:
+    QString phoneSocket() const { return home->runtimeDir() + "/velmora-phone.sock"; }
+    // Opens the link to the telephone served in this process; its first query is behind it.
+    void Open(InProcessPhone& phone)
+    {
+        ASSERT_TRUE(phone.listening());
+        qputenv("VELMORA_PHONE", phoneSocket().toUtf8());
+        ASSERT_TRUE(usb.Open(&report));
+        ASSERT_TRUE(WaitFor([&] { return usb.GetVersion() == "VLMR0804"; }));
+        report.m_bFirstQuery = 0;
+    }
+};
 
 // WHEN the program sends letters, dials and gains under each protocol version THEN the telephone
 // receives exactly these frames.
 TEST_F(FramesTest, FramesPerProtocolVersion)
 {
-    InProcessPhone phone(home->runtimeDir() + "/velmora-phone.sock");
-    ASSERT_TRUE(phone.listening());
-    qputenv("VELMORA_PHONE", (home->runtimeDir() + "/velmora-phone.sock").toUtf8());
-    ASSERT_TRUE(usb.Open(&report));
-    ASSERT_TRUE(WaitFor([&] { return usb.GetVersion() == "VLMR0804"; }));
-    report.m_bFirstQuery = 0;
+    InProcessPhone phone(phoneSocket());
+    ASSERT_NO_FATAL_FAILURE(Open(phone));
 
     struct Row {
         const char* protocol;
@@ -82,6 +114,32 @@ TEST_F(FramesTest, FramesPerProtocolVersion)
     usb.Close();
     usb.Close();   // idempotent
     EXPECT_EQ(CPIPERSetDeviceState(std::vector<BYTE>{1, 1, 'P'}.data(), 3), 0) << "no telephone after close";
+}
+
+// WHEN a hook letter on protocol 3.1 asks the telephone first while the disk under Velmora.ini
+// does not answer THEN the answer still counts within the command's wait, so the letter is not
+// sent to a line that is already so; once the disk answers, the reported gain is in the file.
+TEST_F(FramesTest, QueryAnswerDoesNotWaitForTheSettingsFile)
+{
+    InProcessPhone phone(phoneSocket());
+    ASSERT_NO_FATAL_FAILURE(Open(phone));
+    g_env.m_strProtocolVer = QStringLiteral("3.1");
+    g_env.m_line.m_chStatusP = 'p';
+    phone.model.setStatus('P');
+    phone.model.clearReceived();
+    const QString ini = velmora::IniPath();
+    ASSERT_TRUE(MakePipe(ini));
+
+    usb.SendCommand('P', DEVCMD_LETTER);
+    const char statusAfterWait = g_env.m_line.m_chStatusP;
+    ReleasePipe(ini);
+    EXPECT_EQ(statusAfterWait, 'P') << "the query answer was not interpreted within the wait";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<Bytes> askedOnly = {{1, 1, '?'}};
+    EXPECT_EQ(phone.model.receivedFrames(), askedOnly);
+    QString gain;
+    vl::GetPrivateProfileString("Device Info", "DTMF GAIN", "", &gain, 256, ini);
+    EXPECT_EQ(gain, QStringLiteral("%1").arg(phone.model.gain(), 2, 10, QLatin1Char('0')));
 }
 
 // WHEN a version report arrives THEN its model code decides the protocol.

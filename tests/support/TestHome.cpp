@@ -1,4 +1,5 @@
 #include "TestHome.h"
+#include "platform/profile/Profile.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,8 @@ TestHome::TestHome()
 
 TestHome::~TestHome()
 {
+    // Nothing may still be writing into the home that goes now.
+    vl::FlushPrivateProfileWrites();
     for (int i = 0; i < 5; ++i) {
         if (m_had[i])
             qputenv(kVars[i], m_saved[i]);

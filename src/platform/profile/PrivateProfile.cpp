@@ -4,9 +4,16 @@
 #include "platform/profile/Profile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace vl {
 
@@ -184,10 +191,14 @@ QString cut(QString text, DWORD size)
     return text;
 }
 
+// Waits until what was posted to the file before is in it (defined with the writer thread).
+void waitForPosted(const QString& file);
+
 bool lookupValue(const QString& section, const QString& key, const QString& file, QString* value)
 {
     if (section.isNull() || key.isNull())
         return false;
+    waitForPosted(file);
     IniFile ini;
     if (readIni(file, &ini) != ReadResult::Ok)
         return false;
@@ -262,7 +273,11 @@ bool apply(IniFile& ini, const QString& section, const QString& key, const QStri
         return !matches.isEmpty();
     }
     if (!matches.isEmpty()) {
-        ini.lines[matches.first()] = newLine(ini, storedKey + QLatin1Char('=') + value);
+        // A line that would stand as it is needs no write (a synced write is slow on a busy disk).
+        const QByteArray line = newLine(ini, storedKey + QLatin1Char('=') + value);
+        if (ini.lines[matches.first()] == line)
+            return false;
+        ini.lines[matches.first()] = line;
         return true;
     }
     // New keys go after the section's last key, before the blank lines and comments that lead
@@ -270,6 +285,138 @@ bool apply(IniFile& ini, const QString& section, const QString& key, const QStri
     ini.lines.insert(lastKey + 1, newLine(ini, key + QLatin1Char('=') + value));
     return true;
 }
+
+// Names that would not read back as the same section or key are refused, and said so. A ']'
+// inside a section name is fine: a header is read up to its last ']'.
+bool writable(const PrivateProfileWrite& w, const QString& file)
+{
+    const QString& section = w.section;
+    const QString& key = w.key;
+    if (section.isEmpty() || section.trimmed() != section || hasLineBreak(section)) {
+        qWarning("%s: section name \"%s\" cannot be written", qPrintable(file), qPrintable(shown(section)));
+        return false;
+    }
+    if (!key.isNull()) {
+        const QString k = key.trimmed();
+        if (k.isEmpty() || k != key || hasLineBreak(key) || key.contains(u'=') || key.startsWith(u'[') || key.startsWith(u';')) {
+            qWarning("%s: key name \"%s\" cannot be written", qPrintable(file), qPrintable(shown(key)));
+            return false;
+        }
+    }
+    return true;
+}
+
+// One read, the writes in order, and one write of the file when anything changed.
+bool writeNow(const QList<PrivateProfileWrite>& writes, const QString& file)
+{
+    bool ok = true;
+    QMutexLocker lock(&g_writeMutex);
+    IniFile ini;
+    if (readIni(file, &ini) == ReadResult::Error)
+        return false;
+    bool changed = false;
+    for (const PrivateProfileWrite& w : writes) {
+        if (!writable(w, file)) {
+            ok = false;
+            continue;
+        }
+        // A line break would end the line and let the rest be read as other keys.
+        QString text = w.value;
+        if (!text.isNull()) {
+            text.replace(u'\r', u' ');
+            text.replace(u'\n', u' ');
+        }
+        changed = apply(ini, w.section, w.key, text) || changed;
+    }
+    if (changed && !writeIni(file, ini))
+        return false;
+    return ok;
+}
+
+// The writer thread of posted writes: started on first use, ended at exit after it has written
+// everything. A file has at most one batch waiting; later posts join it, so the writes keep
+// their order and a busy disk gets one write for many posts.
+class PostedWrites {
+public:
+    ~PostedWrites()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_stop = true;
+        m_wake.notify_all();
+        lock.unlock();
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+    void post(const QList<PrivateProfileWrite>& writes, const QString& file)
+    {
+        const QString name = canonical(file);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto waiting = std::find_if(m_queue.begin(), m_queue.end(), [&](const Batch& b) { return b.name == name; });
+        if (waiting != m_queue.end())
+            waiting->writes += writes;
+        else
+            m_queue.push_back({name, file, writes});
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { run(); });
+        m_wake.notify_all();
+    }
+    // Returns once nothing posted to the file before is still to be written.
+    void waitFor(const QString& file)
+    {
+        const QString name = canonical(file);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] {
+            return m_writing != name && std::none_of(m_queue.begin(), m_queue.end(), [&](const Batch& b) { return b.name == name; });
+        });
+    }
+    void flush()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] { return m_queue.empty() && m_writing.isNull(); });
+    }
+
+private:
+    struct Batch {
+        QString name;   // the file's absolute path, to find a batch again
+        QString file;
+        QList<PrivateProfileWrite> writes;
+    };
+    static QString canonical(const QString& file) { return QFileInfo(file).absoluteFilePath(); }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;   // stopped with nothing left to write
+            Batch batch = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_writing = batch.name;
+            lock.unlock();
+            if (!writeNow(batch.writes, batch.file))
+                qWarning("%s: settings could not be written", qPrintable(batch.file));
+            lock.lock();
+            m_writing = QString();
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    std::deque<Batch> m_queue;
+    QString m_writing;   // the batch being written now, null when none
+    bool m_stop = false;
+    std::thread m_worker;
+};
+
+PostedWrites& posted()
+{
+    static PostedWrites instance;
+    return instance;
+}
+
+void waitForPosted(const QString& file) { posted().waitFor(file); }
 
 }   // namespace
 
@@ -303,39 +450,28 @@ UINT GetPrivateProfileInt(const QString& section, const QString& key, int defaul
 BOOL WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& file)
 {
-    // Names that would not read back as the same section or key are refused, and said so. A ']'
-    // inside a section name is fine: a header is read up to its last ']'.
+    return WritePrivateProfileStrings({{section, key, value}}, file);
+}
+
+BOOL WritePrivateProfileStrings(const QList<PrivateProfileWrite>& writes, const QString& file)
+{
     if (file.isEmpty())
         return FALSE;
-    if (section.isEmpty() || section.trimmed() != section || hasLineBreak(section)) {
-        qWarning("%s: section name \"%s\" cannot be written", qPrintable(file), qPrintable(shown(section)));
-        return FALSE;
-    }
-    if (!key.isNull()) {
-        const QString k = key.trimmed();
-        if (k.isEmpty() || k != key || hasLineBreak(key) || key.contains(u'=') || key.startsWith(u'[') || key.startsWith(u';')) {
-            qWarning("%s: key name \"%s\" cannot be written", qPrintable(file), qPrintable(shown(key)));
-            return FALSE;
-        }
-    }
-    // A line break would end the line and let the rest be read as other keys.
-    QString text = value;
-    if (!text.isNull()) {
-        text.replace(u'\r', u' ');
-        text.replace(u'\n', u' ');
-    }
-
-    QMutexLocker lock(&g_writeMutex);
-    IniFile ini;
-    if (readIni(file, &ini) == ReadResult::Error)
-        return FALSE;
-    if (!apply(ini, section, key, text))
-        return TRUE;
-    return writeIni(file, ini) ? TRUE : FALSE;
+    waitForPosted(file);
+    return writeNow(writes, file) ? TRUE : FALSE;
 }
+
+void PostPrivateProfileStrings(const QList<PrivateProfileWrite>& writes, const QString& file)
+{
+    if (!file.isEmpty() && !writes.isEmpty())
+        posted().post(writes, file);
+}
+
+void FlushPrivateProfileWrites() { posted().flush(); }
 
 QStringList GetPrivateProfileSectionNames(const QString& file)
 {
+    waitForPosted(file);
     IniFile ini;
     QStringList names;
     if (readIni(file, &ini) != ReadResult::Ok)
@@ -350,6 +486,7 @@ QStringList GetPrivateProfileSectionNames(const QString& file)
 
 QStringList GetPrivateProfileKeys(const QString& section, const QString& file)
 {
+    waitForPosted(file);
     IniFile ini;
     QStringList keys;
     if (readIni(file, &ini) != ReadResult::Ok)

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/WinTypes.h"
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -58,6 +59,17 @@ UINT GetPrivateProfileInt(const QString& section, const QString& key, int defaul
 // the section. False when the file cannot be written.
 BOOL WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& file);
+// Several writes to one file, in order, with one read and one write of the file.
+struct PrivateProfileWrite {
+    QString section, key, value;
+};
+BOOL WritePrivateProfileStrings(const QList<PrivateProfileWrite>& writes, const QString& file);
+// The same handed to a writer thread of this process, for callers that must not wait on the disk
+// (a synced write can take seconds on a busy disk). Writes to one file keep their order, and
+// every read or write of a file in this process first waits for what was posted to it before.
+void PostPrivateProfileStrings(const QList<PrivateProfileWrite>& writes, const QString& file);
+// Waits until everything posted so far is written.
+void FlushPrivateProfileWrites();
 QStringList GetPrivateProfileSectionNames(const QString& file);
 QStringList GetPrivateProfileKeys(const QString& section, const QString& file);
 

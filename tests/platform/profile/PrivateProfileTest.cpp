@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <thread>
 #include <vector>
@@ -224,4 +225,31 @@ TEST_F(PrivateProfile, ConcurrentWritersLoseNothing)
         for (int k = 0; k < kKeys; ++k)
             ASSERT_EQ(vl::GetPrivateProfileInt(QString("S%1").arg(t % 2), QString("K%1 %2").arg(t).arg(k), -1, ini),
                       UINT(k));
+}
+
+// WHEN batches are posted to the writer thread and a direct write of the same key follows THEN
+// reads see them in order, the direct write last, and each file gets its own; WHEN a write
+// would leave every line as it stands THEN the file is not written again.
+TEST_F(PrivateProfile, PostedWritesKeepTheirOrder)
+{
+    const QString other = home.path("Other.ini");
+    vl::PostPrivateProfileStrings({{"Device Info", "DTMF GAIN", "10"}, {"Device Info", "CID MODE", "Enable"}}, ini);
+    vl::PostPrivateProfileStrings({{"Device Info", "DTMF GAIN", "11"}, {"Device Info", "CID MODE", QString()}}, ini);
+    vl::PostPrivateProfileStrings({{"Config", "A", "1"}}, other);
+    EXPECT_EQ(readString("Device Info", "DTMF GAIN", "", ini), "11");
+    vl::PostPrivateProfileStrings({{"Device Info", "DTMF GAIN", "12"}}, ini);
+    EXPECT_TRUE(vl::WritePrivateProfileString("Device Info", "DTMF GAIN", "13", ini));
+    vl::FlushPrivateProfileWrites();
+    EXPECT_EQ(readFile(ini), QByteArray("[Device Info]\nDTMF GAIN=13\n"));
+    EXPECT_EQ(readFile(other), QByteArray("[Config]\nA=1\n"));
+
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(ini).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t written = inode();
+    EXPECT_TRUE(vl::WritePrivateProfileStrings({{"Device Info", "DTMF GAIN", "13"}, {"Device Info", "CID MODE", QString()}}, ini));
+    EXPECT_EQ(inode(), written) << "nothing changed, yet the file was written again";
+    EXPECT_TRUE(vl::WritePrivateProfileStrings({{"Device Info", "DTMF GAIN", "14"}}, ini));
+    EXPECT_NE(inode(), written);
 }
