@@ -3,10 +3,6 @@
 #include "core/ProgramHome.h"
 #include "phonesim/CallerIdEncoder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace devtest;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -30,25 +26,6 @@ QByteArray QueryPayload(const char* letters9, char gain, const char* kqu, const 
     p[20] = device[1];
     p.replace(21, 4, "0203");
     return p;
-}
-
-// A settings file on a disk that does not answer: a pipe, on which a reader waits until
-// ReleasePipe lets it read an empty file.
-bool MakePipe(const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
-
-// Lets each reader waiting on the pipe go on until a writer has replaced the pipe by a file.
-void ReleasePipe(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    for (int i = 0; i < 4000; ++i) {
-        struct stat st {};
-        if (::stat(name.constData(), &st) != 0 || !S_ISFIFO(st.st_mode))
-            return;
-        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 }   // namespace
@@ -128,11 +105,11 @@ TEST_F(FramesTest, QueryAnswerDoesNotWaitForTheSettingsFile)
     phone.model.setStatus('P');
     phone.model.clearReceived();
     const QString ini = velmora::IniPath();
-    ASSERT_TRUE(MakePipe(ini));
+    ASSERT_TRUE(velmora::test::makePipe(ini));
 
     usb.SendCommand('P', DEVCMD_LETTER);
     const char statusAfterWait = g_env.m_line.m_chStatusP;
-    ReleasePipe(ini);
+    velmora::test::releasePipe(ini);
     EXPECT_EQ(statusAfterWait, 'P') << "the query answer was not interpreted within the wait";
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::vector<Bytes> askedOnly = {{1, 1, '?'}};

@@ -4,7 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace velmora::test {
 
@@ -63,6 +68,22 @@ QByteArray readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+bool makePipe(const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
+
+void releasePipe(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (int i = 0; i < 4000; ++i) {
+        struct stat st {};
+        if (::stat(name.constData(), &st) != 0 || !S_ISFIFO(st.st_mode))
+            return;
+        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 }   // namespace velmora::test

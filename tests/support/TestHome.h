@@ -28,4 +28,10 @@ private:
 void writeFile(const QString& path, const QByteArray& content);
 QByteArray readFile(const QString& path);
 
+// A file on a disk that does not answer: a pipe, on which each reader waits until releasePipe
+// lets it read an empty file.
+bool makePipe(const QString& path);
+// Lets each reader waiting on the pipe go on, until a writer has replaced the pipe by a file.
+void releasePipe(const QString& path);
+
 }   // namespace velmora::test

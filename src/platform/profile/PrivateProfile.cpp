@@ -191,16 +191,16 @@ QString cut(QString text, DWORD size)
     return text;
 }
 
-// Waits until what was posted to the file before is in it (defined with the writer thread).
-void waitForPosted(const QString& file);
+// The file as this process has written it so far: what is in it, then what is still posted to
+// it. Never waits for the writer thread (defined with it).
+ReadResult readCurrent(const QString& file, IniFile* ini);
 
 bool lookupValue(const QString& section, const QString& key, const QString& file, QString* value)
 {
     if (section.isNull() || key.isNull())
         return false;
-    waitForPosted(file);
     IniFile ini;
-    if (readIni(file, &ini) != ReadResult::Ok)
+    if (readCurrent(file, &ini) != ReadResult::Ok)
         return false;
     QString raw;
     if (!lookup(ini, section, key, &raw))
@@ -286,40 +286,28 @@ bool apply(IniFile& ini, const QString& section, const QString& key, const QStri
     return true;
 }
 
-// Names that would not read back as the same section or key are refused, and said so. A ']'
-// inside a section name is fine: a header is read up to its last ']'.
-bool writable(const PrivateProfileWrite& w, const QString& file)
+// Names that would not read back as the same section or key are refused. A ']' inside a section
+// name is fine: a header is read up to its last ']'. Null when the names can be written.
+const char* nameError(const PrivateProfileWrite& w)
 {
-    const QString& section = w.section;
+    if (w.section.isEmpty() || w.section.trimmed() != w.section || hasLineBreak(w.section))
+        return "section";
     const QString& key = w.key;
-    if (section.isEmpty() || section.trimmed() != section || hasLineBreak(section)) {
-        qWarning("%s: section name \"%s\" cannot be written", qPrintable(file), qPrintable(shown(section)));
-        return false;
-    }
     if (!key.isNull()) {
         const QString k = key.trimmed();
-        if (k.isEmpty() || k != key || hasLineBreak(key) || key.contains(u'=') || key.startsWith(u'[') || key.startsWith(u';')) {
-            qWarning("%s: key name \"%s\" cannot be written", qPrintable(file), qPrintable(shown(key)));
-            return false;
-        }
+        if (k.isEmpty() || k != key || hasLineBreak(key) || key.contains(u'=') || key.startsWith(u'[') || key.startsWith(u';'))
+            return "key";
     }
-    return true;
+    return nullptr;
 }
 
-// One read, the writes in order, and one write of the file when anything changed.
-bool writeNow(const QList<PrivateProfileWrite>& writes, const QString& file)
+// Applies the writes whose names can be written; false when nothing changed.
+bool applyAll(IniFile& ini, const QList<PrivateProfileWrite>& writes)
 {
-    bool ok = true;
-    QMutexLocker lock(&g_writeMutex);
-    IniFile ini;
-    if (readIni(file, &ini) == ReadResult::Error)
-        return false;
     bool changed = false;
     for (const PrivateProfileWrite& w : writes) {
-        if (!writable(w, file)) {
-            ok = false;
+        if (nameError(w))
             continue;
-        }
         // A line break would end the line and let the rest be read as other keys.
         QString text = w.value;
         if (!text.isNull()) {
@@ -328,7 +316,26 @@ bool writeNow(const QList<PrivateProfileWrite>& writes, const QString& file)
         }
         changed = apply(ini, w.section, w.key, text) || changed;
     }
-    if (changed && !writeIni(file, ini))
+    return changed;
+}
+
+// One read, the writes in order, and one write of the file when anything changed. A refused
+// name is said so and makes the result false; the other writes still go in.
+bool writeNow(const QList<PrivateProfileWrite>& writes, const QString& file)
+{
+    bool ok = true;
+    for (const PrivateProfileWrite& w : writes) {
+        if (const char* what = nameError(w)) {
+            const QString& name = qstrcmp(what, "section") == 0 ? w.section : w.key;
+            qWarning("%s: %s name \"%s\" cannot be written", qPrintable(file), what, qPrintable(shown(name)));
+            ok = false;
+        }
+    }
+    QMutexLocker lock(&g_writeMutex);
+    IniFile ini;
+    if (readIni(file, &ini) == ReadResult::Error)
+        return false;
+    if (applyAll(ini, writes) && !writeIni(file, ini))
         return false;
     return ok;
 }
@@ -374,6 +381,27 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         m_done.wait(lock, [&] { return m_queue.empty() && m_writing.isNull(); });
     }
+    // What is still to be written to the file, in order, and how many batches have been written.
+    QList<PrivateProfileWrite> pending(const QString& file, quint64* written)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        *written = m_written;
+        QList<PrivateProfileWrite> writes;
+        if (m_writing.isNull() && m_queue.empty())
+            return writes;
+        const QString name = canonical(file);
+        if (m_writing == name)
+            writes = m_writingWrites;
+        for (const Batch& b : m_queue)
+            if (b.name == name)
+                writes += b.writes;
+        return writes;
+    }
+    quint64 written()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_written;
+    }
 
 private:
     struct Batch {
@@ -393,11 +421,14 @@ private:
             Batch batch = std::move(m_queue.front());
             m_queue.pop_front();
             m_writing = batch.name;
+            m_writingWrites = batch.writes;
             lock.unlock();
             if (!writeNow(batch.writes, batch.file))
                 qWarning("%s: settings could not be written", qPrintable(batch.file));
             lock.lock();
             m_writing = QString();
+            m_writingWrites.clear();
+            ++m_written;
             m_done.notify_all();
         }
     }
@@ -405,7 +436,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake, m_done;
     std::deque<Batch> m_queue;
-    QString m_writing;   // the batch being written now, null when none
+    QString m_writing;   // the file of the batch being written now, null when none
+    QList<PrivateProfileWrite> m_writingWrites;
+    quint64 m_written = 0;   // batches written
     bool m_stop = false;
     std::thread m_worker;
 };
@@ -416,7 +449,25 @@ PostedWrites& posted()
     return instance;
 }
 
-void waitForPosted(const QString& file) { posted().waitFor(file); }
+ReadResult readCurrent(const QString& file, IniFile* ini)
+{
+    for (;;) {
+        quint64 before = 0;
+        const QList<PrivateProfileWrite> waiting = posted().pending(file, &before);
+        IniFile read;
+        ReadResult result = readIni(file, &read);
+        // A batch written meanwhile may be in what was read or not: read again. Writes still
+        // waiting may be in it already; applying them again changes nothing.
+        if (posted().written() != before)
+            continue;
+        if (result == ReadResult::Error)
+            return result;
+        if (!waiting.isEmpty() && applyAll(read, waiting))
+            result = ReadResult::Ok;
+        *ini = std::move(read);
+        return result;
+    }
+}
 
 }   // namespace
 
@@ -457,7 +508,7 @@ BOOL WritePrivateProfileStrings(const QList<PrivateProfileWrite>& writes, const 
 {
     if (file.isEmpty())
         return FALSE;
-    waitForPosted(file);
+    posted().waitFor(file);
     return writeNow(writes, file) ? TRUE : FALSE;
 }
 
@@ -471,10 +522,9 @@ void FlushPrivateProfileWrites() { posted().flush(); }
 
 QStringList GetPrivateProfileSectionNames(const QString& file)
 {
-    waitForPosted(file);
     IniFile ini;
     QStringList names;
-    if (readIni(file, &ini) != ReadResult::Ok)
+    if (readCurrent(file, &ini) != ReadResult::Ok)
         return names;
     for (const QByteArray& line : ini.lines) {
         const Parsed p = parseLine(line);
@@ -486,10 +536,9 @@ QStringList GetPrivateProfileSectionNames(const QString& file)
 
 QStringList GetPrivateProfileKeys(const QString& section, const QString& file)
 {
-    waitForPosted(file);
     IniFile ini;
     QStringList keys;
-    if (readIni(file, &ini) != ReadResult::Ok)
+    if (readCurrent(file, &ini) != ReadResult::Ok)
         return keys;
     const QList<SectionSpan> spans = findSections(ini, section);
     if (spans.isEmpty())

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -252,4 +254,44 @@ TEST_F(PrivateProfile, PostedWritesKeepTheirOrder)
     EXPECT_EQ(inode(), written) << "nothing changed, yet the file was written again";
     EXPECT_TRUE(vl::WritePrivateProfileStrings({{"Device Info", "DTMF GAIN", "14"}}, ini));
     EXPECT_NE(inode(), written);
+}
+
+// WHEN the writer thread is held up by a disk that does not answer (another file it writes is a
+// pipe) THEN reads of files with writes still posted to them do not wait for it: they see those
+// writes, a missing file included; once the disk answers, the writes reach the files.
+TEST_F(PrivateProfile, ReadsDoNotWaitForTheWriterThread)
+{
+    writeFile(ini, "[Config]\nDebug Level=1\n[Old]\nA=1\n");
+    const QString stuck = home.path("Stuck.ini"), fresh = home.path("Fresh.ini");
+    ASSERT_TRUE(velmora::test::makePipe(stuck));
+    vl::PostPrivateProfileStrings({{"Config", "A", "1"}}, stuck);
+    vl::PostPrivateProfileStrings({{"Device Info", "DTMF GAIN", "33"}, {"Config", "Debug Level", QString()}, {"Old", QString(), QString()}}, ini);
+    vl::PostPrivateProfileStrings({{"Config", "CallBack Method", "CALLBACK_THREAD"}}, fresh);
+
+    // Lets the writer go on should a read wait for it, so that a fault fails instead of hanging.
+    std::promise<void> readsDone;
+    std::atomic<bool> released{false};
+    std::thread watchdog([&, done = readsDone.get_future()] {
+        if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            released = true;
+        velmora::test::releasePipe(stuck);
+    });
+    const QString gain = readString("Device Info", "DTMF GAIN", "", ini);
+    const UINT debugLevel = vl::GetPrivateProfileInt("Config", "Debug Level", 7, ini);
+    const QStringList sections = vl::GetPrivateProfileSectionNames(ini);
+    const QStringList keys = vl::GetPrivateProfileKeys("Device Info", ini);
+    const QString method = readString("Config", "CallBack Method", "", fresh);
+    const bool waited = released;
+    readsDone.set_value();
+    watchdog.join();
+
+    EXPECT_FALSE(waited) << "a read waited for the writer thread";
+    EXPECT_EQ(gain, "33");
+    EXPECT_EQ(debugLevel, 7u);
+    EXPECT_EQ(sections, QStringList({"Config", "Device Info"}));
+    EXPECT_EQ(keys, QStringList({"DTMF GAIN"}));
+    EXPECT_EQ(method, "CALLBACK_THREAD");
+    vl::FlushPrivateProfileWrites();
+    EXPECT_EQ(readFile(ini), QByteArray("[Config]\n[Device Info]\nDTMF GAIN=33\n"));
+    EXPECT_EQ(readFile(fresh), QByteArray("[Config]\nCallBack Method=CALLBACK_THREAD\n"));
 }
