@@ -285,14 +285,14 @@ void BM_MessageListOpen(benchmark::State& state)
         frame->m_pSearchBar->m_cbCategory->setCurrentIndex(category);
         PumpUntil([&] {
             view = category == 1 ? frame->m_pQueueView : frame->m_pVoiceMailView;
-            return view && view->topLevelItemCount() >= 40;
+            return view && view->RowCount() >= 40;
         });
         first += t.nsecsElapsed();
         PumpUntil([&] { return !view->IsFilling(); });
         total += t.nsecsElapsed();
         block = std::max(block, watch.Stop());
         state.PauseTiming();
-        const int listed = view->topLevelItemCount();
+        const int listed = view->RowCount();
         delete frame;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
@@ -343,11 +343,11 @@ void BM_SearchFirstScreen(benchmark::State& state)
     for (auto _ : state) {
         t.start();
         search::CMainFrame* frame = search::OpenSearchFrame();
-        while (frame && frame->m_pRecordView && frame->m_pRecordView->topLevelItemCount() == 0)
+        while (frame && frame->m_pRecordView && frame->m_pRecordView->RowCount() == 0)
             QCoreApplication::processEvents();
         total += t.nsecsElapsed();
         state.PauseTiming();
-        const int shown = frame && frame->m_pRecordView ? frame->m_pRecordView->topLevelItemCount() : 0;
+        const int shown = frame && frame->m_pRecordView ? frame->m_pRecordView->RowCount() : 0;
         delete frame;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();

@@ -60,7 +60,7 @@ CRecordActions::~CRecordActions()
 
 int CRecordActions::ActionRow(const CVelmoraView& view)
 {
-    if (view.m_nSelMark >= 0 && view.m_nSelMark < view.topLevelItemCount())
+    if (view.m_nSelMark >= 0 && view.m_nSelMark < view.RowCount())
         return view.m_nSelMark;
     return view.GetSelectionMark();
 }
@@ -164,11 +164,9 @@ void CRecordActions::SaveSelected(CVelmoraView& view, BOOL confirm)
     reopen(view.m_pCallInfoSet);
     reopen(view.m_pQryAllInfoSet);
 
-    if (QTreeWidgetItem* item = view.topLevelItem(row)) {
-        item->setText(CVelmoraView::kName, d.m_pName->currentText());
-        item->setText(CVelmoraView::kFile, d.m_strFolder + d.m_strFileName);
-        item->setText(CVelmoraView::kNotes, d.m_strNotes);
-    }
+    view.SetItemText(row, CVelmoraView::kName, d.m_pName->currentText());
+    view.SetItemText(row, CVelmoraView::kFile, d.m_strFolder + d.m_strFileName);
+    view.SetItemText(row, CVelmoraView::kNotes, d.m_strNotes);
     RefreshRowFromQuery(view, view.m_strCode, row);
 
     view.PostMessage(search_ids::WM_LIST_UPDATE, search_ids::kListCopyRow);
@@ -181,8 +179,7 @@ void CRecordActions::RefreshSavedRow(CVelmoraView& view) { RefreshRowFromQuery(v
 
 void CRecordActions::RefreshRowFromQuery(CVelmoraView& view, const QString& code, int row)
 {
-    QTreeWidgetItem* item = view.topLevelItem(row);
-    if (!item)
+    if (row < 0 || row >= view.RowCount())
         return;
     CQryAllInfoSet q;
     q.m_strFilter = QStringLiteral("CallInfoID = ?");
@@ -192,13 +189,9 @@ void CRecordActions::RefreshRowFromQuery(CVelmoraView& view, const QString& code
         return;
     }
     if (!q.IsEOF()) {
-        item->setText(CVelmoraView::kPhone, q.m_Phone);
-        item->setText(CVelmoraView::kFax, q.m_Fax);
-        item->setText(CVelmoraView::kMobile, q.m_Mobile);
-        item->setText(CVelmoraView::kHomePhone, q.m_HomePhone);
-        item->setText(CVelmoraView::kEmail, q.m_Email);
-        item->setText(CVelmoraView::kGroup, q.m_GName);
-        item->setText(CVelmoraView::kAddress, q.m_Address);
+        const std::pair<int, const QString&> columns[] = {{CVelmoraView::kPhone, q.m_Phone}, {CVelmoraView::kFax, q.m_Fax}, {CVelmoraView::kMobile, q.m_Mobile}, {CVelmoraView::kHomePhone, q.m_HomePhone}, {CVelmoraView::kEmail, q.m_Email}, {CVelmoraView::kGroup, q.m_GName}, {CVelmoraView::kAddress, q.m_Address}};
+        for (const auto& [column, text] : columns)
+            view.SetItemText(row, column, text);
     }
     q.Close();
 }

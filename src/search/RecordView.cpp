@@ -39,7 +39,7 @@ CVelmoraView::CVelmoraView(QWidget* parent) : CSearchView(parent)
 {
     m_chSavedStatusI = g_env.m_line.m_chStatusI.load();
     SetRowChosenMessage(search_ids::WM_LIST_UPDATE, search_ids::kListCopyRow);
-    connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { PlaySelected(); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { PlaySelected(); });
 }
 
 CVelmoraView::~CVelmoraView()
@@ -109,32 +109,34 @@ BOOL CVelmoraView::BuildAndRun(int criterion)
     const search::SearchCondition c = search::RecordCondition(search::ReadRecordCriteria(*m_pSearchBar, criterion));
     if (!c.valid)
         return FALSE;
-    StopFill();
     m_strFilter = c.text;
+    FillSteps steps;
+    steps.what = QStringLiteral("recording search");
     // Newest first; the key last, so that the rows of a recording (one per group of its
     // customer) come together and the list shows each recording once.
-    m_fillDb = std::make_unique<vl::db::Database>();
-    if (!m_fillDb->Open(::GetDefaultConnect())) {
-        LogDatabaseError(QStringLiteral("recording search"), m_fillDb->LastError());
-        return FALSE;
-    }
-    std::optional<QSqlQuery> query = m_fillDb->OpenQuery(
-        QStringLiteral("SELECT %1 FROM QryAllInfo WHERE %2 ORDER BY StartDate DESC, StartTime DESC, CallInfoID DESC")
-            .arg(QLatin1String(kListColumns), c.text),
-        c.params);
-    auto lastId = std::make_shared<qint64>(-1);
-    return ListRows(std::move(query), m_fillDb->LastError(), {QStringLiteral("recording search"), [this, lastId](const QSqlQuery& q) -> QTreeWidgetItem* {
-                                                                  const qint64 id = q.value(0).toLongLong();
-                                                                  if (id == *lastId)
-                                                                      return nullptr;   // the same recording through another group of its customer
-                                                                  *lastId = id;
-                                                                  return NewRow(q); }, [this] { ShowTotals(); }, {}});
+    steps.sql = QStringLiteral("SELECT %1 FROM QryAllInfo WHERE %2 ORDER BY StartDate DESC, StartTime DESC, CallInfoID DESC")
+                    .arg(QLatin1String(kListColumns), c.text);
+    steps.params = c.params;
+    steps.row = [lastId = qint64(-1)](const QSqlQuery& q, search::ListRow& row, BlockTotals& totals) mutable {
+        const qint64 id = q.value(0).toLongLong();
+        if (id == lastId)
+            return false;   // the same recording through another group of its customer
+        lastId = id;
+        row = NewRow(q, totals);
+        return true;
+    };
+    steps.blockDone = [this](const BlockTotals& totals) {
+        m_nTotalSeconds += totals.seconds;
+        m_nTotalBytes += totals.bytes;
+        ShowTotals();
+    };
+    return ListRows(std::move(steps));
 }
 
 void CVelmoraView::ShowTotals()
 {
     if (m_pDetailBar) {
-        m_pDetailBar->m_strCount = QString::number(topLevelItemCount());
+        m_pDetailBar->m_strCount = QString::number(RowCount());
         m_pDetailBar->m_strTime = LengthText(m_nTotalSeconds);
         m_pDetailBar->m_strSize = QString::number(m_nTotalBytes);
         m_pDetailBar->UpdateData(FALSE);
@@ -154,27 +156,19 @@ int CVelmoraView::RowImage(LONG compressed, LONG sent)
     return 1;
 }
 
-QTreeWidgetItem* CVelmoraView::NewRow(const QSqlQuery& q)
+search::ListRow CVelmoraView::NewRow(const QSqlQuery& q, BlockTotals& totals)
 {
     auto text = [&q](int i) { return q.value(i).toString(); };
     auto number = [&q](int i) { return LONG(q.value(i).toLongLong()); };
     const LONG duration = number(6), size = number(8), priority = number(10), compressed = number(11);
-    auto* item = new QTreeWidgetItem;
-    const int image = RowImage(compressed, number(12));
-    item->setIcon(0, RowIcon(image));
-    item->setData(0, kImageRole, image);
     const QString texts[kColumnCount] = {
         text(22), text(13), text(14), DateText(text(2)), TimeText(text(3)), DateText(text(4)), TimeText(text(5)),
         LengthText(duration), text(7), QString::number(size), text(9), QString::number(priority), text(15), text(16),
         text(18), text(19), QString::number(number(0)), text(20), QString::number(compressed),
         QString::number(number(1)), text(17), text(21)};
-    for (int i = 0; i < kColumnCount; ++i) {
-        item->setText(i, texts[i]);
-        item->setTextAlignment(i, i == kFile ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
-    }
-    m_nTotalSeconds += duration;
-    m_nTotalBytes += size;
-    return item;
+    totals.seconds += duration;
+    totals.bytes += size;
+    return search::ListRow::Make(texts, kColumnCount, RowImage(compressed, number(12)));
 }
 
 void CVelmoraView::ClearDetail()

@@ -4,11 +4,7 @@
 // the detail bar and copies the chosen row into it. UI thread only.
 #include "search/SearchView.h"
 
-#include "platform/db/Database.h"
-
 #include <QSqlQuery>
-#include <memory>
-#include <optional>
 
 class CCallInfoSet;
 class CCustomerGroupSet;
@@ -101,10 +97,8 @@ protected:
     void OnViewMessage(UINT message, WPARAM wParam) override;
 
 private:
-    // A list row of the query's current row (not yet in the list), added to the totals.
-    QTreeWidgetItem* NewRow(const QSqlQuery& row);
+    // The list row of the query's current row, added to the totals (on the search's reader).
+    static search::ListRow NewRow(const QSqlQuery& row, BlockTotals& totals);
     void CopySelectedRow();
     void ShowTotals();
-
-    std::unique_ptr<vl::db::Database> m_fillDb;   // the search's connection
 };

@@ -20,17 +20,192 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSqlError>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 const QEvent::Type CViewMessageEvent::kType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 namespace {
 const QEvent::Type kFillMoreEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+const QList<QIcon>& rowIcons()
+{
+    static const QList<QIcon> icons = [] {
+        static const QColor colours[] = {Qt::darkGreen, Qt::darkBlue, Qt::darkCyan, Qt::darkMagenta, Qt::darkRed, Qt::darkYellow};
+        QList<QIcon> made;
+        for (const QColor& colour : colours) {
+            QPixmap pm(16, 16);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setBrush(colour);
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(3, 3, 10, 10);
+            p.end();
+            made << QIcon(pm);
+        }
+        return made;
+    }();
+    return icons;
+}
 }   // namespace
 
-CSearchView::CSearchView(QWidget* parent) : QTreeWidget(parent)
+// A search's read on a thread and a connection of its own. The rows come to the view a block at a
+// time: each block is queued here and the view told by an event, which takes the blocks one at a
+// time. A stopped read ends at its next row (or once the driver has its result); its blocks are
+// never taken.
+class CSearchView::Reader {
+public:
+    struct Block {
+        std::vector<search::ListRow> rows;
+        BlockTotals totals;
+    };
+
+    Reader(QObject* view, vl::db::ConnectInfo info, FillSteps& steps) : m_view(view), m_info(std::move(info))
+    {
+        m_sql = steps.sql;
+        m_params = steps.params;
+        m_row = std::move(steps.row);
+        m_nBlockRows = s_nFillBlockRows;
+        m_thread.reset(QThread::create([this] { Run(); }));
+        m_thread->setObjectName(QStringLiteral("search reader"));
+        m_thread->start();
+    }
+    ~Reader()
+    {
+        Stop();
+        m_thread->wait();
+    }
+    void Stop() { m_stop = true; }
+    bool IsOver() const { return m_thread->isFinished(); }
+
+    // The next block, waiting up to `waitMs` for one; `ended` when the read is over and no block
+    // is left, with the database's error text if it failed. `more` when another block waits.
+    bool Take(int waitMs, Block* block, bool* ended, bool* more, QString* error)
+    {
+        std::unique_lock lock(m_lock);
+        if (waitMs > 0)
+            m_ready.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_blocks.empty() || m_bOver; });
+        const bool got = !m_blocks.empty();
+        if (got) {
+            *block = std::move(m_blocks.front());
+            m_blocks.pop_front();
+        }
+        *more = !m_blocks.empty();
+        if (!*more)
+            m_bPosted = false;   // the next block tells the view again
+        *ended = m_bOver && m_blocks.empty();
+        *error = m_strError;
+        return got;
+    }
+
+private:
+    void Run()
+    {
+        vl::db::Database db;
+        QString error;
+        Block block;
+        if (!db.Open(m_info)) {
+            Queue(std::move(block), db.LastError(), true);
+            return;
+        }
+        QElapsedTimer since;
+        since.start();
+        bool first = true;
+        // Reads `sql`; the rows it gave in `read`.
+        auto readAll = [&](const QString& sql, qint64* read) {
+            std::optional<QSqlQuery> q = db.OpenQuery(sql, m_params);
+            if (!q) {
+                error = db.LastError();
+                return false;
+            }
+            while (!m_stop && q->next()) {
+                ++*read;
+                search::ListRow row;
+                if (m_row(*q, row, block.totals))
+                    block.rows.push_back(std::move(row));
+                const size_t n = block.rows.size();
+                const bool full = n > 0 &&
+                    ((m_nBlockRows > 0 && n >= size_t(m_nBlockRows)) || (first && n >= size_t(kFirstBlockRows)) ||
+                     ((*read & 63) == 0 && since.elapsed() >= kFillBlockMs));
+                if (full) {
+                    Queue(std::exchange(block, {}), {}, false);
+                    since.restart();
+                    first = false;
+                }
+            }
+            if (q->lastError().isValid()) {
+                error = vl::db::ErrorText(q->lastError());
+                return false;
+            }
+            return true;
+        };
+        qint64 read = 0;
+        if (m_params.isEmpty()) {
+            readAll(m_sql, &read);
+        } else if (readAll(m_sql + QStringLiteral(" LIMIT %1").arg(kFirstBlockRows), &read) && read == kFirstBlockRows && !m_stop) {
+            // The driver reads the whole result of a statement with bound values before its first
+            // row: a screen's rows first, then the rest.
+            if (!block.rows.empty())
+                Queue(std::exchange(block, {}), {}, false);
+            first = false;
+            qint64 rest = 0;
+            readAll(m_sql + (db.IsPostgres() ? QStringLiteral(" OFFSET %1") : QStringLiteral(" LIMIT -1 OFFSET %1")).arg(kFirstBlockRows), &rest);
+        }
+        Queue(std::move(block), error, true);
+    }
+
+    void Queue(Block block, const QString& error, bool over)
+    {
+        std::lock_guard lock(m_lock);
+        if (m_stop)
+            return;
+        if (!block.rows.empty())
+            m_blocks.push_back(std::move(block));
+        if (over) {
+            m_bOver = true;
+            m_strError = error;
+        }
+        if (!m_bPosted) {
+            m_bPosted = true;
+            QCoreApplication::postEvent(m_view, new QEvent(kFillMoreEvent));
+        }
+        m_ready.notify_all();
+    }
+
+    QObject* m_view;
+    const vl::db::ConnectInfo m_info;
+    QString m_sql;
+    QVariantList m_params;
+    std::function<bool(const QSqlQuery&, search::ListRow&, BlockTotals&)> m_row;
+    int m_nBlockRows = 0;
+    std::atomic<bool> m_stop{false};
+    std::unique_ptr<QThread> m_thread;
+
+    std::mutex m_lock;   // guards what follows
+    std::condition_variable m_ready;
+    std::deque<Block> m_blocks;
+    bool m_bOver = false;
+    bool m_bPosted = false;   // an event telling of blocks is on its way
+    QString m_strError;
+};
+
+struct CSearchView::Fill {
+    std::unique_ptr<Reader> reader;
+    FillSteps steps;
+    bool waitCursor = false;
+    bool listed = false;   // the search has returned: a read that finds nothing says so itself
+};
+
+CSearchView::CSearchView(QWidget* parent) : QTreeView(parent)
 {
+    m_model.SetImages(rowIcons());
+    setModel(&m_model);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -39,8 +214,14 @@ CSearchView::CSearchView(QWidget* parent) : QTreeWidget(parent)
     setAllColumnsShowFocus(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &CSearchView::ShowContextMenu);
-    connect(this, &QTreeWidget::itemClicked, this, &CSearchView::PostRowChosen);
+    connect(this, &QAbstractItemView::clicked, this, &CSearchView::PostRowChosen);
     connect(this, &QWidget::customContextMenuRequested, this, &CSearchView::PostRowChosen);
+}
+
+CSearchView::~CSearchView()
+{
+    StopFill();
+    m_stopped.clear();   // waits for the reads still running
 }
 
 void CSearchView::SetRowChosenMessage(UINT message, WPARAM wParam)
@@ -65,7 +246,7 @@ void CSearchView::OnInitialUpdate()
 void CSearchView::ClearResults()
 {
     StopFill();
-    clear();
+    m_model.Clear();
 }
 
 BOOL CSearchView::Search()
@@ -79,26 +260,30 @@ BOOL CSearchView::Search()
     return TRUE;
 }
 
-BOOL CSearchView::ListRows(std::optional<QSqlQuery> rows, const QString& error, FillSteps steps)
+BOOL CSearchView::ListRows(FillSteps steps)
 {
-    if (!rows) {
-        LogDatabaseError(steps.what, error);
+    StopFill();
+    std::erase_if(m_stopped, [](const std::unique_ptr<Reader>& r) { return r->IsOver(); });
+    m_fill = std::make_unique<Fill>();
+    m_fill->reader = std::make_unique<Reader>(this, ::GetDefaultConnect(), steps);
+    m_fill->steps = std::move(steps);
+    if (!TakeBlock(kFirstRowsWaitMs) && m_model.RowCount() == 0)
         return FALSE;
-    }
-    StartFill(std::move(*rows), std::move(steps));
-    if (topLevelItemCount() == 0) {
-        StopFill();
-        return FALSE;
+    if (m_fill) {
+        m_fill->listed = true;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_fill->waitCursor = true;
     }
     return TRUE;
 }
 
-BOOL CSearchView::ListRows(vl::db::RecordSet& set, const search::SearchCondition& condition, FillSteps steps)
+BOOL CSearchView::ListRows(std::shared_ptr<vl::db::RecordSet> set, const search::SearchCondition& condition, FillSteps steps)
 {
-    set.m_strFilter = condition.text;
-    set.m_params = condition.params;
-    std::optional<QSqlQuery> rows = set.OpenForward();
-    return ListRows(std::move(rows), set.GetLastError(), std::move(steps));
+    set->m_strFilter = condition.text;
+    set->m_params.clear();
+    steps.sql = set->SelectSql();
+    steps.params = condition.params;
+    return ListRows(std::move(steps));
 }
 
 bool CSearchView::ConfirmDelete(const QString& name, unsigned questionId)
@@ -106,23 +291,30 @@ bool CSearchView::ConfirmDelete(const QString& name, unsigned questionId)
     return ShowMessageBox(QStringLiteral("[ ") + name + QStringLiteral(" ]") + vl::strings::LoadString(questionId), MB_OKCANCEL) == IDOK;
 }
 
+std::vector<int> CSearchView::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 bool CSearchView::DeleteSelectedRows(const std::function<RowDeleted(int row)>& deleteRow)
 {
-    setUpdatesEnabled(false);
+    const std::vector<int> selected = SelectedRows();
+    std::vector<int> deleted;
     bool walked = true;
-    for (int row = topLevelItemCount() - 1; row >= 0; --row) {
-        if (!topLevelItem(row)->isSelected())
-            continue;
-        const RowDeleted done = deleteRow(row);
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        const RowDeleted done = deleteRow(*it);
         if (done == RowDeleted::StopWalk) {
             walked = false;
             break;
         }
         if (done == RowDeleted::Yes)
-            delete takeTopLevelItem(row);
+            deleted.push_back(*it);
     }
-    // Redrawing goes back on in every case, or the list would stay frozen.
-    setUpdatesEnabled(true);
+    m_model.RemoveRows(std::move(deleted));
     return walked;
 }
 
@@ -132,7 +324,7 @@ void CSearchView::keyPressEvent(QKeyEvent* event)
         DeleteSelected();
         return;
     }
-    QTreeWidget::keyPressEvent(event);
+    QTreeView::keyPressEvent(event);
     PostRowChosen();
 }
 
@@ -155,77 +347,63 @@ bool CSearchView::event(QEvent* e)
         FillBlock();
         return true;
     }
-    return QTreeWidget::event(e);
-}
-
-void CSearchView::StartFill(QSqlQuery query, FillSteps steps)
-{
-    StopFill();
-    m_fill = std::make_unique<Fill>();
-    m_fill->query = std::move(query);
-    m_fill->steps = std::move(steps);
-    FillBlock();
+    return QTreeView::event(e);
 }
 
 void CSearchView::FillBlock()
 {
-    if (!m_fill)
-        return;
-    QSqlQuery& q = m_fill->query;
-    // The list lays out all its rows again after each block, which takes longer the more rows
-    // it has: a block gets what that leaves of the window's turn. The first, which follows the
-    // query's own start, is a screen or so.
-    const qint64 layout = m_fill->sinceBlock.isValid() ? m_fill->sinceBlock.elapsed() : kFillTurnMs;
-    const qint64 budget = std::clamp<qint64>(kFillTurnMs - layout, kFillBlockMinMs, kFillBlockMs);
-    QElapsedTimer spent;
-    spent.start();
-    bool more = true;
-    QList<QTreeWidgetItem*> block;   // made apart from the list, which takes them at once
-    for (int n = 1; (more = q.next()); ++n) {
-        if (QTreeWidgetItem* item = m_fill->steps.row(q))
-            block << item;
-        if ((s_nFillBlockRows > 0 && n >= s_nFillBlockRows) || ((n & 63) == 0 && spent.elapsed() >= budget))
-            break;
+    if (m_fill)
+        TakeBlock(0);
+}
+
+bool CSearchView::TakeBlock(int waitMs)
+{
+    Reader::Block block;
+    bool ended = false, more = false;
+    QString error;
+    if (m_fill->reader->Take(waitMs, &block, &ended, &more, &error)) {
+        m_model.Append(std::move(block.rows));
+        if (m_fill->steps.blockDone)
+            m_fill->steps.blockDone(block.totals);
     }
-    addTopLevelItems(block);
-    m_fill->sinceBlock.start();
-    if (m_fill->steps.blockDone)
-        m_fill->steps.blockDone();
-    if (more) {
-        if (!m_fill->waitCursor) {
-            QApplication::setOverrideCursor(Qt::BusyCursor);
-            m_fill->waitCursor = true;
-        }
-        QCoreApplication::postEvent(this, new QEvent(kFillMoreEvent));
-        return;
+    if (!ended) {
+        if (more)
+            QCoreApplication::postEvent(this, new QEvent(kFillMoreEvent));
+        return true;
     }
-    if (q.lastError().isValid())
-        LogDatabaseError(m_fill->steps.what, vl::db::ErrorText(q.lastError()));
+    if (!error.isEmpty())
+        LogDatabaseError(m_fill->steps.what, error);
+    const bool listed = m_fill->listed;
     const std::function<void()> finished = std::move(m_fill->steps.finished);
     StopFill();
     if (finished)
         finished();
+    if (listed && m_model.RowCount() == 0)
+        ShowMessageById(search_ids::kNotFound, MB_OK);
+    return false;
 }
 
 void CSearchView::StopFill()
 {
-    if (m_fill && m_fill->waitCursor)
+    if (!m_fill)
+        return;
+    if (m_fill->waitCursor)
         QApplication::restoreOverrideCursor();
+    m_fill->reader->Stop();
+    if (!m_fill->reader->IsOver())
+        m_stopped.push_back(std::move(m_fill->reader));
     m_fill.reset();
 }
 
 int CSearchView::GetSelectionMark() const
 {
-    QTreeWidgetItem* item = currentItem();
-    return item ? indexOfTopLevelItem(item) : -1;
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
 }
 
 QString CSearchView::ItemText(int row, int column, int maxLength) const
 {
-    QTreeWidgetItem* item = topLevelItem(row);
-    if (!item)
-        return {};
-    const QString text = item->text(column);
+    const QString text = m_model.Text(row, column);
     return maxLength >= 0 ? text.left(maxLength) : text;
 }
 
@@ -248,17 +426,7 @@ bool CSearchView::TestMailSelection() const
     return TestSelection(search_ids::kMailCaption);
 }
 
-QIcon CSearchView::RowIcon(int index)
-{
-    static const QColor colours[] = {Qt::darkGreen, Qt::darkBlue, Qt::darkCyan, Qt::darkMagenta, Qt::darkRed, Qt::darkYellow};
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setBrush(colours[qBound(0, index, 5)]);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(3, 3, 10, 10);
-    return QIcon(pm);
-}
+QIcon CSearchView::RowIcon(int index) { return rowIcons()[qBound(0, index, 5)]; }
 
 QString CSearchView::DateText(const QString& d)
 {
@@ -281,14 +449,12 @@ QString CSearchView::LengthText(qint64 seconds)
 
 void CSearchView::AddColumns(const QList<std::tuple<QString, int, Qt::Alignment>>& columns)
 {
-    setColumnCount(columns.size());
-    QStringList headers;
+    QList<search::CSearchListModel::Column> model;
     for (const auto& c : columns)
-        headers << std::get<0>(c);
-    setHeaderLabels(headers);
+        model.push_back({std::get<0>(c), std::get<2>(c)});
+    m_model.SetColumns(model);
     for (int i = 0; i < columns.size(); ++i) {
         const int width = std::get<1>(columns[i]);
-        headerItem()->setTextAlignment(i, std::get<2>(columns[i]));
         if (width == 0)
             setColumnHidden(i, true);   // holds values the detail bar and the operations read
         else                            // never narrower than its heading, which is longer in some languages

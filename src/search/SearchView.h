@@ -1,19 +1,21 @@
 #pragma once
 // The base of the three list views of the information-search frame: a report list with full-row
-// selection, the frame's context menu, work deferred by posting a message to itself, the search
-// of the bar's criterion listed a block at a time, the walk over the selected rows, and the
-// operations the frame routes to the view of its current category. UI thread only.
+// selection over a list model, the frame's context menu, work deferred by posting a message to
+// itself, the search of the bar's criterion read on a thread of its own and listed a block at a
+// time, the walk over the selected rows, and the operations the frame routes to the view of its
+// current category. UI thread only (a search's rows are made on its reader's thread).
 #include "search/SearchCriteria.h"
+#include "search/SearchListModel.h"
 #include "platform/WinTypes.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QIcon>
 #include <QSqlQuery>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CSearchCondBar;
 class QComboBox;
@@ -43,10 +45,11 @@ struct RowHooks {
     }
 };
 
-class CSearchView : public QTreeWidget {
+class CSearchView : public QTreeView {
     Q_OBJECT
 public:
     explicit CSearchView(QWidget* parent = nullptr);
+    ~CSearchView() override;
 
     // Runs once, when the frame shows the view the first time; takes the frame's search bar.
     virtual void OnInitialUpdate();
@@ -68,10 +71,15 @@ public:
     virtual BOOL SelectedIsVoice() const { return TRUE; }
 
     void PostMessage(UINT message, WPARAM wParam);
-    bool HasSelection() const { return !selectedItems().isEmpty(); }
+    bool HasSelection() const { return selectionModel()->hasSelection(); }
     // The list's selection mark: the row of the current item, -1 without one.
     int GetSelectionMark() const;
     QString ItemText(int row, int column, int maxLength = -1) const;
+    void SetItemText(int row, int column, const QString& text) { m_model.SetText(row, column, text); }
+    int RowCount() const { return m_model.RowCount(); }
+    // The selected rows, top to bottom.
+    std::vector<int> SelectedRows() const;
+    search::CSearchListModel& Model() { return m_model; }
     // Shows IDS_NO_ITEM_SELECTED with the operation's caption when no row is selected; true when one is.
     bool TestSelection(unsigned captionId) const;
     // A mail server is set (else IDS_NO_MAIL_SERVER) and a row is selected.
@@ -82,8 +90,8 @@ public:
     enum class RowDeleted { Yes,
                             No,
                             StopWalk };
-    // Walks the selected rows from the last to the first, without redrawing meanwhile; false
-    // when a row ended the walk.
+    // Walks the selected rows from the last to the first; the rows deleted leave the list once the
+    // walk is over. False when a row ended the walk.
     bool DeleteSelectedRows(const std::function<RowDeleted(int row)>& deleteRow);
 
     // Plays theApp.m_strPlayFile in the player dialog with this view as parent, switching the
@@ -101,7 +109,7 @@ public:
     // The row images of the lists, by index: plain, compressed, sent, sent and confirmed,
     // partial, reply.
     static QIcon RowIcon(int index);
-    static constexpr int kImageRole = Qt::UserRole + 1;
+    static constexpr int kImageRole = search::CSearchListModel::kImageRole;
     // The texts of the lists: a date stored as YYYYMMDD and a time stored as HHMMSS in the words
     // of the language, a length of seconds as hours (unbounded), minutes and seconds.
     static QString DateText(const QString& yyyymmdd);
@@ -110,9 +118,11 @@ public:
 
     // True while the rows of the last search are still being listed.
     bool IsFilling() const { return m_fill != nullptr; }
-    // Lists the next block of the search's rows (the event loop calls it until all are listed).
+    // Lists the next block of rows the search's reader has made (the event loop calls it as they come).
     void FillBlock();
-    static constexpr int kFillBlockMs = 40, kFillBlockMinMs = 10, kFillTurnMs = 80;
+    // A search waits this long for its first rows before the rest is left to come; a block is
+    // what the reader reads in kFillBlockMs, and the first a screen's rows.
+    static constexpr int kFirstRowsWaitMs = 50, kFillBlockMs = 30, kFirstBlockRows = 100;
     static inline int s_nFillBlockRows = 0;   // at most this many rows a block (0: as time allows)
 
     CSearchCondBar* m_pSearchBar = nullptr;
@@ -130,25 +140,32 @@ protected:
     // The message a view posts to itself when a row is chosen.
     void SetRowChosenMessage(UINT message, WPARAM wParam);
 
-    // How a search's rows reach the list: `row` makes the list row of the query's current row
-    // (none: the row is left out) for the list to take with its block, `blockDone` runs
+    // What the rows of a block add up to (the recordings' totals).
+    struct BlockTotals {
+        qint64 seconds = 0, bytes = 0;
+    };
+    // How a search's rows reach the list: `sql` (a whole SELECT with its order) and `params` are
+    // read on the reader's thread, where `row` makes the list row of the query's current row
+    // (false: the row is left out; it must not touch the view); on the UI thread `blockDone` runs
     // after each block, `finished` once the last row is listed (not when the fill is stopped).
     struct FillSteps {
         QString what;   // for the log
-        std::function<QTreeWidgetItem*(const QSqlQuery&)> row;
-        std::function<void()> blockDone, finished;
+        QString sql;
+        QVariantList params;
+        std::function<bool(const QSqlQuery&, search::ListRow& row, BlockTotals& totals)> row;
+        std::function<void(const BlockTotals&)> blockDone;
+        std::function<void()> finished;
     };
-    // Lists the rows of an open forward-only query a block at a time, each block within a share
-    // of time the window never notices; the rest follows through the event loop, under the busy
-    // cursor. The first block is listed before it returns. The query's connection must outlive
-    // the fill: a view stops it (StopFill) before its record sets go.
-    void StartFill(QSqlQuery query, FillSteps steps);
+    // Reads the search's rows on a thread and a connection of its own and lists them a block at
+    // a time as they come, under the busy cursor; waits kFirstRowsWaitMs for the first block.
+    // False when the statement could not be run or no row came by then (logged, or nothing
+    // found). A read that finds nothing later shows search_ids::kNotFound itself.
+    BOOL ListRows(FillSteps steps);
+    // The rows of `set` on `condition` in the set's order, listed likewise (`set` only makes the
+    // statement and loads rows on the reader's thread: the reader owns it from here).
+    BOOL ListRows(std::shared_ptr<vl::db::RecordSet> set, const search::SearchCondition& condition, FillSteps steps);
+    // Stops the read (its thread ends on its own; nothing more of it is listed).
     void StopFill();
-    // The search's rows, when its statement could be run (else `error` is logged), listed with
-    // StartFill; false when it could not be run or lists no row.
-    BOOL ListRows(std::optional<QSqlQuery> rows, const QString& error, FillSteps steps);
-    // The rows of `set` on `condition`, in the set's order, listed likewise.
-    BOOL ListRows(vl::db::RecordSet& set, const search::SearchCondition& condition, FillSteps steps);
 
     // Any other message the view posted to itself.
     virtual void OnViewMessage(UINT message, WPARAM wParam) = 0;
@@ -165,11 +182,13 @@ private:
     WPARAM m_nRowChosenParam = 0;
     bool m_bRowChosenSet = false;
 
-    struct Fill {
-        QSqlQuery query;
-        FillSteps steps;
-        bool waitCursor = false;
-        QElapsedTimer sinceBlock;   // since the last block was given to the list
-    };
+    class Reader;
+    struct Fill;
+    // Takes the reader's next block (waiting up to `waitMs` for it); false once the fill is over.
+    bool TakeBlock(int waitMs);
+    void EndFill();
+
+    search::CSearchListModel m_model;
     std::unique_ptr<Fill> m_fill;
+    std::vector<std::unique_ptr<Reader>> m_stopped;   // reads stopped but not yet over
 };

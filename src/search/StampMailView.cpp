@@ -30,7 +30,7 @@ void CStampMailView::SetRowActions(DetailsAction details, RowAction mail, RowAct
 CStampMailView::CStampMailView(QWidget* parent) : CSearchView(parent)
 {
     SetRowChosenMessage(0, 2);
-    connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { PlaySelected(); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { PlaySelected(); });
 }
 
 CStampMailView::~CStampMailView() { StopFill(); }
@@ -66,21 +66,24 @@ BOOL CStampMailView::BuildAndRun(int criterion)
     if (!c.valid)
         return FALSE;
     m_strSql = c.text;
-    StopFill();
-    return ListRows(*m_pStampMailSet, c, {QStringLiteral("queue search"), [this](const QSqlQuery& row) { return NewRow(row); }, {}, {}});
+    auto set = std::make_shared<CStampMailSet>();
+    FillSteps steps;
+    steps.what = QStringLiteral("queue search");
+    steps.row = [set](const QSqlQuery& q, search::ListRow& row, BlockTotals&) {
+        row = NewRow(*set, q);
+        return true;
+    };
+    return ListRows(set, c, std::move(steps));
 }
 
-QTreeWidgetItem* CStampMailView::NewRow(const QSqlQuery& row)
+search::ListRow CStampMailView::NewRow(CStampMailSet& set, const QSqlQuery& row)
 {
-    m_pStampMailSet->LoadRow(row);
-    const CStampMailSet& r = *m_pStampMailSet;
-    auto* item = new QTreeWidgetItem;
+    set.LoadRow(row);
+    const CStampMailSet& r = set;
     int image = r.m_fCompressed == 0 ? 0 : r.m_fCompressed == 99 ? 4
                                                                  : 1;
     if (r.m_fIsReply)
         image = 5;
-    item->setIcon(0, RowIcon(image));
-    item->setData(0, kImageRole, image);
     QString state;
     if (r.m_fIsReply)
         state.clear();
@@ -100,11 +103,7 @@ QTreeWidgetItem* CStampMailView::NewRow(const QSqlQuery& row)
     const QString texts[kColumnCount] = {QStringLiteral(" "), r.m_fto, r.m_ftitle, sendTime, state,
                                          QString::number(r.m_ID), r.m_fattatchfile, QString::number(r.m_fsendkind),
                                          QString::number(r.m_fCompressed), r.m_fmailcc, r.m_ftext};
-    for (int i = 0; i < kColumnCount; ++i) {
-        item->setText(i, texts[i]);
-        item->setTextAlignment(i, (i >= kTo && i <= kResult) ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
-    }
-    return item;
+    return search::ListRow::Make(texts, kColumnCount, image);
 }
 
 void CStampMailView::DeleteSelected()

@@ -59,6 +59,6 @@ protected:
     void OnViewMessage(UINT message, WPARAM wParam) override;
 
 private:
-    // The list row of a queue row read by the search.
-    QTreeWidgetItem* NewRow(const QSqlQuery& row);
+    // The list row of a queue row read by the search, loaded through `set` (on the search's reader).
+    static search::ListRow NewRow(CStampMailSet& set, const QSqlQuery& row);
 };

@@ -30,7 +30,7 @@ void CVoiceMailView::SetRowActions(RowAction mail, RowAction mailClient, RowActi
 CVoiceMailView::CVoiceMailView(QWidget* parent) : CSearchView(parent)
 {
     SetRowChosenMessage(0, 2);
-    connect(this, &QTreeWidget::itemDoubleClicked, this, [this] {
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] {
         if (m_bSelectedIsVoice)
             PlaySelected();
     });
@@ -90,8 +90,16 @@ BOOL CVoiceMailView::BuildAndRun(int criterion)
     if (!c.valid)
         return FALSE;
     m_strSql = c.text;
-    m_pVmsInfoSet->m_strSort = QStringLiteral("CallInfoID DESC");
-    return ListRows(*m_pVmsInfoSet, c, {QStringLiteral("voice-mail search"), [this](const QSqlQuery& row) { return NewRow(row); }, {}, [this] { FillEnded(); }});
+    auto set = std::make_shared<CVMSInfoSet>();
+    set->m_strSort = QStringLiteral("CallInfoID DESC");
+    FillSteps steps;
+    steps.what = QStringLiteral("voice-mail search");
+    steps.row = [set](const QSqlQuery& q, search::ListRow& row, BlockTotals&) {
+        row = NewRow(*set, q);
+        return true;
+    };
+    steps.finished = [this] { FillEnded(); };
+    return ListRows(set, c, std::move(steps));
 }
 
 void CVoiceMailView::FillEnded()
@@ -107,15 +115,12 @@ QString CVoiceMailView::ReceivedText(const QString& d, const QString& t)
     return vl::strings::FormatString(IDS_STORED_TIME_FORMAT, {d.mid(4, 2), d.right(2), d.left(4), t.left(2), t.mid(2, 2), t.right(2)});
 }
 
-QTreeWidgetItem* CVoiceMailView::NewRow(const QSqlQuery& row)
+search::ListRow CVoiceMailView::NewRow(CVMSInfoSet& set, const QSqlQuery& row)
 {
-    m_pVmsInfoSet->LoadRow(row);
-    const CVMSInfoSet& r = *m_pVmsInfoSet;
-    auto* item = new QTreeWidgetItem;
+    set.LoadRow(row);
+    const CVMSInfoSet& r = set;
     const int image = r.m_fCompressed == 0 ? 0 : r.m_fCompressed == 99 ? 4
                                                                        : 1;
-    item->setIcon(0, RowIcon(image));
-    item->setData(0, kImageRole, image);
     QString state;
     if ((r.m_fVoice && r.m_NotifiedEmail == 3) || r.m_NotifiedTel == 3)
         state = LoadString(IDS_VOICE_HEARD);
@@ -129,11 +134,7 @@ QTreeWidgetItem* CVoiceMailView::NewRow(const QSqlQuery& row)
         LengthText(r.m_Duration),
         r.m_DialNumber, r.m_WaveFile, QString::number(r.m_CallInfoID), state, QString::number(r.m_fVoice),
         QString::number(r.m_fCompressed)};
-    for (int i = 0; i < kColumnCount; ++i) {
-        item->setText(i, texts[i]);
-        item->setTextAlignment(i, (i == kNumber || i == kFile || i == kId) ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
-    }
-    return item;
+    return search::ListRow::Make(texts, kColumnCount, image);
 }
 
 void CVoiceMailView::UpdateMessageCount()

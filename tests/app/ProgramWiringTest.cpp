@@ -101,32 +101,36 @@ TEST_F(WiringTest, AddressBookMessageOpensTheSheetForTheRow)
 TEST_F(WiringTest, MessageListsDialInTheMainWindowsDialWindow)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
+    // A list of `columns` columns with a row of these texts by column, made current.
+    auto addRow = [](CSearchView& list, int columns, const QMap<int, QString>& cells) {
+        if (list.Model().columnCount() != columns)
+            list.Model().SetColumns(QList<search::CSearchListModel::Column>(columns));
+        QList<QString> texts(columns);
+        for (auto it = cells.begin(); it != cells.end(); ++it)
+            texts[it.key()] = it.value();
+        std::vector<search::ListRow> rows{search::ListRow::Make(texts.constData(), columns, 0)};
+        list.Model().Append(std::move(rows));
+        return list.Model().index(list.RowCount() - 1, 0);
+    };
     CStampMailView queue;
-    queue.setColumnCount(CStampMailView::kColumnCount);
-    auto* phoneRow = new QTreeWidgetItem(&queue);
-    phoneRow->setText(CStampMailView::kTo, QStringLiteral("전화번호 0315550101"));
-    phoneRow->setText(CStampMailView::kSendKind, QStringLiteral("1"));
-    auto* mailRow = new QTreeWidgetItem(&queue);
-    mailRow->setText(CStampMailView::kTo, QStringLiteral("kim@example.com"));
-    mailRow->setText(CStampMailView::kSendKind, QStringLiteral("0"));
+    const QModelIndex phoneRow = addRow(queue, CStampMailView::kColumnCount, {{CStampMailView::kTo, QStringLiteral("전화번호 0315550101")}, {CStampMailView::kSendKind, QStringLiteral("1")}});
+    const QModelIndex mailRow = addRow(queue, CStampMailView::kColumnCount, {{CStampMailView::kTo, QStringLiteral("kim@example.com")}, {CStampMailView::kSendKind, QStringLiteral("0")}});
 
-    queue.setCurrentItem(phoneRow);
+    queue.setCurrentIndex(phoneRow);
     queue.DialSelected();
     ASSERT_TRUE(window->m_dialWnd.isVisible());
     EXPECT_EQ(dial().NumberCombo()->currentText(), QStringLiteral("전화번호 0315550101"));
-    queue.setCurrentItem(mailRow);
+    queue.setCurrentIndex(mailRow);
     queue.DialSelected();
     EXPECT_EQ(dial().NumberCombo()->currentText(), QString());
 
     dial().CloseButton()->click();
     ASSERT_FALSE(window->m_dialWnd.isVisible());
     CVoiceMailView voice;
-    voice.setColumnCount(CVoiceMailView::kColumnCount);
-    auto* voiceRow = new QTreeWidgetItem(&voice);
-    voiceRow->setText(CVoiceMailView::kNumber, QStringLiteral("0317654321"));
+    const QModelIndex voiceRow = addRow(voice, CVoiceMailView::kColumnCount, {{CVoiceMailView::kNumber, QStringLiteral("0317654321")}});
     voice.DialSelected();
     EXPECT_TRUE(window->m_dialWnd.isVisible()) << "opens without a selection too";
-    voice.setCurrentItem(voiceRow);
+    voice.setCurrentIndex(voiceRow);
     voice.DialSelected();
     EXPECT_EQ(dial().NumberCombo()->currentText(), QStringLiteral("0317654321"));
 }
@@ -145,11 +149,10 @@ TEST_F(WiringTest, RecordingListDialsInTheMainWindowsDialWindow)
     window->OnCommandRange(main_cmd::kSearch);
     search::CMainFrame* frame = theApp.m_pSearchFrame.load();
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return frame->m_pRecordView && frame->m_pRecordView->topLevelItemCount() > 0; }, 10000))
+    ASSERT_TRUE(PumpUntil([&] { return frame->m_pRecordView && frame->m_pRecordView->RowCount() > 0; }, 10000))
         << qPrintable(messages.join('\n'));
     CVelmoraView* list = frame->m_pRecordView;
-    list->setCurrentItem(list->topLevelItem(0));
-    list->topLevelItem(0)->setSelected(true);
+    list->setCurrentIndex(list->model()->index(0, 0));
     list->DialSelected();
     ASSERT_TRUE(window->m_dialWnd.isVisible());
     EXPECT_EQ(dial().NameCombo()->currentText(), QStringLiteral("이영희"));

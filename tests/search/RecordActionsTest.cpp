@@ -68,11 +68,10 @@ protected:
     void select(int id, const QList<int>& more = {})
     {
         CVelmoraView* v = view();
-        QTreeWidgetItem* item = v->topLevelItem(rowOf(id));
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualItemRect(item).center());
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, rowCentre(v, rowOf(id)));
         ASSERT_TRUE(velmora::test::PumpUntil([&] { return v->m_nSelMark == rowOf(id) && !v->m_strCode.isEmpty(); }, 5000));
         for (int other : more)
-            v->topLevelItem(rowOf(other))->setSelected(true);
+            addToSelection(v, rowOf(other));
     }
     bool callInfoExists(int id) { return !rows("SELECT 1 FROM CallInfo WHERE CallInfoID = ?", {id}).isEmpty(); }
 

@@ -116,22 +116,22 @@ TEST_F(SearchTest, ListRowsShowTheirTextsImagesAndTotals)
     EXPECT_EQ(detail()->m_pTime->text(), "1:02:10");   // 5 + 3600 + 60 + 65 seconds
     EXPECT_EQ(detail()->m_pSize->text(), "6100");
 
-    QTreeWidgetItem* row = view()->topLevelItem(1);
-    EXPECT_EQ(row->text(CVelmoraView::kType), "발신");
-    EXPECT_EQ(row->text(CVelmoraView::kName), "100%한국");
-    EXPECT_EQ(row->text(CVelmoraView::kStartDate), "2026-01-05 ");
-    EXPECT_EQ(row->text(CVelmoraView::kStartTime), "10:15:00 ");
-    EXPECT_EQ(row->text(CVelmoraView::kEndTime), "11:15:00 ");
-    EXPECT_EQ(row->text(CVelmoraView::kDuration), "1:00:00");
-    EXPECT_EQ(row->text(CVelmoraView::kGroup), "총무부");
-    EXPECT_EQ(row->text(CVelmoraView::kPriority), "3");
+    auto text = [&](int column) { return view()->ItemText(1, column); };
+    EXPECT_EQ(text(CVelmoraView::kType), "발신");
+    EXPECT_EQ(text(CVelmoraView::kName), "100%한국");
+    EXPECT_EQ(text(CVelmoraView::kStartDate), "2026-01-05 ");
+    EXPECT_EQ(text(CVelmoraView::kStartTime), "10:15:00 ");
+    EXPECT_EQ(text(CVelmoraView::kEndTime), "11:15:00 ");
+    EXPECT_EQ(text(CVelmoraView::kDuration), "1:00:00");
+    EXPECT_EQ(text(CVelmoraView::kGroup), "총무부");
+    EXPECT_EQ(text(CVelmoraView::kPriority), "3");
     EXPECT_TRUE(view()->isColumnHidden(CVelmoraView::kFile));
     EXPECT_FALSE(view()->isColumnHidden(CVelmoraView::kJuminId));
 
     // compressed/sent -> image: 1/0 -> 1, 1/1 -> 2, 0/0 -> 0, 1/2 -> 3
     const QList<int> images = {1, 2, 0, 3};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(view()->topLevelItem(i)->data(0, CVelmoraView::kImageRole).toInt(), images[i]) << i;
+        EXPECT_EQ(view()->Model().Image(i), images[i]) << i;
     EXPECT_EQ(CVelmoraView::RowImage(99, 5), 4);
     EXPECT_EQ(CVelmoraView::RowImage(2, 0), 1);
 }
@@ -150,10 +150,8 @@ TEST_F(SearchTest, AClickedRowFillsTheDetailBarUntilTheNextSearch)
 {
     ASSERT_TRUE(open());
     EXPECT_EQ(detail()->m_pName->currentText(), "") << "empty after a search";
-    QTreeWidgetItem* row = view()->topLevelItem(2);   // recording 1
-    ASSERT_EQ(row->text(CVelmoraView::kCode), "1");
-    const QRect r = view()->visualItemRect(row);
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_EQ(view()->ItemText(2, CVelmoraView::kCode), "1");   // recording 1
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCentre(view(), 2));
     ASSERT_TRUE(velmora::test::PumpUntil([&] { return !detail()->m_pName->currentText().isEmpty(); }, 5000));
 
     EXPECT_EQ(view()->m_nSelMark, 2);
@@ -179,7 +177,7 @@ TEST_F(SearchTest, AClickedRowFillsTheDetailBarUntilTheNextSearch)
 TEST_F(SearchTest, AnArrowKeyFillsTheDetailBarWithTheRowReached)
 {
     ASSERT_TRUE(open());
-    view()->setCurrentItem(view()->topLevelItem(0));
+    view()->setCurrentIndex(view()->model()->index(0, 0));
     QTest::keyClick(view(), Qt::Key_Down);
     ASSERT_TRUE(velmora::test::PumpUntil([&] { return view()->m_nSelMark == 1; }, 5000));
     EXPECT_EQ(view()->m_strCode, "2");
@@ -276,8 +274,8 @@ TEST_F(SearchTest, BlocksListTheRowsOfAFullReadAndSelectionsSpanThem)
     const QList<int> chosen{before[3], before[8], before[14]};   // rows of three blocks, without files
     view()->clearSelection();
     for (int row : {3, 8, 14})
-        view()->topLevelItem(row)->setSelected(true);
-    view()->setCurrentItem(view()->topLevelItem(3), 0, QItemSelectionModel::NoUpdate);
+        addToSelection(view(), row);
+    markRow(view(), 3);
     CRecordActions actions;
     CVelmoraView::SetActions(&actions);
     view()->DeleteSelected();

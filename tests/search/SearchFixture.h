@@ -7,7 +7,19 @@
 #include "search/SearchCondBar.h"
 
 #include <QComboBox>
-#include <QTreeWidget>
+#include <QTreeView>
+
+// Rows of a search list as the user picks them: one added to the selection, the current row
+// moved without touching the selection, and where to click a row.
+inline void addToSelection(CSearchView* v, int row)
+{
+    v->selectionModel()->select(v->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+inline void markRow(CSearchView* v, int row)
+{
+    v->selectionModel()->setCurrentIndex(v->model()->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+inline QPoint rowCentre(CSearchView* v, int row) { return v->visualRect(v->model()->index(row, 0)).center(); }
 
 // An information-search window over a database of a few customers, groups and recordings, on a
 // manual clock standing on 5 January 2026.
@@ -54,7 +66,7 @@ protected:
         EXPECT_NE(frame, nullptr);
         if (!frame)
             return nullptr;
-        velmora::test::PumpUntil([&] { return view()->topLevelItemCount() > 0 || !messages.isEmpty(); }, 10000);
+        velmora::test::PumpUntil([&] { return view()->RowCount() > 0 || !messages.isEmpty(); }, 10000);
         return frame;
     }
     search::CMainFrame* frame() const { return theApp.m_pSearchFrame.load(); }
@@ -66,8 +78,8 @@ protected:
     QList<int> listedIds() const
     {
         QList<int> ids;
-        for (int i = 0; i < view()->topLevelItemCount(); ++i)
-            ids << view()->topLevelItem(i)->text(CVelmoraView::kCode).toInt();
+        for (int i = 0; i < view()->RowCount(); ++i)
+            ids << view()->ItemText(i, CVelmoraView::kCode).toInt();
         return ids;
     }
 

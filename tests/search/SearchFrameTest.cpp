@@ -38,7 +38,7 @@ TEST_F(SearchTest, ADayWithoutRecordingsSaysSoAtOnce)
     clock.setLocalTime(QDateTime(QDate(2026, 2, 1), QTime(9, 0)));
     ASSERT_TRUE(open());
     EXPECT_EQ(messages, QStringList{"자료를 찾을 수 없습니다"});
-    EXPECT_EQ(view()->topLevelItemCount(), 0);
+    EXPECT_EQ(view()->RowCount(), 0);
     EXPECT_EQ(detail()->m_pCount->text(), "0");
     EXPECT_EQ(detail()->m_pTime->text(), "0:00:00");
     EXPECT_EQ(detail()->m_pSize->text(), "0");

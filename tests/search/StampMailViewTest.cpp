@@ -49,22 +49,22 @@ protected:
         auto* v = static_cast<CStampMailView*>(frame()->m_pQueueView);
         EXPECT_TRUE(v);
         if (v)
-            velmora::test::PumpUntil([&] { return v->topLevelItemCount() > 0; }, 10000);
+            velmora::test::PumpUntil([&] { return v->RowCount() > 0; }, 10000);
         return v;
     }
-    static QStringList column(QTreeWidget* list, int col)
+    static QStringList column(CSearchView* list, int col)
     {
         QStringList out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            out << list->topLevelItem(i)->text(col);
+        for (int i = 0; i < list->RowCount(); ++i)
+            out << list->ItemText(i, col);
         return out;
     }
     void select(CStampMailView* v, const QList<int>& rows)
     {
         v->clearSelection();
         for (int r : rows)
-            v->topLevelItem(r)->setSelected(true);
-        v->setCurrentItem(v->topLevelItem(rows.first()), 0, QItemSelectionModel::NoUpdate);
+            addToSelection(v, r);
+        markRow(v, rows.first());
     }
 
     QString queue;
@@ -77,10 +77,10 @@ TEST_F(StampMailTest, OpensOnTodaysQueueWithStatesAndImages)
     ASSERT_TRUE(v);
     EXPECT_EQ(column(v, CStampMailView::kId), (QStringList{"1", "2", "3", "5"}));
     EXPECT_EQ(column(v, CStampMailView::kResult), (QStringList{"대기(예약)", "대기(예약안됨)", "완료", ""}));
-    EXPECT_EQ(v->topLevelItem(0)->text(CStampMailView::kSendTime), "2026-01-05 10:00:00");
+    EXPECT_EQ(v->ItemText(0, CStampMailView::kSendTime), "2026-01-05 10:00:00");
     QList<int> images;
-    for (int i = 0; i < v->topLevelItemCount(); ++i)
-        images << v->topLevelItem(i)->data(0, CStampMailView::kImageRole).toInt();
+    for (int i = 0; i < v->RowCount(); ++i)
+        images << v->Model().Image(i);
     EXPECT_EQ(images, (QList<int>{0, 1, 4, 5}));
 }
 
@@ -143,7 +143,7 @@ TEST_F(StampMailTest, ASharedRecordingGoesWithTheLastMessageUsingIt)
 
     select(v, {0, 1});
     v->DeleteSelected();
-    EXPECT_EQ(v->topLevelItemCount(), 0);
+    EXPECT_EQ(v->RowCount(), 0);
     EXPECT_TRUE(QFile::exists(queue + "/a.wav")) << "an e-mail's attachment list names no single file";
     EXPECT_FALSE(QFile::exists(queue + "/reply.wav"));
     EXPECT_TRUE(rows("SELECT ID FROM VStampMail WHERE ID IN (1, 5)").isEmpty());
@@ -176,7 +176,7 @@ TEST_F(StampMailTest, PlayDetailsMailAndDialActOnTheChosenRow)
     select(v, {1});
     v->ShowDetails();
     EXPECT_EQ(details, QStringList{"2/2"});
-    EXPECT_EQ(v->topLevelItemCount(), 4) << "searched again after the dialog";
+    EXPECT_EQ(v->RowCount(), 4) << "searched again after the dialog";
 }
 
 TEST_F(StampMailTest, MailAndDetailsOpenTheirDialogsOnTheRow)
@@ -225,11 +225,11 @@ TEST_F(StampMailTest, BlocksListWhatAFullReadListsAndActionsReachLaterRows)
     ASSERT_TRUE(v);
     auto listed = [&] {
         QStringList out;
-        for (int i = 0; i < v->topLevelItemCount(); ++i) {
+        for (int i = 0; i < v->RowCount(); ++i) {
             QStringList texts;
             for (int c = 0; c < CStampMailView::kColumnCount; ++c)
-                texts << v->topLevelItem(i)->text(c);
-            out << texts.join('|') + '|' + v->topLevelItem(i)->data(0, CStampMailView::kImageRole).toString();
+                texts << v->ItemText(i, c);
+            out << texts.join('|') + '|' + QString::number(v->Model().Image(i));
         }
         return out;
     };
@@ -281,7 +281,7 @@ TEST_F(StampMailTest, BlocksListWhatAFullReadListsAndActionsReachLaterRows)
     // E-mail rows only, so that no shared recording ends the walk.
     QList<int> chosen;
     for (int row = 4; row < before.size() && chosen.size() < 3; row += 3)
-        if (v->topLevelItem(row)->text(CStampMailView::kSendKind) == "0")
+        if (v->ItemText(row, CStampMailView::kSendKind) == "0")
             chosen << row;
     ASSERT_EQ(chosen.size(), 3);
     QStringList gone, left = before;

@@ -65,19 +65,19 @@ protected:
         auto* v = static_cast<CVoiceMailView*>(frame()->m_pVoiceMailView);
         EXPECT_TRUE(v);
         if (v)
-            velmora::test::PumpUntil([&] { return v->topLevelItemCount() > 0; }, 10000);
+            velmora::test::PumpUntil([&] { return v->RowCount() > 0; }, 10000);
         return v;
     }
-    static QStringList column(QTreeWidget* list, int col)
+    static QStringList column(CSearchView* list, int col)
     {
         QStringList out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            out << list->topLevelItem(i)->text(col);
+        for (int i = 0; i < list->RowCount(); ++i)
+            out << list->ItemText(i, col);
         return out;
     }
     void selectRow(CVoiceMailView* v, int row)
     {
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualItemRect(v->topLevelItem(row)).center());
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(row, 0)).center());
         velmora::test::PumpUntil([&] { return v->m_nSelMark == row; }, 5000);
     }
 
@@ -92,10 +92,10 @@ TEST_F(VoiceMailTest, FirstLoadListsTodaysMailAndMarksContactNumbersRead)
     EXPECT_EQ(column(v, CVoiceMailView::kId), (QStringList{"4", "2", "1"}));
     EXPECT_EQ(column(v, CVoiceMailView::kState), (QStringList{"에러", "안 읽었슴", "안 읽었슴"}));
     EXPECT_EQ(column(v, CVoiceMailView::kVoice), (QStringList{"Yes", "No", "Yes"}));
-    EXPECT_EQ(v->topLevelItem(2)->text(CVoiceMailView::kReceived), "  01/05/2026  10:30:15");
-    EXPECT_EQ(v->topLevelItem(2)->text(CVoiceMailView::kLength), "0:01:15");
-    EXPECT_EQ(v->topLevelItem(0)->data(0, CVoiceMailView::kImageRole).toInt(), 1);
-    EXPECT_EQ(v->topLevelItem(2)->data(0, CVoiceMailView::kImageRole).toInt(), 0);
+    EXPECT_EQ(v->ItemText(2, CVoiceMailView::kReceived), "  01/05/2026  10:30:15");
+    EXPECT_EQ(v->ItemText(2, CVoiceMailView::kLength), "0:01:15");
+    EXPECT_EQ(v->Model().Image(0), 1);
+    EXPECT_EQ(v->Model().Image(2), 0);
 
     EXPECT_EQ(rows("SELECT NotifiedTel, NotifiedEmail FROM VmsInfo WHERE CallInfoID = 2"),
               (QList<QVariantList>{{3, 3}}));
@@ -107,7 +107,7 @@ TEST_F(VoiceMailTest, FirstLoadListsTodaysMailAndMarksContactNumbersRead)
     bar()->m_cbCategory->setCurrentIndex(0);
     bar()->m_cbCategory->setCurrentIndex(2);
     EXPECT_EQ(frame()->m_pVoiceMailView, v);
-    EXPECT_EQ(v->topLevelItemCount(), 3);
+    EXPECT_EQ(v->RowCount(), 3);
 }
 
 TEST_F(VoiceMailTest, CriteriaFindTheirRows)
@@ -145,21 +145,21 @@ TEST_F(VoiceMailTest, PlayingMarksTheMessageHeardAndLowersTheCount)
     selectRow(v, 1);   // a contact number: a double click does nothing
     EXPECT_FALSE(v->SelectedIsVoice());
     EXPECT_FALSE(frame()->IsCommandEnabled(search_ids::kMail));
-    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualItemRect(v->topLevelItem(1)).center());
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(1, 0)).center());
     EXPECT_TRUE(played.isEmpty());
 
     selectRow(v, 2);
     EXPECT_TRUE(v->SelectedIsVoice());
     EXPECT_TRUE(frame()->IsCommandEnabled(search_ids::kMailClient));
     mainWindow.counts.clear();
-    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualItemRect(v->topLevelItem(2)).center());
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(2, 0)).center());
     ASSERT_EQ(played, QStringList{theApp.GetVoiceMailPath() + "/v1.wav"});
     EXPECT_EQ(rows("SELECT NotifiedTel, NotifiedEmail FROM VmsInfo WHERE CallInfoID = 1"),
               (QList<QVariantList>{{3, 3}}));
     ASSERT_FALSE(mainWindow.counts.isEmpty());
     CVMSInfoSet pending;
     EXPECT_EQ(mainWindow.counts.last(), pending.CountPending());
-    EXPECT_EQ(v->topLevelItem(2)->text(CVoiceMailView::kState), "안 읽었슴") << "until the next search";
+    EXPECT_EQ(v->ItemText(2, CVoiceMailView::kState), "안 읽었슴") << "until the next search";
 }
 
 TEST_F(VoiceMailTest, DeletingRemovesRowsFilesAndUpdatesTheCount)
@@ -179,13 +179,13 @@ TEST_F(VoiceMailTest, DeletingRemovesRowsFilesAndUpdatesTheCount)
     messages.clear();
     v->DeleteSelected();
     EXPECT_EQ(messages, QStringList{"[   01/05/2026  10:30:15 ]을 삭제하시겠습니까?"});
-    EXPECT_EQ(v->topLevelItemCount(), 3) << "cancelled";
+    EXPECT_EQ(v->RowCount(), 3) << "cancelled";
 
     SetMessageBoxHandler([this](const QString& text, UINT) {
         messages << text;
         return IDOK;
     });
-    v->topLevelItem(0)->setSelected(true);
+    addToSelection(v, 0);
     exec("DELETE FROM VmsInfo WHERE CallInfoID = 4");   // gone meanwhile: its list row stays
     mainWindow.counts.clear();
     v->DeleteSelected();
@@ -256,7 +256,7 @@ TEST_F(VoiceMailTest, FirstLoadInBlocksListsThenMarksAndActionsReachLaterRows)
     bar()->m_cbCategory->setCurrentIndex(2);
     auto* v = static_cast<CVoiceMailView*>(frame()->m_pVoiceMailView);
     ASSERT_TRUE(v);
-    ASSERT_TRUE(velmora::test::PumpUntil([&] { return v->topLevelItemCount() > 0 && !v->IsFilling(); }, 10000));
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return v->RowCount() > 0 && !v->IsFilling(); }, 10000));
     QStringList ids, states;
     for (const auto& r : rows("SELECT CallInfoID, fVoice, NotifiedTel, NotifiedEmail FROM VmsInfo "
                               "WHERE StartDate >= '20260105' AND StartDate <= '20260105' ORDER BY CallInfoID DESC")) {
@@ -270,10 +270,10 @@ TEST_F(VoiceMailTest, FirstLoadInBlocksListsThenMarksAndActionsReachLaterRows)
     // Later searches, marked rows and all: in blocks as in one read.
     auto listed = [&] {
         QStringList out;
-        for (int i = 0; i < v->topLevelItemCount(); ++i) {
+        for (int i = 0; i < v->RowCount(); ++i) {
             QStringList texts;
             for (int c = 0; c < CVoiceMailView::kColumnCount; ++c)
-                texts << v->topLevelItem(i)->text(c);
+                texts << v->ItemText(i, c);
             out << texts.join('|');
         }
         return out;
@@ -287,14 +287,14 @@ TEST_F(VoiceMailTest, FirstLoadInBlocksListsThenMarksAndActionsReachLaterRows)
     EXPECT_EQ(listed(), whole);
 
     int row = 9;
-    while (row < v->topLevelItemCount() && v->topLevelItem(row)->text(CVoiceMailView::kIsVoice) != "1")
+    while (row < v->RowCount() && v->ItemText(row, CVoiceMailView::kIsVoice) != "1")
         ++row;
-    ASSERT_LT(row, v->topLevelItemCount());
-    const QString id = v->topLevelItem(row)->text(CVoiceMailView::kId);
-    v->scrollToItem(v->topLevelItem(row));
+    ASSERT_LT(row, v->RowCount());
+    const QString id = v->ItemText(row, CVoiceMailView::kId);
+    v->scrollTo(v->model()->index(row, 0));
     selectRow(v, row);
-    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualItemRect(v->topLevelItem(row)).center());
-    EXPECT_EQ(played, QStringList{theApp.GetVoiceMailPath() + "/" + v->topLevelItem(row)->text(CVoiceMailView::kFile)});
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(row, 0)).center());
+    EXPECT_EQ(played, QStringList{theApp.GetVoiceMailPath() + "/" + v->ItemText(row, CVoiceMailView::kFile)});
     EXPECT_EQ(rows("SELECT NotifiedTel FROM VmsInfo WHERE CallInfoID = ?", {id.toInt()}), (QList<QVariantList>{{3}}));
 
     QStringList left = column(v, CVoiceMailView::kId);

@@ -183,6 +183,13 @@ void RecordSet::LoadRow(const QSqlQuery& row)
         StoreValue(i, i < n ? row.value(i) : QVariant());
 }
 
+QString RecordSet::SelectSql()
+{
+    BindFields();
+    BuildStatement({});
+    return m_strSQL;
+}
+
 void RecordSet::BuildStatement(const QString& sql)
 {
     QString base = NormalizeNames(sql.isEmpty() ? GetDefaultSQL() : sql).trimmed();

@@ -85,6 +85,9 @@ public:
     // office's rows need not be held twice). The set stays closed; it must outlive the query.
     std::optional<QSqlQuery> OpenForward(const QString& sql = {});
     void LoadRow(const QSqlQuery& row);
+    // The statement Open would run (with m_strFilter and m_strSort), for a read elsewhere whose
+    // rows LoadRow takes.
+    QString SelectSql();
     // Reads the rows again with the current filter, sort and parameters.
     bool Requery();
 
