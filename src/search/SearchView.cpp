@@ -72,6 +72,7 @@ public:
         m_params = steps.params;
         m_row = std::move(steps.row);
         m_nBlockRows = s_nFillBlockRows;
+        m_nFirstRows = m_nBlockRows > 0 ? std::min(m_nBlockRows, int(kFirstBlockRows)) : kFirstBlockRows;
         m_thread.reset(QThread::create([this] { Run(); }));
         m_thread->setObjectName(QStringLiteral("search reader"));
         m_thread->start();
@@ -131,7 +132,7 @@ private:
                     block.rows.push_back(std::move(row));
                 const size_t n = block.rows.size();
                 const bool full = n > 0 &&
-                    ((m_nBlockRows > 0 && n >= size_t(m_nBlockRows)) || (first && n >= size_t(kFirstBlockRows)) ||
+                    ((m_nBlockRows > 0 && n >= size_t(m_nBlockRows)) || (first && n >= size_t(m_nFirstRows)) ||
                      ((*read & 63) == 0 && since.elapsed() >= kFillBlockMs));
                 if (full) {
                     Queue(std::exchange(block, {}), {}, false);
@@ -148,14 +149,14 @@ private:
         qint64 read = 0;
         if (m_params.isEmpty()) {
             readAll(m_sql, &read);
-        } else if (readAll(m_sql + QStringLiteral(" LIMIT %1").arg(kFirstBlockRows), &read) && read == kFirstBlockRows && !m_stop) {
+        } else if (readAll(m_sql + QStringLiteral(" LIMIT %1").arg(m_nFirstRows), &read) && read == m_nFirstRows && !m_stop) {
             // The driver reads the whole result of a statement with bound values before its first
             // row: a screen's rows first, then the rest.
             if (!block.rows.empty())
                 Queue(std::exchange(block, {}), {}, false);
             first = false;
             qint64 rest = 0;
-            readAll(m_sql + (db.IsPostgres() ? QStringLiteral(" OFFSET %1") : QStringLiteral(" LIMIT -1 OFFSET %1")).arg(kFirstBlockRows), &rest);
+            readAll(m_sql + (db.IsPostgres() ? QStringLiteral(" OFFSET %1") : QStringLiteral(" LIMIT -1 OFFSET %1")).arg(m_nFirstRows), &rest);
         }
         Queue(std::move(block), error, true);
     }
@@ -183,7 +184,7 @@ private:
     QString m_sql;
     QVariantList m_params;
     std::function<bool(const QSqlQuery&, search::ListRow&, BlockTotals&)> m_row;
-    int m_nBlockRows = 0;
+    int m_nBlockRows = 0, m_nFirstRows = 0;
     std::atomic<bool> m_stop{false};
     std::unique_ptr<QThread> m_thread;
 
@@ -267,7 +268,7 @@ BOOL CSearchView::ListRows(FillSteps steps)
     m_fill = std::make_unique<Fill>();
     m_fill->reader = std::make_unique<Reader>(this, ::GetDefaultConnect(), steps);
     m_fill->steps = std::move(steps);
-    if (!TakeBlock(kFirstRowsWaitMs) && m_model.RowCount() == 0)
+    if (!TakeBlock(s_nFirstRowsWaitMs) && m_model.RowCount() == 0)
         return FALSE;
     if (m_fill) {
         m_fill->listed = true;

@@ -124,6 +124,7 @@ public:
     // what the reader reads in kFillBlockMs, and the first a screen's rows.
     static constexpr int kFirstRowsWaitMs = 50, kFillBlockMs = 30, kFirstBlockRows = 100;
     static inline int s_nFillBlockRows = 0;   // at most this many rows a block (0: as time allows)
+    static inline int s_nFirstRowsWaitMs = kFirstRowsWaitMs;
 
     CSearchCondBar* m_pSearchBar = nullptr;
     int m_nSelMark = -1;   // the list's selection mark when a row was last chosen

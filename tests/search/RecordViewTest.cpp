@@ -229,8 +229,9 @@ TEST_F(SearchTest, ARecordingOfACustomerInTwoGroupsIsOneRow)
 }
 
 // WHEN the rows are listed a few at a time THEN, once all are there, they are the rows and the
-// order of one full read of the same condition, for a table of criteria; rows selected in
-// different blocks are deleted, and exactly those.
+// order of one full read of the same condition, for a table of criteria (typed text too, read a
+// block first and then the rest, with a recording listed through two groups of its customer);
+// rows selected in different blocks are deleted, and exactly those.
 TEST_F(SearchTest, BlocksListTheRowsOfAFullReadAndSelectionsSpanThem)
 {
     for (int i = 0; i < 23; ++i)
@@ -238,7 +239,7 @@ TEST_F(SearchTest, BlocksListTheRowsOfAFullReadAndSelectionsSpanThem)
              " VALUES (?, '20260105', ?, '20260105', '235959', ?, 10, 3)",
              {11 + i % 3, QStringLiteral("%1").arg(80000 + (i * 7) % 5 * 100, 6, 10, QLatin1Char('0')), i});
     exec("INSERT INTO GroupInfo (GroupID, CustomerID) VALUES (2, 11)");
-    CVelmoraView::s_nFillBlockRows = 4;
+    CVelmoraView::s_nFillBlockRows = 3;
     ASSERT_TRUE(open());
     const struct {
         const char* what;
@@ -250,6 +251,8 @@ TEST_F(SearchTest, BlocksListTheRowsOfAFullReadAndSelectionsSpanThem)
         {"importance 3", 4, [](CSearchCondBar& b) { b.m_pImportancePanel->m_pCombo->setCurrentIndex(2); }, "Priority = 3"},
         {"group", 6, [](CSearchCondBar& b) { b.m_pGroupPanel->m_pCombo->setEditText("총무부"); },
          "CustomerID IN (SELECT CustomerID FROM GroupInfo WHERE GroupID = 2)"},
+        {"customer in two groups", 1, [](CSearchCondBar& b) { b.m_pCustomerPanel->m_pCombo->setEditText("홍길"); },
+         "CustomerID = 11"},
     };
     for (const auto& c : cases) {
         bar()->m_cbRecord->setCurrentIndex(c.criterion);
@@ -264,6 +267,9 @@ TEST_F(SearchTest, BlocksListTheRowsOfAFullReadAndSelectionsSpanThem)
             full << r[0].toInt();
         EXPECT_EQ(listedIds(), full) << c.what;
         EXPECT_EQ(detail()->m_pCount->text(), QString::number(full.size())) << c.what;
+        const auto sums = rows(QStringLiteral("SELECT SUM(Duration), SUM(WaveFileSize) FROM CallInfo WHERE %1").arg(QString::fromUtf8(c.where)));
+        EXPECT_EQ(detail()->m_pTime->text(), CSearchView::LengthText(sums[0][0].toLongLong())) << c.what;
+        EXPECT_EQ(detail()->m_pSize->text(), sums[0][1].toString()) << c.what;
     }
 
     bar()->m_cbRecord->setCurrentIndex(0);
@@ -287,4 +293,34 @@ TEST_F(SearchTest, BlocksListTheRowsOfAFullReadAndSelectionsSpanThem)
     for (int id : chosen)
         left.removeOne(id);
     EXPECT_EQ(listedIds(), left);
+}
+
+// WHEN the user searches again while the rows of the last search are still arriving THEN the list
+// shows the new search's rows only, in its order, with its totals; closing the window while rows
+// arrive stops the read.
+TEST_F(SearchTest, ANewSearchWhileRowsArriveListsOnlyItsOwnRows)
+{
+    for (int i = 0; i < 40; ++i)
+        exec("INSERT INTO CallInfo (CustomerID, StartDate, StartTime, EndDate, EndTime, Duration, WaveFileSize, Priority)"
+             " VALUES (11, '20260105', ?, '20260105', '235959', 1, 1, ?)",
+             {QStringLiteral("%1").arg(130000 + i, 6, 10, QLatin1Char('0')), 1 + i % 2});
+    CVelmoraView::s_nFillBlockRows = 1;
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(view()->IsFilling());
+    ASSERT_LT(view()->RowCount(), 40);
+    bar()->m_cbRecord->setCurrentIndex(4);   // importance 2 (Priority 4): none of the new rows
+    bar()->m_pImportancePanel->m_pCombo->setCurrentIndex(1);
+    view()->Search();
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return !view()->IsFilling(); }, 10000));
+    velmora::test::PumpUntil([] { return false; }, 100);   // anything the first read still sent
+    EXPECT_EQ(listedIds(), (QList<int>{5}));
+    EXPECT_EQ(detail()->m_pCount->text(), "1");
+    EXPECT_EQ(detail()->m_pTime->text(), "0:00:00");
+
+    bar()->m_cbRecord->setCurrentIndex(0);
+    view()->Search();
+    ASSERT_TRUE(view()->IsFilling());
+    delete frame();   // while its rows arrive
+    EXPECT_EQ(theApp.m_pSearchFrame.load(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

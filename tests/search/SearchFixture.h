@@ -31,6 +31,9 @@ protected:
         vl::setCurrentClock(&clock);
         clock.setLocalTime(QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
         theApp.m_nLanguage = 18;
+        // A small read is listed before a search returns; a machine busy with other tests may take
+        // longer for it than the window waits.
+        CSearchView::s_nFirstRowsWaitMs = 10000;
         exec("INSERT INTO Customer (CustomerID, Name, Phone, Mobile, HomePhone, Email, Address) VALUES "
              "(11, '홍길동', '021234567', '010-1111-2222', '02-333-4444', 'hong@example.com', '서울시 중구'),"
              "(12, '100%한국', '0315550000', '', '', '', ''),"
@@ -55,6 +58,7 @@ protected:
     {
         delete theApp.m_pSearchFrame.load();
         CSearchView::s_nFillBlockRows = 0;
+        CSearchView::s_nFirstRowsWaitMs = CSearchView::kFirstRowsWaitMs;
         vl::setCurrentClock(nullptr);
         DataTest::TearDown();
     }

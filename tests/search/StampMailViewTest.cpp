@@ -241,6 +241,7 @@ TEST_F(StampMailTest, BlocksListWhatAFullReadListsAndActionsReachLaterRows)
     } cases[] = {
         {"send time", 0, [](CSearchCondBar&) {}, "fsendtime >= '2026-01-05' AND fsendtime < '2026-01-06'"},
         {"no title", 2, [](CSearchCondBar& b) { b.m_pTitlePanel->m_pEdit->setText(""); }, "(ftitle IS NULL OR ftitle = '')"},
+        {"typed address", 1, [](CSearchCondBar& b) { b.m_pEmailPanel->m_pEdit->setText("@example"); }, "fto LIKE '%@example%'"},
         {"waiting, scheduled", 3, [](CSearchCondBar& b) { b.m_pSendStatusPanel->m_buttons[0]->setChecked(true); },
          "fsendflag > 0 AND fresult = 0"},
     };
@@ -252,7 +253,7 @@ TEST_F(StampMailTest, BlocksListWhatAFullReadListsAndActionsReachLaterRows)
         c.fill(*bar());
         CSearchView::s_nFillBlockRows = 0;
         v->Search();
-        ASSERT_FALSE(v->IsFilling()) << c.what;
+        ASSERT_TRUE(velmora::test::PumpUntil([&] { return !v->IsFilling(); }, 10000)) << c.what;
         const QStringList whole = listed();
         CSearchView::s_nFillBlockRows = 3;
         v->Search();
