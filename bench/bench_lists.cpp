@@ -1,6 +1,6 @@
 // The windows that list an office's data, through the real ODBC stack and the real widgets
 // (offscreen), each beside the same rows read by the sqlite3 shell in the same run: the address
-// book over 100,000 customers, the information search's first screen over 100,000 recordings,
+// book over 100,000 customers, the information search's lists over 100,000 rows,
 // the first recording's call-information page with 100,000 rows in CallInfo and Customer, and
 // the start-up clean-up of 50,000 old recordings with their files.
 #include "CliCompare.h"
@@ -13,7 +13,9 @@
 #include "platform/msg/Clock.h"
 #include "search/MainFrame.h"
 #include "search/RecordView.h"
+#include "search/CondPanels.h"
 #include "search/SearchCondBar.h"
+#include "search/SearchCriteria.h"
 #include "core/GlobalEnv.h"
 #include "core/VelmoraApp.h"
 #include "platform/db/Database.h"
@@ -26,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QLineEdit>
+#include <QComboBox>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
@@ -239,6 +243,82 @@ void BM_DialWindowOpen(benchmark::State& state)
 }
 BENCHMARK(BM_DialWindowOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The columns the recordings list reads, in its order.
+const char* const kRecordingSelect =
+    "SELECT CallInfoID, CustomerID, StartDate, StartTime, EndDate, EndTime, Duration, WaveFile, WaveFileSize, "
+    "Contents, Priority, fCompressed, fHaveSentToServer, CName, Phone, Fax, Mobile, Address, HomePhone, Email, GName, "
+    "JuminID, CallTypeName FROM QryAllInfo WHERE %1 ORDER BY StartDate DESC, StartTime DESC, CallInfoID DESC";
+
+// A search condition for the shell: each '?' replaced by its value as a quoted text.
+QString inlined(const search::SearchCondition& c)
+{
+    QString out;
+    int next = 0;
+    for (const QChar ch : c.text) {
+        if (ch == QLatin1Char('?') && next < c.params.size())
+            out += QLatin1Char('\'') + c.params[next++].toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        else
+            out += ch;
+    }
+    return out;
+}
+
+// A search of the information-search window, `n` rows listed, timed until its first screen (40
+// rows) and until every row is listed; beside it the shell reading the same rows and, for the
+// first screen, the first 40 of them. `start` begins the search on an open window and returns the
+// list it fills; `withOpening` times the window's opening too, whose own search is then the one.
+void TimeSearchList(benchmark::State& state, int n, const std::function<CSearchView*(search::CMainFrame&)>& start,
+                    const std::function<QString(search::CMainFrame&)>& cliSql, bool withOpening = false)
+{
+    vl::ManualClock clock(QDateTime(QDate(2026, 1, 5), QTime(23, 59, 59)));
+    vl::ScopedClock scoped(clock);
+    QElapsedTimer t;
+    UiBlockWatch watch;
+    qint64 total = 0, first = 0;
+    double block = 0;
+    QString sql;
+    for (auto _ : state) {
+        if (!withOpening)
+            state.PauseTiming();
+        watch.Start();
+        t.start();
+        search::CMainFrame* frame = search::OpenSearchFrame();
+        if (!frame) {
+            state.SkipWithError("no window");
+            return;
+        }
+        // The window's own first search (today's recordings) comes first.
+        PumpUntil([&] { return frame->m_pRecordView && frame->m_pRecordView->m_bInitialised && (withOpening || !frame->m_pRecordView->IsFilling()); });
+        if (!withOpening) {
+            state.ResumeTiming();
+            watch.Start();
+            t.start();
+        }
+        CSearchView* view = start(*frame);
+        PumpUntil([&] { return view && view->RowCount() >= 40; });
+        first += t.nsecsElapsed();
+        PumpUntil([&] { return !view->IsFilling(); });
+        total += t.nsecsElapsed();
+        block = std::max(block, watch.Stop());
+        state.PauseTiming();
+        const int listed = view->RowCount();
+        sql = cliSql(*frame);
+        delete frame;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        if (listed != n) {
+            state.SkipWithError(qPrintable(QStringLiteral("listed %1").arg(listed)));
+            return;
+        }
+    }
+    const double iterations = double(state.iterations());
+    state.counters["first_screen_ms"] = double(first) / 1e6 / iterations;
+    state.counters["first_screen_sqlite3_ms"] = bench::SqliteCliSeconds(databaseFile(), (sql + QStringLiteral(" LIMIT 40;\n")).toUtf8()) * 1e3;
+    state.counters["ui_block_ms"] = block;
+    const double cli = bench::SqliteCliSeconds(databaseFile(), (sql + QStringLiteral(";\n")).toUtf8());
+    bench::ReportBeside(state, double(total) / 1e9 / iterations, cli);
+}
+
 // `n` queued messages of 2026-01-05, every tenth a reply, and `n` voice messages of that day.
 QByteArray messages(int n)
 {
@@ -259,7 +339,7 @@ QByteArray messages(int n)
 }
 
 // The information search's category `range(1)` (1 the message queue, 2 voice mail) chosen on a
-// day of `n` rows: until its first screen, and until every row is listed.
+// day of `n` rows.
 void BM_MessageListOpen(benchmark::State& state)
 {
     const int n = int(state.range(0)), category = int(state.range(1));
@@ -267,48 +347,20 @@ void BM_MessageListOpen(benchmark::State& state)
         state.SkipWithError("database");
         return;
     }
-    vl::ManualClock clock(QDateTime(QDate(2026, 1, 5), QTime(23, 59, 59)));
-    vl::ScopedClock scoped(clock);
-    QElapsedTimer t;
-    UiBlockWatch watch;
-    qint64 total = 0, first = 0;
-    double block = 0;
-    for (auto _ : state) {
-        search::CMainFrame* frame = search::OpenSearchFrame();
-        if (!frame) {
-            state.SkipWithError("no window");
-            return;
-        }
-        CSearchView* view = nullptr;
-        watch.Start();
-        t.start();
-        frame->m_pSearchBar->m_cbCategory->setCurrentIndex(category);
-        PumpUntil([&] {
-            view = category == 1 ? frame->m_pQueueView : frame->m_pVoiceMailView;
-            return view && view->RowCount() >= 40;
+    TimeSearchList(
+        state, n,
+        [&](search::CMainFrame& frame) -> CSearchView* {
+            frame.m_pSearchBar->m_cbCategory->setCurrentIndex(category);
+            CSearchView* view = nullptr;
+            PumpUntil([&] { return (view = category == 1 ? frame.m_pQueueView : frame.m_pVoiceMailView) != nullptr; });
+            return view;
+        },
+        [&](search::CMainFrame&) {
+            return QString::fromLatin1(category == 1 ? "SELECT * FROM VStampMail WHERE fsendtime >= '2026-01-05' AND fsendtime < '2026-01-06' "
+                                                       "ORDER BY fReplyID DESC, ID"
+                                                     : "SELECT * FROM VmsInfo WHERE StartDate >= '20260105' AND StartDate <= '20260105' "
+                                                       "ORDER BY CallInfoID DESC");
         });
-        first += t.nsecsElapsed();
-        PumpUntil([&] { return !view->IsFilling(); });
-        total += t.nsecsElapsed();
-        block = std::max(block, watch.Stop());
-        state.PauseTiming();
-        const int listed = view->RowCount();
-        delete frame;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-        if (listed != n) {
-            state.SkipWithError(qPrintable(QStringLiteral("listed %1").arg(listed)));
-            return;
-        }
-    }
-    state.counters["first_screen_ms"] = double(first) / 1e6 / double(state.iterations());
-    state.counters["ui_block_ms"] = block;
-    const double cli = bench::SqliteCliSeconds(
-        databaseFile(), category == 1 ? "SELECT * FROM VStampMail WHERE fsendtime >= '2026-01-05' AND fsendtime < '2026-01-06' "
-                                        "ORDER BY fReplyID DESC, ID;\n"
-                                      : "SELECT * FROM VmsInfo WHERE StartDate >= '20260105' AND StartDate <= '20260105' "
-                                        "ORDER BY CallInfoID DESC;\n");
-    bench::ReportBeside(state, double(total) / 1e9 / double(state.iterations()), cli);
 }
 BENCHMARK(BM_MessageListOpen)->Args({100000, 1})->Args({100000, 2})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
@@ -328,7 +380,7 @@ QByteArray recordings(int n, int customers, const QString& date = QStringLiteral
         .toUtf8();
 }
 
-// The information search opened on a day of `n` recordings: until its first screen is listed.
+// The information search opened on a day of `n` recordings, with its own search.
 void BM_SearchFirstScreen(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -336,36 +388,48 @@ void BM_SearchFirstScreen(benchmark::State& state)
         state.SkipWithError("database");
         return;
     }
-    vl::ManualClock clock(QDateTime(QDate(2026, 1, 5), QTime(23, 59, 59)));
-    vl::ScopedClock scoped(clock);
-    QElapsedTimer t;
-    qint64 total = 0;
-    for (auto _ : state) {
-        t.start();
-        search::CMainFrame* frame = search::OpenSearchFrame();
-        while (frame && frame->m_pRecordView && frame->m_pRecordView->RowCount() == 0)
-            QCoreApplication::processEvents();
-        total += t.nsecsElapsed();
-        state.PauseTiming();
-        const int shown = frame && frame->m_pRecordView ? frame->m_pRecordView->RowCount() : 0;
-        delete frame;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-        if (shown < 30) {
-            state.SkipWithError("no first screen");
-            return;
-        }
-    }
-    // The shell reads the first screen of the same query.
-    const double cli = bench::SqliteCliSeconds(
-        databaseFile(), "SELECT CallInfoID, CustomerID, StartDate, StartTime, EndDate, EndTime, Duration, WaveFile, "
-                        "WaveFileSize, Contents, Priority, fCompressed, fHaveSentToServer, CName, Phone, Fax, Mobile, "
-                        "Address, HomePhone, Email, GName, JuminID, CallTypeName FROM QryAllInfo WHERE StartDate >= "
-                        "'20260105' AND EndDate <= '20260105' ORDER BY StartDate DESC, StartTime DESC, CallInfoID DESC "
-                        "LIMIT 40;\n");
-    bench::ReportBeside(state, double(total) / 1e9 / double(state.iterations()), cli);
+    TimeSearchList(
+        state, n, [](search::CMainFrame& frame) -> CSearchView* { return frame.m_pRecordView; },
+        [](search::CMainFrame&) { return QString::fromLatin1(kRecordingSelect).arg("StartDate >= '20260105' AND EndDate <= '20260105'"); },
+        true);
 }
 BENCHMARK(BM_SearchFirstScreen)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A criterion on typed text, which the search binds, matching `n` rows: the recordings' customer
+// name (range(1) 0) and the message queue's e-mail address (1).
+void BM_SearchTypedText(benchmark::State& state)
+{
+    const int n = int(state.range(0)), category = int(state.range(1));
+    const bool ok = category == 0 ? useDatabase(QStringLiteral("search%1").arg(n), customers(10000, 20) + recordings(n, 10000))
+                                  : useDatabase(QStringLiteral("messages%1").arg(n), messages(n));
+    if (!ok) {
+        state.SkipWithError("database");
+        return;
+    }
+    TimeSearchList(
+        state, n,
+        [&](search::CMainFrame& frame) -> CSearchView* {
+            CSearchCondBar& bar = *frame.m_pSearchBar;
+            bar.m_cbCategory->setCurrentIndex(category);
+            CSearchView* view = nullptr;
+            PumpUntil([&] { return (view = category == 0 ? frame.m_pRecordView : frame.m_pQueueView) != nullptr && !view->IsFilling(); });
+            if (category == 0) {
+                bar.m_cbRecord->setCurrentIndex(1);
+                bar.m_pCustomerPanel->m_pCombo->setEditText(QStringLiteral("고객"));
+            } else {
+                bar.m_cbQueue->setCurrentIndex(1);
+                bar.m_pEmailPanel->m_pEdit->setText(QStringLiteral("@example"));
+            }
+            view->Search();
+            return view;
+        },
+        [&](search::CMainFrame& frame) {
+            CSearchCondBar& bar = *frame.m_pSearchBar;
+            return category == 0 ? QString::fromLatin1(kRecordingSelect).arg(inlined(search::RecordCondition(search::ReadRecordCriteria(bar, 1))))
+                                 : QStringLiteral("SELECT * FROM VStampMail WHERE %1 ORDER BY fReplyID DESC, ID").arg(inlined(search::QueueCondition(search::ReadQueueCriteria(bar, 1))));
+        });
+}
+BENCHMARK(BM_SearchTypedText)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // The call-recording window of the program's first recording with 100,000 rows in CallInfo and
 // Customer: created, then the stop's customer and recording rows stored.
