@@ -5,6 +5,7 @@
 // the start-up clean-up of 50,000 old recordings with their files.
 #include "CliCompare.h"
 #include "addrbook/AddrBookLink.h"
+#include "addrbook/AddrListModel.h"
 #include "addrbook/AddressBookDlg.h"
 #include "addrbook/RecipientsDlg.h"
 #include "mainwnd/BackMainWnd.h"
@@ -172,7 +173,7 @@ void BM_AddressBookOpen(benchmark::State& state)
     const double seconds = TimeOpenings(
         state, [&] { book.Open(); }, [&] { return !book.IsFilling(); },
         [&] {
-            listed = book.m_pList->topLevelItemCount();
+            listed = book.m_pList->RowCount();
             book.DestroyWindow();
         });
     if (listed != n + 20) {
@@ -205,7 +206,7 @@ void BM_RecipientPickerOpen(benchmark::State& state)
         },
         [&] { return !dlg->IsFilling(); },
         [&] {
-            listed = dlg->m_pSourceList->topLevelItemCount();
+            listed = dlg->m_pSourceList->RowCount();
             dlg.reset();
         });
     if (listed < n) {

@@ -1,6 +1,7 @@
 #include "addrbook/AddressBookDlg.h"
 
 #include "addrbook/AddrBookLink.h"
+#include "addrbook/AddrListModel.h"
 #include "addrbook/AddressEditDlg.h"
 #include "addrbook/ListFill.h"
 #include "addrbook/RecipientsDlg.h"
@@ -27,16 +28,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QHash>
-#include <QHash>
 #include <QSet>
-#include <QSqlQuery>
-#include <algorithm>
-#include <numeric>
-#include <vector>
 #include <QSqlQuery>
 #include <QStyle>
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 using vl::strings::DialogText;
 using vl::strings::ItemId;
@@ -93,10 +90,9 @@ CAddressBookDlg::CAddressBookDlg(IAddressBookHost* host) : CResizableDialog(IDD,
 {
     setWindowTitle(LoadString(IDS_ADDRESS_BOOK));
     setWindowFlag(Qt::Window);
-    m_pList = new CDeletableListCtrl(this);
+    m_pList = new CAddrListView(this);
     m_pList->setObjectName(QString::number(IDC_LIST));
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pFind = new QLineEdit(this);
     m_pFind->setObjectName(QString::number(IDC_FIND));
     m_pPrefix = new QComboBox(this);
@@ -124,10 +120,10 @@ CAddressBookDlg::CAddressBookDlg(IAddressBookHost* host) : CResizableDialog(IDD,
     AddAnchor(m_pList, kSizeX | kSizeY);
 
     connect(m_pFind, &QLineEdit::textChanged, this, [this] { OnFindByName(); });
-    connect(m_pList, &QTreeWidget::currentItemChanged, this, [this] { OnSelectionChanged(); });
-    connect(m_pList, &QTreeWidget::itemClicked, this, [this] { OnSelectionChanged(); });
-    connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
-    connect(m_pList, &CDeletableListCtrl::deleteKeyPressed, this, [this] { OnDelete(); });
+    connect(m_pList, &CAddrListView::currentRowChanged, this, [this] { OnSelectionChanged(); });
+    connect(m_pList, &CAddrListView::rowClicked, this, [this] { OnSelectionChanged(); });
+    connect(m_pList, &CAddrListView::rowDoubleClicked, this, [this] { OnEdit(); });
+    connect(m_pList, &CAddrListView::deleteKeyPressed, this, [this] { OnDelete(); });
     connect(m_pDial, &QPushButton::clicked, this, [this] { OnDial(); });
     connect(m_pNew, &QPushButton::clicked, this, [this] { OnNew(); });
     connect(m_pEdit, &QPushButton::clicked, this, [this] { OnEdit(); });
@@ -189,8 +185,7 @@ void CAddressBookDlg::MakeColumns()
                                  QStringLiteral("JuminID"), QStringLiteral("Fax"), QStringLiteral("Addr"),
                                  QStringLiteral("Greeting File"), QStringLiteral("Reject"), QStringLiteral("Notes")};
     const int widths[kColumns] = {80, 150, 100, 100, 100, 0, 0, 0, 0, 0, 0, 0, 0};
-    m_pList->setColumnCount(kColumns);
-    m_pList->setHeaderLabels(headers);
+    m_pList->Model()->SetHeaders(headers);
     for (int i = 0; i < kColumns; ++i) {
         m_pList->setColumnWidth(i, widths[i]);
         m_pList->setColumnHidden(i, widths[i] == 0);
@@ -266,7 +261,7 @@ void CAddressBookDlg::DestroyWindow()
     profile.WriteProfileInt(kUi, QStringLiteral("nAddressYPos"), y());
     SaveSize();
     hide();
-    m_pList->clear();
+    m_pList->Model()->Clear();
     m_pNumber->clear();
     m_pFind->clear();
 }
@@ -395,12 +390,10 @@ void CAddressBookDlg::FillList(std::function<void()> then)
     const bool small = db.Open(source) && db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM Customer"), {}, &customers) &&
         customers.toLongLong() <= s_nInPlaceRows;
     m_fill = std::make_unique<CListFill>(
-        m_pList, [source] { return ReadBook(source); }, small,
-        [this] {
-            if (m_bFindPending)
-                OnFindByName();
-        });
+        m_pList->Model(), [source] { return ReadBook(source); }, small);
     m_fill->Then([this] {
+        if (m_bFindPending)
+            OnFindByName();
         m_bFindPending = false;
         FitColumns();
     });
@@ -422,13 +415,6 @@ void CAddressBookDlg::StopFill()
     m_bFindPending = false;
 }
 
-QTreeWidgetItem* CAddressBookDlg::NewListItem(const QStringList& texts, BOOL groupIcon)
-{
-    auto* item = new QTreeWidgetItem(texts);
-    item->setIcon(0, AddrBookIcon(groupIcon ? 1 : 0));
-    return item;
-}
-
 int CAddressBookDlg::SetListItem(int item, int column, const QString& text, BOOL groupIcon, BOOL insert)
 {
     if (insert) {
@@ -436,19 +422,18 @@ int CAddressBookDlg::SetListItem(int item, int column, const QString& text, BOOL
         // The list is kept in name order: a new row goes after the rows that sort before or
         // with it, wherever the caller asked.
         const QString key = NameKey(text);
-        int low = 0, high = m_pList->topLevelItemCount();
+        int low = 0, high = m_pList->RowCount();
         while (low < high) {
             const int mid = (low + high) / 2;
-            if (key < NameKey(m_pList->topLevelItem(mid)->text(kName)))
+            if (key < NameKey(m_pList->Text(mid, kName)))
                 high = mid;
             else
                 low = mid + 1;
         }
-        m_pList->insertTopLevelItem(low, NewListItem({text}, groupIcon));
+        m_pList->Model()->Insert(low, {{text}, groupIcon ? 1 : 0});
         return low;
     }
-    if (QTreeWidgetItem* row = m_pList->topLevelItem(item))
-        row->setText(column, text);
+    m_pList->Model()->SetText(item, column, text);
     return item;
 }
 
@@ -468,7 +453,13 @@ void CAddressBookDlg::ClearRecord()
     m_strRecNotes.clear();
 }
 
-QTreeWidgetItem* CAddressBookDlg::MarkedRow() const { return m_pList->currentItem(); }
+int CAddressBookDlg::MarkedRow() const { return m_pList->CurrentRow(); }
+
+QString CAddressBookDlg::MarkedText(int column) const
+{
+    const int row = MarkedRow();
+    return row < 0 ? QString() : m_pList->Text(row, column);
+}
 
 void CAddressBookDlg::OnFindByName()
 {
@@ -478,29 +469,28 @@ void CAddressBookDlg::OnFindByName()
     // and a text beyond them is looked for again as more rows come.
     const QString key = NameKey(m_pFind->text());
     m_bFindPending = false;
-    int low = 0, high = m_pList->topLevelItemCount();
+    const int count = m_pList->RowCount();
+    int low = 0, high = count;
     while (low < high) {
         const int mid = (low + high) / 2;
-        if (NameKey(m_pList->topLevelItem(mid)->text(kName)) < key)
+        if (NameKey(m_pList->Text(mid, kName)) < key)
             low = mid + 1;
         else
             high = mid;
     }
-    QTreeWidgetItem* item = m_pList->topLevelItem(low);
-    if (item && NameKey(item->text(kName)).startsWith(key))
-        m_pList->SelectOnly(item);
-    else if (!item && IsFilling())
+    if (low < count && NameKey(m_pList->Text(low, kName)).startsWith(key))
+        m_pList->SelectOnly(low);
+    else if (low == count && IsFilling())
         m_bFindPending = true;
 }
 
 void CAddressBookDlg::OnSelectionChanged()
 {
-    QTreeWidgetItem* row = MarkedRow();
-    if (!row)
+    if (MarkedRow() < 0)
         return;
-    m_strKind = row->text(kKind);
-    m_nSelId = row->text(kId).toInt();
-    m_strSelName = row->text(kName);
+    m_strKind = MarkedText(kKind);
+    m_nSelId = MarkedText(kId).toInt();
+    m_strSelName = MarkedText(kName);
     if (m_strSelName.isEmpty() || !m_pCustomerSet)
         return;
     m_pCustomerSet->Close();
@@ -516,8 +506,8 @@ void CAddressBookDlg::OnSelectionChanged()
         int column;
     } numbers[] = {{IDS_FIELD_PHONE, kPhone}, {IDS_FIELD_HOME_PHONE, kHomePhone}, {IDS_FIELD_MOBILE, kMobile}};
     for (const auto& n : numbers)
-        if (!row->text(n.column).isEmpty())
-            AddSorted(m_pNumber, LoadString(n.label) + QLatin1Char(' ') + row->text(n.column));
+        if (!MarkedText(n.column).isEmpty())
+            AddSorted(m_pNumber, LoadString(n.label) + QLatin1Char(' ') + MarkedText(n.column));
     if (m_pNumber->count() > 0)
         m_pNumber->setCurrentIndex(0);
 }
@@ -532,26 +522,25 @@ void CAddressBookDlg::OnDial()
         m_pHost->AddDialNumber(number);
     if (!(g_env.m_line.m_chStatusI == 'I' && theApp.m_fIButton))
         number.prepend(m_pPrefix->currentText());
-    QTreeWidgetItem* row = MarkedRow();
     g_env.m_line.strDialNumber = number;
-    g_env.m_line.strDialName = row ? row->text(kName) : QString();
-    g_env.m_line.strDialJuminID = row ? row->text(kJuminId) : QString();
+    g_env.m_line.strDialName = MarkedText(kName);
+    g_env.m_line.strDialJuminID = MarkedText(kJuminId);
     vl::PostThreadMessage(theApp.m_nCallThreadId, TM_CALL_DIAL, WPARAM(reinterpret_cast<quintptr>(this)), 0);
 }
 
 void CAddressBookDlg::OnDelete()
 {
-    const QList<QTreeWidgetItem*> rows = m_pList->SelectedRows();
-    if (rows.isEmpty()) {
+    const std::vector<int> rows = m_pList->SelectedRows();
+    if (rows.empty()) {
         ShowMessageBox(LoadString(IDS_NO_ITEM_SELECTED), MB_OK);
         return;
     }
     if (ShowMessageBox(LoadString(IDS_ASK_DELETE_ENTRY), MB_OKCANCEL) != IDOK)
         return;
-    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        QTreeWidgetItem* row = rows[i];
-        m_strKind = row->text(kKind);
-        const int key = row->text(kId).toInt();
+    for (auto i = rows.rbegin(); i != rows.rend(); ++i) {
+        const int row = *i;
+        m_strKind = m_pList->Text(row, kKind);
+        const int key = m_pList->Text(row, kId).toInt();
         const bool customer = m_strKind == QLatin1String("U");
         ExecuteDirectSQL(QStringLiteral("CAddressBookDlg::OnDelete"),
                          customer ? QStringLiteral("DELETE FROM GroupInfo WHERE CustomerID = %1").arg(key)
@@ -572,7 +561,7 @@ void CAddressBookDlg::OnDelete()
             ShowMessageBox(QStringLiteral("DB Deletion Error"), MB_OK);
         }
         set.Close();
-        delete row;
+        m_pList->Model()->Remove(row);
     }
 }
 
@@ -587,49 +576,45 @@ void CAddressBookDlg::OnNew()
 {
     m_bChanged = FALSE;
     if (RunEditor(4, TRUE) == IDOK && m_bChanged) {
-        m_pList->clear();
+        m_pList->Model()->Clear();
         FillList();
     }
 }
 
 void CAddressBookDlg::OnEdit()
 {
-    QTreeWidgetItem* row = MarkedRow();
-    if (m_pList->SelectedRows().isEmpty() || !row) {
+    const int index = MarkedRow();
+    if (m_pList->SelectedRows().empty() || index < 0) {
         ShowMessageBox(LoadString(IDS_NO_ITEM_SELECTED), MB_OK);
         return;
     }
-    const int index = m_pList->indexOfTopLevelItem(row);
-    m_strRecId = row->text(kId);
-    m_strRecName = row->text(kName);
-    m_strRecPhone = row->text(kPhone);
-    m_strRecMobile = row->text(kMobile);
-    m_strRecAddress = row->text(kAddress);
-    m_strRecHomePhone = row->text(kHomePhone);
-    m_strRecEmail = row->text(kEmail);
-    m_strRecJuminID = row->text(kJuminId);
-    m_strRecFax = row->text(kFax);
-    m_strRecGreetingFile = row->text(kGreeting);
-    m_nRecCallReject = row->text(kReject).isEmpty() ? 0 : row->text(kReject).at(0).unicode();
-    m_strRecNotes = row->text(kNotes);
+    m_strRecId = MarkedText(kId);
+    m_strRecName = MarkedText(kName);
+    m_strRecPhone = MarkedText(kPhone);
+    m_strRecMobile = MarkedText(kMobile);
+    m_strRecAddress = MarkedText(kAddress);
+    m_strRecHomePhone = MarkedText(kHomePhone);
+    m_strRecEmail = MarkedText(kEmail);
+    m_strRecJuminID = MarkedText(kJuminId);
+    m_strRecFax = MarkedText(kFax);
+    m_strRecGreetingFile = MarkedText(kGreeting);
+    const QString reject = MarkedText(kReject);
+    m_nRecCallReject = reject.isEmpty() ? 0 : reject.at(0).unicode();
+    m_strRecNotes = MarkedText(kNotes);
     m_bChanged = FALSE;
     if (RunEditor(5, FALSE) == IDOK && m_bChanged) {
-        m_pList->clear();
-        FillList([this, index] {
-            if (QTreeWidgetItem* again = m_pList->topLevelItem(index))
-                m_pList->SelectOnly(again);
-        });
+        m_pList->Model()->Clear();
+        FillList([this, index] { m_pList->SelectOnly(index); });
     }
 }
 
 void CAddressBookDlg::OnMail()
 {
-    QTreeWidgetItem* row = MarkedRow();
-    if (m_pList->SelectedRows().isEmpty() || !row) {
+    if (m_pList->SelectedRows().empty() || MarkedRow() < 0) {
         ShowMessageBox(LoadString(IDS_NO_ITEM_SELECTED), MB_OK);
         return;
     }
-    if (row->text(kEmail).isEmpty()) {
+    if (MarkedText(kEmail).isEmpty()) {
         ShowMessageBox(theApp.m_nLanguage == 18 ? QStringLiteral("E-Mail이 없는 항목입니다.")
                                                 : QStringLiteral("No E-Mail Address"),
                        MB_OK);
@@ -641,7 +626,7 @@ void CAddressBookDlg::OnMail()
         runner = g_mailRunner;
     }
     if (runner)
-        runner(m_strKind, m_strSelName, row->text(kEmail));
+        runner(m_strKind, m_strSelName, MarkedText(kEmail));
 }
 
 void CAddressBookDlg::OnImportAddresses() { StartAddressImport(QString::number(ImportHandle())); }
@@ -650,6 +635,6 @@ void CAddressBookDlg::OnImportDone()
 {
     // The import program may still be closing its database.
     Sleep(500);
-    m_pList->clear();
+    m_pList->Model()->Clear();
     FillList();
 }

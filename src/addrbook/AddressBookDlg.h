@@ -8,13 +8,12 @@
 #include <functional>
 #include <memory>
 
-class CDeletableListCtrl;
+class CAddrListView;
 class CListFill;
 class IAddressBookHost;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QTreeWidgetItem;
 namespace vl::ipc {
 class IpcWindow;
 }
@@ -91,7 +90,7 @@ public:
     static void SetMailSheetRunner(MailSheetRunner runner);
 
     // ---- controls
-    CDeletableListCtrl* m_pList;
+    CAddrListView* m_pList;
     QLineEdit* m_pFind;
     QComboBox* m_pPrefix;
     QComboBox* m_pNumber;
@@ -130,9 +129,9 @@ private:
     // Widens the shown columns to their texts.
     void FitColumns();
     void PlaceControls();
-    // A list row with `texts` in its columns and the customer's or the group's icon.
-    static QTreeWidgetItem* NewListItem(const QStringList& texts, BOOL groupIcon);
-    QTreeWidgetItem* MarkedRow() const;
+    // The row of the selection mark, or -1.
+    int MarkedRow() const;
+    QString MarkedText(int column) const;
 
     void StopFill();
 

@@ -2,6 +2,7 @@
 
 #include "addrbook/AddrBookLink.h"
 #include "addrbook/AddressBookDlg.h"
+#include "addrbook/AddrListModel.h"
 #include "addrbook/RecipientsDlg.h"
 #include "core/Log.h"
 #include "mainwnd/RecorderDlg.h"
@@ -215,7 +216,7 @@ void CCustomerPage::OnSave(bool byButton)
         m_pEditor->m_bReloadMembers = TRUE;
         NotifyAddrBookChanged(kAddrBookCustomerChanged);
         if (adding) {
-            const int row = m_pBook->SetListItem(m_pBook->m_pList->topLevelItemCount(), CAddressBookDlg::kName,
+            const int row = m_pBook->SetListItem(m_pBook->m_pList->RowCount(), CAddressBookDlg::kName,
                                                  m_form.name, FALSE, TRUE);
             const QString texts[] = {m_form.email, m_form.homePhone, m_form.phone, m_form.mobile,
                                      QStringLiteral("U"), QString::number(m_form.id), m_form.juminId, m_form.fax,

@@ -1,5 +1,6 @@
 #include "addrbook/AddrBookLink.h"
 #include "addrbook/AddressBookDlg.h"
+#include "addrbook/AddrListModel.h"
 #include "addrbook/AddressEditDlg.h"
 #include "addrbook/RecipientsDlg.h"
 #include "core/GlobalEnv.h"
@@ -223,7 +224,7 @@ bool CGroupPage::Save()
     m_pGroups->addItem(m_strName, qlonglong(id));
     m_nCurSel = m_pGroups->count() - 1;
     m_pGroups->setCurrentIndex(m_nCurSel);
-    const int row = m_pBook->SetListItem(m_pBook->m_pList->topLevelItemCount(), CAddressBookDlg::kName, m_strName, TRUE, TRUE);
+    const int row = m_pBook->SetListItem(m_pBook->m_pList->RowCount(), CAddressBookDlg::kName, m_strName, TRUE, TRUE);
     m_pBook->SetListItem(row, CAddressBookDlg::kEmail, QString(), TRUE, FALSE);
     m_pBook->SetListItem(row, CAddressBookDlg::kKind, QStringLiteral("G"), TRUE, FALSE);
     m_pBook->SetListItem(row, CAddressBookDlg::kId, QString::number(id), TRUE, FALSE);

@@ -1,5 +1,6 @@
 #include "addrbook/RecipientsDlg.h"
 
+#include "addrbook/AddrListModel.h"
 #include "addrbook/ListFill.h"
 #include "controls/HeaderStatic.h"
 #include "core/Log.h"
@@ -203,14 +204,25 @@ CDeletableListCtrl* MakeList(QWidget* parent, int id, bool header)
     return list;
 }
 
-void SetColumns(QTreeWidget* list, const QStringList& headers, const QList<int>& widths)
+void SetWidths(QTreeView* list, const QList<int>& widths)
 {
-    list->setColumnCount(int(headers.size()));
-    list->setHeaderLabels(headers);
     for (int i = 0; i < widths.size(); ++i) {
         list->setColumnWidth(i, widths[i]);
         list->setColumnHidden(i, widths[i] == 0);
     }
+}
+
+void SetColumns(QTreeWidget* list, const QStringList& headers, const QList<int>& widths)
+{
+    list->setColumnCount(int(headers.size()));
+    list->setHeaderLabels(headers);
+    SetWidths(list, widths);
+}
+
+void SetColumns(CAddrListView* list, const QStringList& headers, const QList<int>& widths)
+{
+    list->Model()->SetHeaders(headers);
+    SetWidths(list, widths);
 }
 
 int KindImage(const QString& kind)
@@ -231,7 +243,8 @@ CRecipientsDlg::CRecipientsDlg(QWidget* caller) : QDialog(caller), m_pCaller(cal
     auto* grid = new QGridLayout(this);
     m_pFind = new QLineEdit(this);
     m_pFind->setObjectName(QString::number(IDC_FIND));
-    m_pSourceList = MakeList(this, IDC_SOURCE, true);
+    m_pSourceList = new CAddrListView(this);
+    m_pSourceList->setObjectName(QString::number(IDC_SOURCE));
     m_pSourceList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pToList = MakeList(this, IDC_TO, false);
     m_pCcList = MakeList(this, IDC_CC, false);
@@ -270,7 +283,7 @@ CRecipientsDlg::CRecipientsDlg(QWidget* caller) : QDialog(caller), m_pCaller(cal
     connect(m_pFind, &QLineEdit::textChanged, this, [this] { OnFindByName(); });
     connect(m_pAddTo, &QPushButton::clicked, this, [this] { OnAddTo(); });
     connect(m_pAddCc, &QPushButton::clicked, this, [this] { OnAddCc(); });
-    connect(m_pSourceList, &QTreeWidget::itemDoubleClicked, this, [this] { OnAddTo(); });
+    connect(m_pSourceList, &CAddrListView::rowDoubleClicked, this, [this] { OnAddTo(); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -411,10 +424,12 @@ void CRecipientsDlg::FillSource(bool phone)
     const bool small = db.Open(source) && db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM Customer"), {}, &customers) &&
         customers.toLongLong() <= s_nInPlaceRows;
     m_fill = std::make_unique<CListFill>(
-        m_pSourceList, [source, phone, labels] { return ReadRecipients(source, phone, labels); }, small, [this] {
-            if (m_bFindPending)
-                OnFindByName(); });
-    m_fill->Then([this] { m_bFindPending = false; });
+        m_pSourceList->Model(), [source, phone, labels] { return ReadRecipients(source, phone, labels); }, small);
+    m_fill->Then([this] {
+        if (m_bFindPending)
+            OnFindByName();
+        m_bFindPending = false;
+    });
 }
 
 bool CRecipientsDlg::IsFilling() const { return m_fill && !m_fill->IsDone(); }
@@ -448,18 +463,19 @@ void CRecipientsDlg::OnFindByName()
     // The rows listed so far are the first of the list's order: a text found in none of them is
     // looked for again as more rows come.
     m_bFindPending = false;
-    if (QTreeWidgetItem* item = m_pSourceList->FindPartial(m_pFind->text()))
-        m_pSourceList->SelectOnly(item);
+    const int row = m_pSourceList->FindPartial(m_pFind->text());
+    if (row >= 0)
+        m_pSourceList->SelectOnly(row);
     else if (IsFilling())
         m_bFindPending = true;
 }
 
 void CRecipientsDlg::AddTarget(CDeletableListCtrl* list)
 {
-    const QList<QTreeWidgetItem*> rows = m_pSourceList->SelectedRows();
-    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        const bool group = rows[i]->text(4) == QLatin1String("G");
-        AppendTarget(list, rows[i]->text(0), rows[i]->text(1), group ? QStringLiteral("G") : QStringLiteral("U"));
+    const std::vector<int> rows = m_pSourceList->SelectedRows();
+    for (auto i = rows.rbegin(); i != rows.rend(); ++i) {
+        const bool group = m_pSourceList->Text(*i, 4) == QLatin1String("G");
+        AppendTarget(list, m_pSourceList->Text(*i, 0), m_pSourceList->Text(*i, 1), group ? QStringLiteral("G") : QStringLiteral("U"));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <memory>
 
+class CAddrListView;
 class CHeaderStatic;
 class CListFill;
 class QLineEdit;
@@ -107,7 +108,7 @@ public:
     void ApplyTo(CAddressCombo* to, CAddressCombo* cc) const;
 
     CDeletableListCtrl* m_pCcList;
-    CDeletableListCtrl* m_pSourceList;
+    CAddrListView* m_pSourceList;
     CDeletableListCtrl* m_pToList;
     CHeaderStatic* m_pSeparator;
     CGroupSet m_groupSet;

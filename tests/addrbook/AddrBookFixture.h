@@ -1,7 +1,58 @@
 #pragma once
 #include "DataFixture.h"
+#include "addrbook/AddrListModel.h"
+#include "addrbook/RecipientsDlg.h"
 
+#include <QItemSelectionModel>
+#include <QStringList>
 #include <QVariant>
+
+// An address list read as the user sees it: rows top to bottom, the selection.
+inline int RowNamed(const CAddrListView* list, const QString& name)
+{
+    for (int i = 0; i < list->RowCount(); ++i)
+        if (list->Text(i, 0) == name)
+            return i;
+    return -1;
+}
+inline const AddrListRow* RowOf(const CAddrListView* list, const QString& name)
+{
+    const int i = RowNamed(list, name);
+    return i < 0 ? nullptr : &list->Model()->Row(i);
+}
+inline QStringList ColumnTexts(const CAddrListView* list, int column)
+{
+    QStringList out;
+    for (int i = 0; i < list->RowCount(); ++i)
+        out << list->Text(i, column);
+    return out;
+}
+inline QStringList SelectedNames(const CAddrListView* list)
+{
+    QStringList out;
+    for (int i : list->SelectedRows())
+        out << list->Text(i, 0);
+    return out;
+}
+// Which of the address lists' images row `row` shows: "customer", "group", "typed" or "".
+inline QString IconOf(const CAddrListView* list, int row)
+{
+    const qint64 shown = list->Model()->data(list->Model()->index(row, 0), Qt::DecorationRole).value<QIcon>().cacheKey();
+    const char* names[] = {"customer", "group", "typed"};
+    for (int i = 0; i < 3; ++i)
+        if (AddrBookIcon(i).cacheKey() == shown)
+            return QString::fromLatin1(names[i]);
+    return {};
+}
+// Selects exactly `rows`, as clicks with Ctrl would; the last one becomes the selection mark.
+inline void SelectRows(CAddrListView* list, const QList<int>& rows)
+{
+    list->clearSelection();
+    for (int r : rows) {
+        list->SetCurrentRow(r);
+        list->selectionModel()->select(list->Model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
 
 // The data fixture with helpers that put customers, groups and memberships into the database.
 class AddrBookTest : public DataTest {

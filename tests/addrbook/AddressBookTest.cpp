@@ -88,7 +88,6 @@ protected:
     {
         book.reset();
         CAddressBookDlg::s_nInPlaceRows = 2000;
-        CListFill::s_nBlockRows = 0;
         AddrBookTest::TearDown();
     }
     CAddressBookDlg& open()
@@ -100,25 +99,30 @@ protected:
     QStringList names(int kind = -1)
     {
         QStringList out;
-        for (QTreeWidgetItem* item : book->m_pList->Rows())
-            if (kind < 0 || item->text(CAddressBookDlg::kKind) == QString(QChar(kind)))
-                out << item->text(0);
+        for (int i = 0; i < book->m_pList->RowCount(); ++i)
+            if (kind < 0 || book->m_pList->Text(i, CAddressBookDlg::kKind) == QString(QChar(kind)))
+                out << book->m_pList->Text(i, 0);
         return out;
     }
-    QTreeWidgetItem* row(const QString& name)
+    // Every row as one text: its columns and its image.
+    QStringList listed()
     {
-        for (QTreeWidgetItem* item : book->m_pList->Rows())
-            if (item->text(0) == name)
-                return item;
-        return nullptr;
+        QStringList out;
+        for (int i = 0; i < book->m_pList->RowCount(); ++i) {
+            QStringList texts;
+            for (int c = 0; c < CAddressBookDlg::kColumns; ++c)
+                texts << book->m_pList->Text(i, c);
+            out << texts.join('|') + '|' + IconOf(book->m_pList, i);
+        }
+        return out;
     }
+    const AddrListRow* row(const QString& name) { return RowOf(book->m_pList, name); }
     void select(const QStringList& rowNames)
     {
-        book->m_pList->clearSelection();
-        for (const QString& n : rowNames) {
-            book->m_pList->setCurrentItem(row(n), 0, QItemSelectionModel::NoUpdate);
-            row(n)->setSelected(true);
-        }
+        QList<int> rows;
+        for (const QString& n : rowNames)
+            rows << RowNamed(book->m_pList, n);
+        SelectRows(book->m_pList, rows);
     }
 
     FakeHost host;
@@ -146,17 +150,17 @@ TEST_F(AddressBookTest, ListsCustomersAndGroupsFromTheDatabase)
     open();
     EXPECT_EQ(names(), (QStringList{"김철수", "빈그룹", "이영희", "친구", "회사"}));
     EXPECT_EQ(names('U'), (QStringList{"김철수", "이영희"}));
-    QTreeWidgetItem* k = row("김철수");
-    EXPECT_EQ(k->text(CAddressBookDlg::kEmail), "kim@example.com");
-    EXPECT_EQ(k->text(CAddressBookDlg::kHomePhone), "02-111-2222");
-    EXPECT_EQ(k->text(CAddressBookDlg::kPhone), "031-333");
-    EXPECT_EQ(k->text(CAddressBookDlg::kMobile), "010-5555");
-    EXPECT_EQ(k->text(CAddressBookDlg::kId), QString::number(kim));
-    EXPECT_EQ(k->text(CAddressBookDlg::kReject), QString(QChar(1)));
-    EXPECT_EQ(k->text(CAddressBookDlg::kNotes), "메모 내용");
-    EXPECT_EQ(row("친구")->text(CAddressBookDlg::kEmail), "김철수;이영희");
-    EXPECT_EQ(row("친구")->text(CAddressBookDlg::kId), QString::number(friends));
-    EXPECT_EQ(row("빈그룹")->text(CAddressBookDlg::kEmail), "");
+    const AddrListRow* k = row("김철수");
+    EXPECT_EQ(k->Text(CAddressBookDlg::kEmail), "kim@example.com");
+    EXPECT_EQ(k->Text(CAddressBookDlg::kHomePhone), "02-111-2222");
+    EXPECT_EQ(k->Text(CAddressBookDlg::kPhone), "031-333");
+    EXPECT_EQ(k->Text(CAddressBookDlg::kMobile), "010-5555");
+    EXPECT_EQ(k->Text(CAddressBookDlg::kId), QString::number(kim));
+    EXPECT_EQ(k->Text(CAddressBookDlg::kReject), QString(QChar(1)));
+    EXPECT_EQ(k->Text(CAddressBookDlg::kNotes), "메모 내용");
+    EXPECT_EQ(row("친구")->Text(CAddressBookDlg::kEmail), "김철수;이영희");
+    EXPECT_EQ(row("친구")->Text(CAddressBookDlg::kId), QString::number(friends));
+    EXPECT_EQ(row("빈그룹")->Text(CAddressBookDlg::kEmail), "");
 }
 
 // WHEN there is no customer at all THEN nothing is listed, groups included.
@@ -186,11 +190,11 @@ TEST_F(AddressBookTest, RowsInNameOrderFoundByPrefix)
     for (int i = 0; i < 40; ++i)
         expected << QStringLiteral("delta%1").arg(i, 2, 10, QLatin1Char('0'));
     EXPECT_EQ(names(), expected);
-    EXPECT_EQ(row("Alpha")->text(CAddressBookDlg::kEmail), QStringLiteral("a\x1fb@example.com"));
+    EXPECT_EQ(row("Alpha")->Text(CAddressBookDlg::kEmail), QStringLiteral("a\x1fb@example.com"));
 
     const int at = book->SetListItem(0, 0, "BOB", FALSE, TRUE);
     EXPECT_EQ(at, 2);   // between Beta and bravo
-    EXPECT_EQ(book->m_pList->topLevelItem(2)->text(0), "BOB");
+    EXPECT_EQ(book->m_pList->Text(2, 0), "BOB");
 
     const struct {
         const char* typed;
@@ -198,8 +202,8 @@ TEST_F(AddressBookTest, RowsInNameOrderFoundByPrefix)
     } cases[] = {{"b", "Beta"}, {"BR", "bravo"}, {"c", "charlie"}, {"DELTA3", "delta30"}, {"delta39", "delta39"}, {"a", "Alpha"}, {"zz", "Alpha"}};   // no match: the selection stays
     for (const auto& c : cases) {
         book->m_pFind->setText(QString::fromUtf8(c.typed));
-        ASSERT_EQ(book->m_pList->SelectedRows().size(), 1) << c.typed;
-        EXPECT_EQ(book->m_pList->SelectedRows()[0]->text(0), QString::fromUtf8(c.found)) << c.typed;
+        ASSERT_EQ(SelectedNames(book->m_pList).size(), 1) << c.typed;
+        EXPECT_EQ(SelectedNames(book->m_pList)[0], QString::fromUtf8(c.found)) << c.typed;
     }
 }
 
@@ -211,10 +215,10 @@ TEST_F(AddressBookTest, FindSelectsAndOffersTheNumbers)
     addCustomer("김철수", {}, "02-111", "031-333", "");
     open();
     book->m_pFind->setText("김철");
-    ASSERT_EQ(book->m_pList->SelectedRows().size(), 1);
-    EXPECT_EQ(book->m_pList->SelectedRows()[0]->text(0), "김철수");
+    ASSERT_EQ(SelectedNames(book->m_pList).size(), 1);
+    EXPECT_EQ(SelectedNames(book->m_pList)[0], "김철수");
     book->m_pFind->setText("없는이름");
-    EXPECT_EQ(book->m_pList->SelectedRows()[0]->text(0), "김철수");
+    EXPECT_EQ(SelectedNames(book->m_pList)[0], "김철수");
     EXPECT_EQ(book->m_strSelName, "김철수");
     QStringList offered;
     for (int i = 0; i < book->m_pNumber->count(); ++i)
@@ -367,11 +371,12 @@ TEST_F(AddressBookTest, ReopeningRestoresPositionAndSize)
     EXPECT_EQ(names(), QStringList{"김철수"});
 }
 
-// WHEN an office's address book is read apart and listed a block at a time THEN the window
-// answers meanwhile under the wait cursor, a name typed before its row came is found once it
-// comes, the list ends as the one read at once, a row deleted past the first block is exactly
-// the one deleted, and a row the editor adds meanwhile still takes its place in name order.
-TEST_F(AddressBookTest, ReadApartAndListedInBlocksAsAtOnce)
+// WHEN an office's address book is read apart THEN the window answers meanwhile under the wait
+// cursor, a name typed before the rows came is found once they come, the list ends as the one
+// read in place (texts of every column, icons, order), the selected rows deleted far down the
+// list are exactly the ones deleted, and a row the editor adds meanwhile takes its place in name
+// order.
+TEST_F(AddressBookTest, ReadApartListsAsReadInPlace)
 {
     for (int i = 0; i < 30; ++i)
         addCustomer(QStringLiteral("%1고객%2").arg(i % 2 ? "b" : "A").arg((i * 7) % 30, 2, 10, QLatin1Char('0')),
@@ -379,11 +384,12 @@ TEST_F(AddressBookTest, ReadApartAndListedInBlocksAsAtOnce)
     join(addGroup("B그룹"), 5);
     open();
     QStringList atOnce = names();
+    const QStringList rowsInPlace = listed();
     ASSERT_EQ(atOnce.size(), 31);
+    EXPECT_EQ(rowsInPlace.filter("|group").size(), 1);
     book.reset();
 
     CAddressBookDlg::s_nInPlaceRows = 0;
-    CListFill::s_nBlockRows = 4;
     open();
     EXPECT_TRUE(book->IsFilling());
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
@@ -391,17 +397,18 @@ TEST_F(AddressBookTest, ReadApartAndListedInBlocksAsAtOnce)
     book->m_pFind->setText("B고객2");
     ASSERT_TRUE(velmora::test::PumpUntil([&] { return !book->IsFilling(); }, 10000));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(names(), atOnce);
-    ASSERT_EQ(book->m_pList->SelectedRows().size(), 1);
-    EXPECT_EQ(book->m_pList->SelectedRows()[0]->text(0), "b고객21");
+    EXPECT_EQ(listed(), rowsInPlace);
+    EXPECT_EQ(SelectedNames(book->m_pList), QStringList{"b고객21"});
 
-    const QString chosen = atOnce[17];
-    select({chosen});
+    const QStringList chosen{atOnce[3], atOnce[17], atOnce[29]};
+    select(chosen);
     book->OnDelete();
-    atOnce.removeAt(17);
+    for (const QString& name : chosen) {
+        atOnce.removeOne(name);
+        EXPECT_EQ(count("SELECT count(*) FROM Customer WHERE Name = ?", {name}), 0) << qPrintable(name);
+    }
     EXPECT_EQ(names(), atOnce);
-    EXPECT_EQ(count("SELECT count(*) FROM Customer WHERE Name = ?", {chosen}), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM Customer"), 1 + 30 - 1);
+    EXPECT_EQ(count("SELECT count(*) FROM Customer"), 1 + 30 - 3);
 
     book.reset();
     open();

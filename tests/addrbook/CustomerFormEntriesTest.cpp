@@ -87,10 +87,9 @@ private:
             book.OnNew();
             return;
         }
-        for (QTreeWidgetItem* item : book.m_pList->Rows()) {
-            if (item->text(CAddressBookDlg::kId).toInt() == id) {
-                book.m_pList->SelectOnly(item);
-                book.m_pList->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+        for (int row = 0; row < book.m_pList->RowCount(); ++row) {
+            if (book.m_pList->Text(row, CAddressBookDlg::kId).toInt() == id) {
+                book.m_pList->SelectOnly(row);
                 book.OnSelectionChanged();
                 book.OnEdit();
                 return;

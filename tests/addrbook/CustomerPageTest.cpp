@@ -61,7 +61,7 @@ TEST_F(CustomerPageTest, NewCustomerIsStoredListedAndFoundByNumber)
         p->m_pReject->setChecked(true);
         p->m_pSave->click();
         EXPECT_FALSE(p->m_pSave->isEnabled());
-        rowsAfterSave = int(book->m_pList->topLevelItemCount());
+        rowsAfterSave = book->m_pList->RowCount();
         p->m_pName->setText("홍길순");
         p->OnSave();
         e.OnOK();
@@ -70,8 +70,8 @@ TEST_F(CustomerPageTest, NewCustomerIsStoredListedAndFoundByNumber)
     EXPECT_EQ(rowsAfterSave, 1);
     EXPECT_EQ(names(), (QStringList{"홍길동", "홍길순"}));
     EXPECT_FALSE(book->m_bChanged);
-    EXPECT_EQ(row("홍길동")->text(CAddressBookDlg::kMobile), "010-9876-5432");
-    EXPECT_EQ(row("홍길동")->text(CAddressBookDlg::kId).toInt(),
+    EXPECT_EQ(row("홍길동")->Text(CAddressBookDlg::kMobile), "010-9876-5432");
+    EXPECT_EQ(row("홍길동")->Text(CAddressBookDlg::kId).toInt(),
               count("SELECT CustomerID FROM Customer WHERE Name = '홍길동'"));
     const auto stored = rows("SELECT Name, Address, Notes, CallReject, BellFile FROM Customer WHERE Name = ?", {"홍길동"});
     ASSERT_EQ(stored.size(), 1);

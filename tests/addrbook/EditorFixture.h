@@ -5,7 +5,6 @@
 #include "addrbook/AddressEditDlg.h"
 #include "addrbook/RecipientsDlg.h"
 
-#include <QTreeWidget>
 #include <functional>
 #include <memory>
 
@@ -51,25 +50,11 @@ protected:
         book->Open();
         return *book;
     }
-    QTreeWidgetItem* row(const QString& name)
-    {
-        for (QTreeWidgetItem* item : book->m_pList->Rows())
-            if (item->text(0) == name)
-                return item;
-        return nullptr;
-    }
-    QStringList names()
-    {
-        QStringList out;
-        for (QTreeWidgetItem* item : book->m_pList->Rows())
-            out << item->text(0);
-        return out;
-    }
+    const AddrListRow* row(const QString& name) { return RowOf(book->m_pList, name); }
+    QStringList names() { return ColumnTexts(book->m_pList, 0); }
     void select(const QString& name)
     {
-        book->m_pList->clearSelection();
-        book->m_pList->setCurrentItem(row(name), 0, QItemSelectionModel::NoUpdate);
-        row(name)->setSelected(true);
+        SelectRows(book->m_pList, {RowNamed(book->m_pList, name)});
         book->OnSelectionChanged();
     }
 

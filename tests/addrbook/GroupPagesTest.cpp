@@ -49,8 +49,8 @@ TEST_F(GroupPagesTest, GroupsAreAddedOnceAndRenamed)
     EXPECT_EQ(rows("SELECT Name, GreetingFile, Notes FROM \"Group\" WHERE Name = '친구'"),
               (QList<QVariantList>{{"친구", "mygreeting.wav", "고등학교 친구들"}}));
     EXPECT_EQ(count("SELECT count(*) FROM \"Group\""), 4);
-    EXPECT_EQ(row("동호회")->text(CAddressBookDlg::kKind), "G");
-    EXPECT_EQ(row("친구")->text(CAddressBookDlg::kId).toInt(),
+    EXPECT_EQ(row("동호회")->Text(CAddressBookDlg::kKind), "G");
+    EXPECT_EQ(row("친구")->Text(CAddressBookDlg::kId).toInt(),
               count("SELECT GroupID FROM \"Group\" WHERE Name = '친구'"));
 
     messages.clear();
@@ -109,8 +109,8 @@ TEST_F(GroupPagesTest, MembersMoveBetweenTheBoxes)
     book->OnEdit();
     EXPECT_EQ(rows("SELECT GroupID, CustomerID FROM GroupInfo ORDER BY CustomerID"),
               (QList<QVariantList>{{qlonglong(friends), qlonglong(kim)}, {qlonglong(friends), qlonglong(kim2)}}));
-    EXPECT_EQ(row("친구")->text(CAddressBookDlg::kEmail), "김철수;김철");
-    EXPECT_EQ(row("회사")->text(CAddressBookDlg::kEmail), "");
+    EXPECT_EQ(row("친구")->Text(CAddressBookDlg::kEmail), "김철수;김철");
+    EXPECT_EQ(row("회사")->Text(CAddressBookDlg::kEmail), "");
 
     book->drive = [&](CAddressEditDlg& e) {
         e.m_pCustomerPage->m_pName->setText("박민수");

@@ -17,12 +17,15 @@ QStringList column(const CDeletableListCtrl* list, int c)
     return out;
 }
 
-void selectNamed(CDeletableListCtrl* list, const QStringList& names)
+QStringList column(const CAddrListView* list, int c) { return ColumnTexts(list, c); }
+
+void selectNamed(CAddrListView* list, const QStringList& names)
 {
-    list->clearSelection();
-    for (QTreeWidgetItem* item : list->Rows())
-        if (names.contains(item->text(0)))
-            item->setSelected(true);
+    QList<int> rows;
+    for (int i = 0; i < list->RowCount(); ++i)
+        if (names.contains(list->Text(i, 0)))
+            rows << i;
+    SelectRows(list, rows);
 }
 
 void typeEnter(CAddressCombo& box, const QString& text)
@@ -88,8 +91,8 @@ TEST_F(RecipientsTest, MailPickerListsCustomersWithAddressesAndGroups)
     CRecipientsDlg dlg(nullptr);
     dlg.OnInitDialog();
     QMap<QString, QString> offered;
-    for (QTreeWidgetItem* item : dlg.m_pSourceList->Rows())
-        offered.insert(item->text(0) + "/" + item->text(4), item->text(1));
+    for (int i = 0; i < dlg.m_pSourceList->RowCount(); ++i)
+        offered.insert(dlg.m_pSourceList->Text(i, 0) + "/" + dlg.m_pSourceList->Text(i, 4), dlg.m_pSourceList->Text(i, 1));
     EXPECT_EQ(offered.keys(), (QStringList{"김철수/U", "이영희/U", "주소없음/G", "친구' OR '1'='1/G", "친구/G"}));
     EXPECT_EQ(offered["친구' OR '1'='1/G"], "lee@example.com");
     EXPECT_EQ(offered["친구/G"], "kim@example.com;lee@example.com");
@@ -176,18 +179,16 @@ TEST_F(RecipientsTest, FindByNameSelectsTheFirstMatch)
     CRecipientsDlg dlg(nullptr);
     dlg.OnInitDialog();
     dlg.m_pFind->setText("김");
-    ASSERT_EQ(dlg.m_pSourceList->SelectedRows().size(), 1);
-    EXPECT_EQ(dlg.m_pSourceList->SelectedRows()[0]->text(0), "김민지");
+    EXPECT_EQ(SelectedNames(dlg.m_pSourceList), QStringList{"김민지"});
     dlg.m_pFind->setText("김철");
     dlg.m_pFind->setText("최");
-    ASSERT_EQ(dlg.m_pSourceList->SelectedRows().size(), 1);
-    EXPECT_EQ(dlg.m_pSourceList->SelectedRows()[0]->text(0), "김철수");
+    EXPECT_EQ(SelectedNames(dlg.m_pSourceList), QStringList{"김철수"});
 }
 
-// WHEN an office's address book is read apart and listed a block at a time THEN each picker's
-// source list ends as the one read at once (rows, texts, order), a name typed before its row
-// came is selected when it comes, and a row added past the first block is exactly that row.
-TEST_F(RecipientsTest, ReadApartAndListedInBlocksAsAtOnce)
+// WHEN an office's address book is read apart THEN each picker's source list ends as the one
+// read in place (rows, texts, icons, order), a name typed before the rows came is selected when
+// they come, and a row added from far down the list is exactly that row.
+TEST_F(RecipientsTest, ReadApartListsAsReadInPlace)
 {
     for (int i = 0; i < 14; ++i) {
         const LONG id = addCustomer(QStringLiteral("%1고객%2").arg(i % 2 ? "b" : "A").arg((i * 5) % 14, 2, 10, QLatin1Char('0')),
@@ -198,22 +199,20 @@ TEST_F(RecipientsTest, ReadApartAndListedInBlocksAsAtOnce)
     }
     const auto reset = qScopeGuard([] {
         CRecipientsDlg::s_nInPlaceRows = 2000;
-        CListFill::s_nBlockRows = 0;
     });
     auto listed = [](const CRecipientsDlg& dlg) {
         QStringList out;
-        for (QTreeWidgetItem* item : dlg.m_pSourceList->Rows()) {
+        for (int i = 0; i < dlg.m_pSourceList->RowCount(); ++i) {
             QStringList texts;
             for (int c = 0; c < 6; ++c)
-                texts << item->text(c);
-            out << texts.join('|');
+                texts << dlg.m_pSourceList->Text(i, c);
+            out << texts.join('|') + '|' + IconOf(dlg.m_pSourceList, i);
         }
         return out;
     };
     for (const int mode : {int(CRecipientsDlg::kMail), int(CRecipientsDlg::kPhone)}) {
         SCOPED_TRACE(mode);
         CRecipientsDlg::s_nInPlaceRows = 2000;
-        CListFill::s_nBlockRows = 0;
         QStringList atOnce;
         {
             CRecipientsDlg dlg(nullptr);
@@ -223,7 +222,6 @@ TEST_F(RecipientsTest, ReadApartAndListedInBlocksAsAtOnce)
         }
         ASSERT_GT(atOnce.size(), 10);
         CRecipientsDlg::s_nInPlaceRows = 0;
-        CListFill::s_nBlockRows = 3;
         CRecipientsDlg dlg(nullptr);
         dlg.m_nMode = mode;
         dlg.OnInitDialog();
@@ -231,12 +229,10 @@ TEST_F(RecipientsTest, ReadApartAndListedInBlocksAsAtOnce)
         dlg.m_pFind->setText("B고객1");
         ASSERT_TRUE(velmora::test::PumpUntil([&] { return !dlg.IsFilling(); }, 10000));
         EXPECT_EQ(listed(dlg), atOnce);
-        ASSERT_EQ(dlg.m_pSourceList->SelectedRows().size(), 1);
-        EXPECT_EQ(dlg.m_pSourceList->SelectedRows()[0]->text(0), "b고객11");
+        EXPECT_EQ(SelectedNames(dlg.m_pSourceList), QStringList{"b고객11"});
 
         const int row = int(atOnce.size()) - 2;
-        dlg.m_pSourceList->clearSelection();
-        dlg.m_pSourceList->topLevelItem(row)->setSelected(true);
+        SelectRows(dlg.m_pSourceList, {row});
         dlg.OnAddTo();
         EXPECT_EQ(column(dlg.m_pToList, 1), QStringList{atOnce[row].section('|', 1, 1)});
     }

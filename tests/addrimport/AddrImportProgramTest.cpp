@@ -1,6 +1,7 @@
 #include "AddrBookFixture.h"
 #include "addrbook/AddrBookLink.h"
 #include "addrbook/AddressBookDlg.h"
+#include "addrbook/AddrListModel.h"
 #include "addrbook/RecipientsDlg.h"
 #include "addrimport/AddrImportApp.h"
 #include "addrimport/ImportPreviewDlg.h"
@@ -57,8 +58,8 @@ protected:
     QStringList listed()
     {
         QStringList out;
-        for (QTreeWidgetItem* item : book->m_pList->Rows())
-            out << item->text(CAddressBookDlg::kName);
+        for (int row = 0; row < book->m_pList->RowCount(); ++row)
+            out << book->m_pList->Text(row, CAddressBookDlg::kName);
         out.sort();
         return out;
     }
