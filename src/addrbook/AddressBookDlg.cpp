@@ -278,17 +278,14 @@ namespace {
 // control of the window's design does; the order is made here, never by the view.
 QString NameKey(const QString& name) { return name.toCaseFolded(); }
 
-// The columns of a customer row, read as one text: the driver's cost is per column, so the
-// texts of a row come joined by kSeparator and are split here.
-constexpr int kJoinedTexts = 10;   // Name, Email, HomePhone, Phone, Mobile, JuminID, Fax, Address, GreetingFile, Notes
-const QString kSeparator = QString(QChar(0x1f));
+const char* const kTextColumns = "Name, Email, HomePhone, Phone, Mobile, JuminID, Fax, Address, GreetingFile, Notes";
 
-QString JoinedTextsSql()
+bool Rejected(const QString& flag)
 {
-    QStringList parts;
-    for (const char* c : {"Name", "Email", "HomePhone", "Phone", "Mobile", "JuminID", "Fax", "Address", "GreetingFile", "Notes"})
-        parts << QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(c));
-    return parts.join(QLatin1String(" || ? || "));
+    // The flag as the database has it: a number, or a truth value's text.
+    bool number = false;
+    const double value = flag.toDouble(&number);
+    return number ? value != 0 : flag.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 // Every customer once (the query repeats a customer for each of its groups) and every group with
@@ -297,63 +294,38 @@ std::vector<AddrListRow> ReadBook(const vl::db::ConnectInfo& source)
 {
     std::vector<BookRow> rows;
     vl::db::Database db;
+    QString error;
     auto failed = [&] {
-        LogDatabaseError(QStringLiteral("CAddressBookDlg::FillList"), db.LastError());
+        LogDatabaseError(QStringLiteral("CAddressBookDlg::FillList"), error.isEmpty() ? db.LastError() : error);
         return std::vector<AddrListRow>();
     };
     if (!db.Open(source))
         return failed();
     QSet<qint64> listed;
     QHash<qint64, QStringList> members;
-    QList<qint64> unsplit;   // rows whose texts hold the separator themselves
     bool any = false;
-    auto customerRow = [](qint64 id, const QStringList& t, const QVariant& reject) {
-        const bool rejected = !reject.isNull() && (reject.toLongLong() != 0 || reject.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
-        return BookRow{NameKey(t[0]),
-                       {t[0], t[1], t[2], t[3], t[4], QStringLiteral("U"), QString::number(id), t[5], t[6], t[7], t[8],
-                        rejected ? QString(QChar(ushort(TRUE))) : QString(), t[9]},
-                       FALSE};
-    };
-    const QVariantList separators(kJoinedTexts - 1, kSeparator);
-    const bool read = db.Select(
-        QStringLiteral("SELECT CustomerID, GID, CallReject, %1 FROM QryAddrList").arg(JoinedTextsSql()), separators,
-        [&](const QSqlQuery& q) {
+    const bool read = ReadTextRows(
+        source, db, QStringLiteral("CustomerID, GID, CallReject, ") + QLatin1String(kTextColumns), QStringLiteral("QryAddrList"),
+        [&](const QStringList& t) {
+            // CustomerID, GID, CallReject, then the texts
             any = true;
-            const qint64 id = q.value(0).toLongLong();
-            const QStringList t = q.value(3).toString().split(kSeparator);
-            if (t.size() != kJoinedTexts) {
-                unsplit << id;
-                return true;
-            }
-            if (!q.value(1).isNull())
-                members[q.value(1).toLongLong()] << t[0];
-            if (id != 1 && !listed.contains(id)) {
-                listed.insert(id);
-                rows.push_back(customerRow(id, t, q.value(2)));
-            }
-            return true;
-        });
+            const qint64 id = t[0].toLongLong();
+            const QString& name = t[3];
+            if (!t[1].isEmpty())
+                members[t[1].toLongLong()] << name;
+            if (id == 1 || listed.contains(id))
+                return;
+            listed.insert(id);
+            rows.push_back({NameKey(name),
+                            {name, t[4], t[5], t[6], t[7], QStringLiteral("U"), QString::number(id), t[8], t[9], t[10], t[11],
+                             Rejected(t[2]) ? QString(QChar(ushort(TRUE))) : QString(), t[12]},
+                            FALSE});
+        },
+        &error);
     if (!read)
         return failed();
     if (!any)
         return {};
-    for (const qint64 id : unsplit) {
-        db.Select(QStringLiteral("SELECT Name, Email, HomePhone, Phone, Mobile, JuminID, Fax, Address, GreetingFile, "
-                                 "Notes, GID, CallReject FROM QryAddrList WHERE CustomerID = %1")
-                      .arg(id),
-                  {}, [&](const QSqlQuery& q) {
-                      QStringList t;
-                      for (int i = 0; i < kJoinedTexts; ++i)
-                          t << q.value(i).toString();
-                      if (!q.value(10).isNull())
-                          members[q.value(10).toLongLong()] << t[0];
-                      if (id != 1 && !listed.contains(id)) {
-                          listed.insert(id);
-                          rows.push_back(customerRow(id, t, q.value(11)));
-                      }
-                      return true;
-                  });
-    }
     if (!db.Select(QStringLiteral("SELECT GroupID, Name FROM \"Group\""), {}, [&](const QSqlQuery& q) {
             const QString name = q.value(1).toString();
             if (name == QLatin1String("[Noname]"))

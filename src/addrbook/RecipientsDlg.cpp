@@ -351,14 +351,13 @@ std::vector<AddrListRow> ReadRecipients(const vl::db::ConnectInfo& source, bool 
         QString name, email, home, phone, mobile, group;
     };
     std::vector<Entry> entries;   // QryAddrList: a customer once for each of its groups
-    const bool read = db.Open(source) && db.Select(QStringLiteral("SELECT CustomerID, Name, Email, HomePhone, Phone, Mobile, GName FROM QryAddrList"), {}, [&](const QSqlQuery& q) {
-        entries.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                           q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
-                           q.value(6).toString()});
-        return true;
-    });
+    QString error;
+    const bool read = db.Open(source) &&
+        ReadTextRows(
+                          source, db, QStringLiteral("CustomerID, Name, Email, HomePhone, Phone, Mobile, GName"), QStringLiteral("QryAddrList"),
+                          [&](const QStringList& t) { entries.push_back({t[0].toLongLong(), t[1], t[2], t[3], t[4], t[5], t[6]}); }, &error);
     if (!read) {
-        LogDatabaseError(QStringLiteral("CRecipientsDlg"), db.LastError());
+        LogDatabaseError(QStringLiteral("CRecipientsDlg"), error.isEmpty() ? db.LastError() : error);
         return rows;
     }
     if (entries.empty())

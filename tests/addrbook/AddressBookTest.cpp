@@ -173,16 +173,18 @@ TEST_F(AddressBookTest, NoCustomerListsNothing)
     EXPECT_TRUE(names().isEmpty());
 }
 
-// WHEN names differ in case, a text holds the character the list's read joins columns with, and
-// the editor appends a row THEN customers and groups stand in one name order without regard to
-// case, every text is whole, the appended row takes its place in that order, and the find box
-// finds the first row of a prefix in any case (with the rows many, by halving).
+// WHEN names differ in case, a text holds a control character or is longer than any the program
+// writes, and the editor appends a row THEN customers and groups stand in one name order without
+// regard to case, every text is whole, the appended row takes its place in that order, and the
+// find box finds the first row of a prefix in any case (with the rows many, by halving).
 TEST_F(AddressBookTest, RowsInNameOrderFoundByPrefix)
 {
     addCustomer("bravo");
     addCustomer("Alpha", QStringLiteral("a\x1fb@example.com"));
-    addCustomer("charlie");
-    addGroup("Beta");
+    const LONG charlie = addCustomer("charlie");
+    const QString longNotes = QString(700, QChar(0xBA54));   // 2,100 bytes of UTF-8
+    exec("UPDATE Customer SET Notes = ? WHERE CustomerID = ?", {longNotes, qlonglong(charlie)});
+    join(addGroup("Beta"), charlie);
     for (int i = 0; i < 40; ++i)
         addCustomer(QStringLiteral("delta%1").arg(i, 2, 10, QLatin1Char('0')));
     open();
@@ -191,6 +193,10 @@ TEST_F(AddressBookTest, RowsInNameOrderFoundByPrefix)
         expected << QStringLiteral("delta%1").arg(i, 2, 10, QLatin1Char('0'));
     EXPECT_EQ(names(), expected);
     EXPECT_EQ(row("Alpha")->Text(CAddressBookDlg::kEmail), QStringLiteral("a\x1fb@example.com"));
+    ASSERT_NE(row("charlie"), nullptr);
+    EXPECT_EQ(row("charlie")->Text(CAddressBookDlg::kNotes), longNotes);
+    EXPECT_EQ(row("charlie")->Text(CAddressBookDlg::kId), QString::number(charlie));
+    EXPECT_EQ(row("Beta")->Text(CAddressBookDlg::kEmail), "charlie");
 
     const int at = book->SetListItem(0, 0, "BOB", FALSE, TRUE);
     EXPECT_EQ(at, 2);   // between Beta and bravo

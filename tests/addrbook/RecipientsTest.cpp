@@ -85,6 +85,8 @@ TEST_F(RecipientsTest, MailPickerListsCustomersWithAddressesAndGroups)
     join(friends, kim);
     join(friends, lee);
     join(noMail, park);
+    const QString longName = QString(400, QChar(0xBA54));   // longer than any the program writes
+    join(addGroup("긴이름"), addCustomer(longName, "long@example.com"));
     exec("INSERT INTO \"Group\" (Name) VALUES ('친구들')");   // a name that begins like another
     join(addGroup("친구' OR '1'='1"), lee);                   // a name is a value, never SQL
 
@@ -93,7 +95,8 @@ TEST_F(RecipientsTest, MailPickerListsCustomersWithAddressesAndGroups)
     QMap<QString, QString> offered;
     for (int i = 0; i < dlg.m_pSourceList->RowCount(); ++i)
         offered.insert(dlg.m_pSourceList->Text(i, 0) + "/" + dlg.m_pSourceList->Text(i, 4), dlg.m_pSourceList->Text(i, 1));
-    EXPECT_EQ(offered.keys(), (QStringList{"김철수/U", "이영희/U", "주소없음/G", "친구' OR '1'='1/G", "친구/G"}));
+    EXPECT_EQ(offered.keys(), (QStringList{"긴이름/G", "김철수/U", longName + "/U", "이영희/U", "주소없음/G", "친구' OR '1'='1/G", "친구/G"}));
+    EXPECT_EQ(offered["긴이름/G"], "long@example.com");
     EXPECT_EQ(offered["친구' OR '1'='1/G"], "lee@example.com");
     EXPECT_EQ(offered["친구/G"], "kim@example.com;lee@example.com");
     EXPECT_EQ(offered["주소없음/G"], "");
