@@ -12,6 +12,7 @@
 #include "core/VelmoraApp.h"
 #include "data/DataSet.h"
 #include "platform/db/Database.h"
+#include "platform/db/TextRows.h"
 #include "platform/ipc/Ipc.h"
 #include "platform/msg/Clock.h"
 #include "platform/msg/MessageThread.h"
@@ -304,8 +305,8 @@ std::vector<AddrListRow> ReadBook(const vl::db::ConnectInfo& source)
     QSet<qint64> listed;
     QHash<qint64, QStringList> members;
     bool any = false;
-    const bool read = ReadTextRows(
-        source, db, QStringLiteral("CustomerID, GID, CallReject, ") + QLatin1String(kTextColumns), QStringLiteral("QryAddrList"),
+    const bool read = vl::db::ReadTextRows(
+        source, db, QStringLiteral("CustomerID, GID, CallReject, ") + QLatin1String(kTextColumns), QStringLiteral("QryAddrList"), {},
         [&](const QStringList& t) {
             // CustomerID, GID, CallReject, then the texts
             any = true;

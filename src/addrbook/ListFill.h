@@ -11,17 +11,7 @@
 
 namespace vl::db {
 class BackgroundRead;
-class Database;
-struct ConnectInfo;
 }
-
-// Reads every row of "SELECT `columns` FROM `from`" and hands each to `row` as its columns'
-// texts (NULL as empty), in the query's order. An office's rows come through the bulk reader,
-// whose cost per value is a copy; a row with a value longer than its buffer is read again whole
-// through `db` by its key, the first column, and handed after the others. False with `error`
-// when the database failed.
-bool ReadTextRows(const vl::db::ConnectInfo& source, vl::db::Database& db, const QString& columns, const QString& from,
-                  const std::function<void(const QStringList&)>& row, QString* error);
 
 class CListFill {
 public:

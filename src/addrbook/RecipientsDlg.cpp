@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "data/DataSet.h"
 #include "platform/db/Database.h"
+#include "platform/db/TextRows.h"
 #include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
@@ -353,8 +354,8 @@ std::vector<AddrListRow> ReadRecipients(const vl::db::ConnectInfo& source, bool 
     std::vector<Entry> entries;   // QryAddrList: a customer once for each of its groups
     QString error;
     const bool read = db.Open(source) &&
-        ReadTextRows(
-                          source, db, QStringLiteral("CustomerID, Name, Email, HomePhone, Phone, Mobile, GName"), QStringLiteral("QryAddrList"),
+        vl::db::ReadTextRows(
+                          source, db, QStringLiteral("CustomerID, Name, Email, HomePhone, Phone, Mobile, GName"), QStringLiteral("QryAddrList"), {},
                           [&](const QStringList& t) { entries.push_back({t[0].toLongLong(), t[1], t[2], t[3], t[4], t[5], t[6]}); }, &error);
     if (!read) {
         LogDatabaseError(QStringLiteral("CRecipientsDlg"), error.isEmpty() ? db.LastError() : error);

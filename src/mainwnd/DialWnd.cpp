@@ -7,6 +7,7 @@
 #include "data/DataSet.h"
 #include "mainwnd/DialRequests.h"
 #include "platform/db/BackgroundRead.h"
+#include "platform/db/TextRows.h"
 #include "platform/msg/MessageThread.h"
 #include "platform/profile/Profile.h"
 #include "core/StringIds.h"
@@ -28,7 +29,10 @@
 #include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
+#include <QThread>
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 using vl::strings::DialogText;
 using vl::strings::ItemId;
@@ -94,6 +98,28 @@ int WidestText(const QFont& font, const QStringList& texts, int most = kMostText
     for (const QString& text : texts)
         widest = qMax(widest, fm.horizontalAdvance(text));
     return qMin(widest, most);
+}
+
+// The widest of an office's names, measured on a few threads at once, each with a font of its
+// own made from `font`'s description: measuring 100,000 names takes a quarter of a second.
+int WidestOfMany(const QString& font, const QStringList& texts)
+{
+    constexpr qsizetype kFewTexts = 20000;
+    const int parts = texts.size() < kFewTexts ? 1 : std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    const qsizetype step = (texts.size() + parts - 1) / parts;
+    std::vector<int> widest(size_t(parts), 0);
+    auto measure = [&](int part) {
+        QFont own;
+        own.fromString(font);
+        widest[size_t(part)] = WidestText(own, texts.mid(part * step, step));
+    };
+    std::vector<std::thread> others;
+    for (int part = 1; part < parts; ++part)
+        others.emplace_back(measure, part);
+    measure(0);
+    for (std::thread& t : others)
+        t.join();
+    return *std::max_element(widest.begin(), widest.end());
 }
 
 // Widens a box so that each of its entries shows whole, in its edit field and in its list (up to
@@ -261,23 +287,24 @@ void CDialDlg::ReadNames(bool inPlace)
     m_bNamesListed = false;
     m_comboName->setEditText(m_strSelName);
     const vl::db::ConnectInfo source = ::GetDefaultConnect();
-    const QFont font = m_comboName->font();
+    const QString font = m_comboName->font().toString();
     m_nameRead = vl::db::BackgroundRead::Start<NameList>(
         this,
         [source, font] {
             QStringList names;
             vl::db::Database db;
-            if (!db.Open(source) || !db.Select(QStringLiteral("SELECT Name FROM Customer ORDER BY Name"), {}, [&](const QSqlQuery& q) {
-                    names << q.value(0).toString();
-                    return true;
-                }))
-                LogDatabaseError(QStringLiteral("CDialDlg::OnInitDialog"), db.LastError());
+            QString error;
+            if (!db.Open(source) ||
+                !vl::db::ReadTextRows(
+                    source, db, QStringLiteral("CustomerID, Name"), QStringLiteral("Customer"), QStringLiteral("Name"),
+                    [&](const QStringList& row) { names << row[1]; }, &error))
+                LogDatabaseError(QStringLiteral("CDialDlg::OnInitDialog"), error.isEmpty() ? db.LastError() : error);
             // The order of a sorted box filled one name at a time: ignoring case, equal names
             // in the order read.
             std::stable_sort(names.begin(), names.end(),
                              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
             // Measured here too: an office's names take the window a while to measure.
-            const int widest = WidestText(font, names);
+            const int widest = WidestOfMany(font, names);
             return NameList{names, widest};
         },
         [this](NameList& names) { ListNames(names.names, names.widest); }, inPlace);

@@ -292,13 +292,14 @@ TEST(WebtelDialRequest, NumberIsCutToItsField)
 // and is the selected entry once they are listed, and "걸기" dials that customer.
 TEST_F(DialWndTest, NamesThatComeLaterListAsAtOnceAndKeepTheChosenCustomer)
 {
-    for (const char* name : {"bravo", "Alpha", "홍길동", "Charlie", "김철수", "delta"})
+    const QString longName = QString(400, QChar(0xBA54));   // longer than any name the program writes
+    for (const QString& name : {QString("bravo"), QString("Alpha"), QString("홍길동"), longName, QString("Charlie"), QString("김철수"), QString("delta")})
         addCustomer(name, "", "", "");
     addCustomer("Echo", "02 777 8888", "", "010-1234-0000", "7001011234567");
     ASSERT_TRUE(wnd.Create());
     const QStringList atOnce = entries(wnd.m_dlg.NameCombo());
     wnd.DestroyWindow();
-    EXPECT_EQ(atOnce, (QStringList{"[Noname]", "Alpha", "bravo", "Charlie", "delta", "Echo", "김철수", "홍길동"}));
+    EXPECT_EQ(atOnce, (QStringList{"[Noname]", "Alpha", "bravo", "Charlie", "delta", "Echo", "김철수", longName, "홍길동"}));
 
     CDialDlg::s_nInPlaceNames = 0;   // read apart, as an office's customers are
     ASSERT_TRUE(wnd.Create());
