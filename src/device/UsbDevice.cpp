@@ -111,16 +111,19 @@ bool CUsbDevice::AwaitQueryReport(std::uint32_t seen, std::uint32_t ms)
         return false;
     const bool uiThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::unique_lock<std::mutex> lock(m_queryLock);
     while (m_nQueryReports == seen) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
             return false;
         if (uiThread) {
-            // Keep serving the UI thread's own work meanwhile.
+            // Keep serving the UI thread's own work meanwhile (the report may send to it).
+            lock.unlock();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            Env().m_hReportEvent.wait(static_cast<std::uint32_t>(std::min<long long>(left, 10)));
+            lock.lock();
+            m_queryAnswered.wait_for(lock, std::min(left, std::chrono::milliseconds(10)));
         } else {
-            Env().m_hReportEvent.wait(static_cast<std::uint32_t>(left));
+            m_queryAnswered.wait_for(lock, left);
         }
     }
     return true;
@@ -207,11 +210,15 @@ void CUsbDevice::HandleQueryReport(const BYTE* payload, std::size_t length)
     }
     dev.strDtmfGain = QStringLiteral("%1").arg(q.gain, 2, 10, QLatin1Char('0'));
     Env().SaveDeviceInfo();
-    // Counted before the interpreter sets the report event, so a waiter that wakes sees it.
-    ++m_nQueryReports;
     Env().m_line.nReportMode = REPORT_MODE_QUERY;
     rep->CheckCommand(QString::fromLatin1(q.statusText), 0);
     Env().m_line.nReportMode = 0;
+    // Counted once interpreted: a waiter that sees the count sees the status letters too.
+    {
+        std::lock_guard<std::mutex> lock(m_queryLock);
+        ++m_nQueryReports;
+    }
+    m_queryAnswered.notify_all();
 }
 
 void CUsbDevice::HandleVersionReport(const BYTE* payload, std::size_t length)

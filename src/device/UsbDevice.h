@@ -6,7 +6,9 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 
 class CDeviceReport;
 class CGlobalEnv;
@@ -59,7 +61,10 @@ private:
     // Waits until a query report later than `seen` has been interpreted, at most `ms`.
     bool AwaitQueryReport(std::uint32_t seen, std::uint32_t ms);
 
+    // Query reports interpreted so far; m_queryAnswered wakes those who wait for the next one.
     std::atomic<std::uint32_t> m_nQueryReports{0};
+    std::mutex m_queryLock;
+    std::condition_variable m_queryAnswered;
 };
 
 // The opened device, null until Open; the callback works only while it is set.

@@ -1,5 +1,6 @@
 // The device link: command frames per protocol version, version -> protocol, dispatch by event.
 #include "DeviceFixture.h"
+#include "core/DebugConsole.h"
 #include "core/ProgramHome.h"
 #include "phonesim/CallerIdEncoder.h"
 
@@ -41,6 +42,22 @@ protected:
         ASSERT_TRUE(usb.Open(&report));
         ASSERT_TRUE(WaitFor([&] { return usb.GetVersion() == "VLMR0804"; }));
         report.m_bFirstQuery = 0;
+    }
+    // The same on protocol 3.1, with the line taken at the telephone but not yet known here.
+    void OpenWithLineTaken(InProcessPhone& phone)
+    {
+        ASSERT_NO_FATAL_FAILURE(Open(phone));
+        g_env.m_strProtocolVer = QStringLiteral("3.1");
+        g_env.m_line.m_chStatusP = 'p';
+        phone.model.setStatus('P');
+        phone.model.clearReceived();
+    }
+    // A hook letter 'P' sent then was not sent on: the telephone was only asked.
+    static void ExpectAskedOnly(InProcessPhone& phone)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<Bytes> askedOnly = {{1, 1, '?'}};
+        EXPECT_EQ(phone.model.receivedFrames(), askedOnly);
     }
 };
 
@@ -99,11 +116,7 @@ TEST_F(FramesTest, FramesPerProtocolVersion)
 TEST_F(FramesTest, QueryAnswerDoesNotWaitForTheSettingsFile)
 {
     InProcessPhone phone(phoneSocket());
-    ASSERT_NO_FATAL_FAILURE(Open(phone));
-    g_env.m_strProtocolVer = QStringLiteral("3.1");
-    g_env.m_line.m_chStatusP = 'p';
-    phone.model.setStatus('P');
-    phone.model.clearReceived();
+    ASSERT_NO_FATAL_FAILURE(OpenWithLineTaken(phone));
     const QString ini = velmora::IniPath();
     ASSERT_TRUE(velmora::test::makePipe(ini));
 
@@ -111,12 +124,75 @@ TEST_F(FramesTest, QueryAnswerDoesNotWaitForTheSettingsFile)
     const char statusAfterWait = g_env.m_line.m_chStatusP;
     velmora::test::releasePipe(ini);
     EXPECT_EQ(statusAfterWait, 'P') << "the query answer was not interpreted within the wait";
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const std::vector<Bytes> askedOnly = {{1, 1, '?'}};
-    EXPECT_EQ(phone.model.receivedFrames(), askedOnly);
+    ExpectAskedOnly(phone);
     QString gain;
     vl::GetPrivateProfileString("Device Info", "DTMF GAIN", "", &gain, 256, ini);
     EXPECT_EQ(gain, QStringLiteral("%1").arg(phone.model.gain(), 2, 10, QLatin1Char('0')));
+}
+
+namespace {
+
+// A debug console that holds the telephone's thread on the trace line of a query report, as a
+// busy machine may stop that thread there, until the test lets it go.
+class HoldingSink : public ConsoleSink {
+public:
+    void Write(const QString& text, int) override
+    {
+        if (!text.contains(QLatin1String("QUERY REPORT")))
+            return;
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+    }
+    // Lets the thread go once the waiter has come back, or after a while (the right outcome).
+    void releaseWhen(const std::atomic<bool>& waiterBack)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_held; });
+        m_changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return waiterBack.load(); });
+        m_released = true;
+        m_changed.notify_all();
+    }
+    void wake()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_held = false, m_released = false;
+};
+
+}   // namespace
+
+// WHEN the telephone's thread is held up in the middle of interpreting the answer to a hook
+// letter's query THEN the command's wait does not end before the answer's letters are taken in:
+// the letter is not sent to a line that is already so.
+TEST_F(FramesTest, QueryAnswerCountsOnceInterpreted)
+{
+    InProcessPhone phone(phoneSocket());
+    ASSERT_NO_FATAL_FAILURE(OpenWithLineTaken(phone));
+    auto* sink = new HoldingSink;
+    CDebugConsole::SetFactory([sink] { return std::unique_ptr<ConsoleSink>(sink); });
+    g_env.m_console.reset();
+    g_env.m_bConsoleCreated = 0;
+    ASSERT_TRUE(g_env.CreateConsole());
+
+    std::atomic<bool> back{false};
+    std::thread releaser([&] { sink->releaseWhen(back); });
+    usb.SendCommand('P', DEVCMD_LETTER);
+    back = true;
+    sink->wake();
+    releaser.join();
+    ASSERT_TRUE(WaitFor([&] { return g_env.m_line.m_chStatusP == 'P'; }));
+    ExpectAskedOnly(phone);
+    usb.Close();
+    g_env.m_bConsoleCreated = 0;
+    g_env.m_console.reset();
+    CDebugConsole::SetFactory({});
 }
 
 // WHEN a version report arrives THEN its model code decides the protocol.
