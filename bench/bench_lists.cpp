@@ -14,6 +14,7 @@
 #include "platform/msg/Clock.h"
 #include "search/MainFrame.h"
 #include "search/RecordView.h"
+#include "search/StampMailView.h"
 #include "search/CondPanels.h"
 #include "search/SearchCondBar.h"
 #include "search/SearchCriteria.h"
@@ -267,9 +268,11 @@ QString inlined(const search::SearchCondition& c)
 // A search of the information-search window, `n` rows listed, timed until its first screen (40
 // rows) and until every row is listed; beside it the shell reading the same rows and, for the
 // first screen, the first 40 of them. `start` begins the search on an open window and returns the
-// list it fills; `withOpening` times the window's opening too, whose own search is then the one.
+// list it fills, after `prepare` (not timed); `withOpening` times the window's opening too, whose
+// own search is then the one.
 void TimeSearchList(benchmark::State& state, int n, const std::function<CSearchView*(search::CMainFrame&)>& start,
-                    const std::function<QString(search::CMainFrame&)>& cliSql, bool withOpening = false)
+                    const std::function<QString(search::CMainFrame&)>& cliSql, bool withOpening = false,
+                    const std::function<void(search::CMainFrame&)>& prepare = {})
 {
     vl::ManualClock clock(QDateTime(QDate(2026, 1, 5), QTime(23, 59, 59)));
     vl::ScopedClock scoped(clock);
@@ -291,6 +294,8 @@ void TimeSearchList(benchmark::State& state, int n, const std::function<CSearchV
         // The window's own first search (today's recordings) comes first.
         PumpUntil([&] { return frame->m_pRecordView && frame->m_pRecordView->m_bInitialised && (withOpening || !frame->m_pRecordView->IsFilling()); });
         if (!withOpening) {
+            if (prepare)
+                prepare(*frame);
             state.ResumeTiming();
             watch.Start();
             t.start();
@@ -306,6 +311,7 @@ void TimeSearchList(benchmark::State& state, int n, const std::function<CSearchV
         sql = cliSql(*frame);
         delete frame;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();   // the window's place written to the settings file
         state.ResumeTiming();
         if (listed != n) {
             state.SkipWithError(qPrintable(QStringLiteral("listed %1").arg(listed)));
@@ -411,9 +417,7 @@ void BM_SearchTypedText(benchmark::State& state)
         state, n,
         [&](search::CMainFrame& frame) -> CSearchView* {
             CSearchCondBar& bar = *frame.m_pSearchBar;
-            bar.m_cbCategory->setCurrentIndex(category);
-            CSearchView* view = nullptr;
-            PumpUntil([&] { return (view = category == 0 ? frame.m_pRecordView : frame.m_pQueueView) != nullptr && !view->IsFilling(); });
+            CSearchView* view = category == 0 ? frame.m_pRecordView : frame.m_pQueueView;
             if (category == 0) {
                 bar.m_cbRecord->setCurrentIndex(1);
                 bar.m_pCustomerPanel->m_pCombo->setEditText(QStringLiteral("고객"));
@@ -428,6 +432,12 @@ void BM_SearchTypedText(benchmark::State& state)
             CSearchCondBar& bar = *frame.m_pSearchBar;
             return category == 0 ? QString::fromLatin1(kRecordingSelect).arg(inlined(search::RecordCondition(search::ReadRecordCriteria(bar, 1))))
                                  : QStringLiteral("SELECT * FROM VStampMail WHERE %1 ORDER BY fReplyID DESC, ID").arg(inlined(search::QueueCondition(search::ReadQueueCriteria(bar, 1))));
+        },
+        false,
+        [&](search::CMainFrame& frame) {
+            // The queue's own first search over first.
+            frame.m_pSearchBar->m_cbCategory->setCurrentIndex(category);
+            PumpUntil([&] { return category == 0 || (frame.m_pQueueView && !static_cast<CStampMailView*>(frame.m_pQueueView)->m_strSql.isEmpty() && !frame.m_pQueueView->IsFilling()); });
         });
 }
 BENCHMARK(BM_SearchTypedText)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -96,11 +96,12 @@ void CVelmoraView::OnViewMessage(UINT message, WPARAM)
         Search();
 }
 
-// The columns the list shows, read from QryAllInfo in the order AppendRow takes them.
+// The columns the list shows, read from QryAllInfo in the order NewRow takes them.
 static const char* const kListColumns =
     "CallInfoID, CustomerID, StartDate, StartTime, EndDate, EndTime, Duration, WaveFile, WaveFileSize, Contents, "
     "Priority, fCompressed, fHaveSentToServer, CName, Phone, Fax, Mobile, Address, HomePhone, Email, GName, JuminID, "
     "CallTypeName";
+static constexpr int kListColumnCount = 23;
 
 BOOL CVelmoraView::BuildAndRun(int criterion)
 {
@@ -116,9 +117,10 @@ BOOL CVelmoraView::BuildAndRun(int criterion)
     // customer) come together and the list shows each recording once.
     steps.sql = QStringLiteral("SELECT %1 FROM QryAllInfo WHERE %2 ORDER BY StartDate DESC, StartTime DESC, CallInfoID DESC")
                     .arg(QLatin1String(kListColumns), c.text);
+    steps.columns = kListColumnCount;
     steps.params = c.params;
-    steps.row = [lastId = qint64(-1)](const QSqlQuery& q, search::ListRow& row, BlockTotals& totals) mutable {
-        const qint64 id = q.value(0).toLongLong();
+    steps.row = [lastId = qint64(-1)](const ReadRow& q, search::ListRow& row, BlockTotals& totals) mutable {
+        const qint64 id = q.Number(0);
         if (id == lastId)
             return false;   // the same recording through another group of its customer
         lastId = id;
@@ -156,10 +158,10 @@ int CVelmoraView::RowImage(LONG compressed, LONG sent)
     return 1;
 }
 
-search::ListRow CVelmoraView::NewRow(const QSqlQuery& q, BlockTotals& totals)
+search::ListRow CVelmoraView::NewRow(const ReadRow& q, BlockTotals& totals)
 {
-    auto text = [&q](int i) { return q.value(i).toString(); };
-    auto number = [&q](int i) { return LONG(q.value(i).toLongLong()); };
+    auto text = [&q](int i) { return q.Text(i); };
+    auto number = [&q](int i) { return LONG(q.Number(i)); };
     const LONG duration = number(6), size = number(8), priority = number(10), compressed = number(11);
     const QString texts[kColumnCount] = {
         text(22), text(13), text(14), DateText(text(2)), TimeText(text(3)), DateText(text(4)), TimeText(text(5)),

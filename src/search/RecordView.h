@@ -98,7 +98,7 @@ protected:
 
 private:
     // The list row of the query's current row, added to the totals (on the search's reader).
-    static search::ListRow NewRow(const QSqlQuery& row, BlockTotals& totals);
+    static search::ListRow NewRow(const ReadRow& row, BlockTotals& totals);
     void CopySelectedRow();
     void ShowTotals();
 };

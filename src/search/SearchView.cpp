@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
 #include "data/DataSet.h"
+#include "platform/db/BulkReader.h"
 #include "device/UsbDevice.h"
 #include "mainwnd/PlayerDlg.h"
 #include "core/StringIds.h"
@@ -24,7 +25,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <limits>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -69,8 +72,10 @@ public:
     Reader(QObject* view, vl::db::ConnectInfo info, FillSteps& steps) : m_view(view), m_info(std::move(info))
     {
         m_sql = steps.sql;
+        m_nColumns = steps.columns;
         m_params = steps.params;
         m_row = std::move(steps.row);
+        m_queryRow = std::move(steps.queryRow);
         m_nBlockRows = s_nFillBlockRows;
         m_nFirstRows = m_nBlockRows > 0 ? std::min(m_nBlockRows, int(kFirstBlockRows)) : kFirstBlockRows;
         m_thread.reset(QThread::create([this] { Run(); }));
@@ -108,38 +113,65 @@ public:
 private:
     void Run()
     {
-        vl::db::Database db;
+        // Straight through the driver manager, a few rows at a time, the values of a long list
+        // cost little more than the database's own reading of them; Qt's query costs more a
+        // value but holds any length.
+        std::optional<vl::db::BulkReader> bulk;
+        std::optional<vl::db::Database> db;
+        if (m_row)
+            bulk.emplace(m_nColumns, kColumnBytes, kFetchRows);
+        else
+            db.emplace();
         QString error;
         Block block;
-        if (!db.Open(m_info)) {
-            Queue(std::move(block), db.LastError(), true);
+        if (bulk ? !bulk->Open(m_info) : !db->Open(m_info)) {
+            Queue(std::move(block), bulk ? bulk->LastError() : db->LastError(), true);
             return;
         }
         QElapsedTimer since;
         since.start();
         bool first = true;
+        // Takes the row read `read`-th, made by `make`.
+        auto take = [&](qint64 read, const std::function<bool(search::ListRow&, BlockTotals&)>& make) {
+            search::ListRow row;
+            if (make(row, block.totals))
+                block.rows.push_back(std::move(row));
+            const size_t n = block.rows.size();
+            const bool full = n > 0 &&
+                ((m_nBlockRows > 0 && n >= size_t(m_nBlockRows)) || (first && n >= size_t(m_nFirstRows)) ||
+                 ((read & 63) == 0 && since.elapsed() >= kFillBlockMs));
+            if (full) {
+                Queue(std::exchange(block, {}), {}, false);
+                since.restart();
+                first = false;
+            }
+        };
         // Reads `sql`; the rows it gave in `read`.
         auto readAll = [&](const QString& sql, qint64* read) {
-            std::optional<QSqlQuery> q = db.OpenQuery(sql, m_params);
+            if (bulk) {
+                if (!bulk->Execute(sql, m_params)) {
+                    error = bulk->LastError();
+                    return false;
+                }
+                int fetched = 0;
+                while (!m_stop && (fetched = bulk->Fetch()) > 0) {
+                    for (int i = 0; i < fetched && !m_stop; ++i)
+                        take(++*read, [&](search::ListRow& row, BlockTotals& totals) { return m_row(ReadRow(*bulk, i), row, totals); });
+                }
+                bulk->Finish();
+                if (fetched < 0) {
+                    error = bulk->LastError();
+                    return false;
+                }
+                return true;
+            }
+            std::optional<QSqlQuery> q = db->OpenQuery(sql, m_params);
             if (!q) {
-                error = db.LastError();
+                error = db->LastError();
                 return false;
             }
-            while (!m_stop && q->next()) {
-                ++*read;
-                search::ListRow row;
-                if (m_row(*q, row, block.totals))
-                    block.rows.push_back(std::move(row));
-                const size_t n = block.rows.size();
-                const bool full = n > 0 &&
-                    ((m_nBlockRows > 0 && n >= size_t(m_nBlockRows)) || (first && n >= size_t(m_nFirstRows)) ||
-                     ((*read & 63) == 0 && since.elapsed() >= kFillBlockMs));
-                if (full) {
-                    Queue(std::exchange(block, {}), {}, false);
-                    since.restart();
-                    first = false;
-                }
-            }
+            while (!m_stop && q->next())
+                take(++*read, [&](search::ListRow& row, BlockTotals& totals) { return m_queryRow(*q, row, totals); });
             if (q->lastError().isValid()) {
                 error = vl::db::ErrorText(q->lastError());
                 return false;
@@ -156,7 +188,7 @@ private:
                 Queue(std::exchange(block, {}), {}, false);
             first = false;
             qint64 rest = 0;
-            readAll(m_sql + (db.IsPostgres() ? QStringLiteral(" OFFSET %1") : QStringLiteral(" LIMIT -1 OFFSET %1")).arg(m_nFirstRows), &rest);
+            readAll(m_sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(std::numeric_limits<qint64>::max()).arg(m_nFirstRows), &rest);
         }
         Queue(std::move(block), error, true);
     }
@@ -183,8 +215,10 @@ private:
     const vl::db::ConnectInfo m_info;
     QString m_sql;
     QVariantList m_params;
-    std::function<bool(const QSqlQuery&, search::ListRow&, BlockTotals&)> m_row;
-    int m_nBlockRows = 0, m_nFirstRows = 0;
+    std::function<bool(const ReadRow&, search::ListRow&, BlockTotals&)> m_row;
+    std::function<bool(const QSqlQuery&, search::ListRow&, BlockTotals&)> m_queryRow;
+    static constexpr int kFetchRows = 32;
+    int m_nColumns = 0, m_nBlockRows = 0, m_nFirstRows = 0;
     std::atomic<bool> m_stop{false};
     std::unique_ptr<QThread> m_thread;
 
@@ -195,6 +229,20 @@ private:
     bool m_bPosted = false;   // an event telling of blocks is on its way
     QString m_strError;
 };
+
+QString CSearchView::ReadRow::Text(int column) const
+{
+    const std::string_view text = m_reader.Text(m_nRow, column);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+qint64 CSearchView::ReadRow::Number(int column) const
+{
+    const std::string_view text = m_reader.Text(m_nRow, column);
+    qint64 value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
 
 struct CSearchView::Fill {
     std::unique_ptr<Reader> reader;

@@ -20,6 +20,7 @@
 class CSearchCondBar;
 class QComboBox;
 namespace vl::db {
+class BulkReader;
 class RecordSet;
 }
 
@@ -122,7 +123,7 @@ public:
     void FillBlock();
     // A search waits this long for its first rows before the rest is left to come; a block is
     // what the reader reads in kFillBlockMs, and the first a screen's rows.
-    static constexpr int kFirstRowsWaitMs = 50, kFillBlockMs = 30, kFirstBlockRows = 100;
+    static constexpr int kFirstRowsWaitMs = 50, kFillBlockMs = 30, kFirstBlockRows = 100, kColumnBytes = 8192;
     static inline int s_nFillBlockRows = 0;   // at most this many rows a block (0: as time allows)
     static inline int s_nFirstRowsWaitMs = kFirstRowsWaitMs;
 
@@ -141,19 +142,35 @@ protected:
     // The message a view posts to itself when a row is chosen.
     void SetRowChosenMessage(UINT message, WPARAM wParam);
 
+    // A row of a search's read: its columns in the statement's order, as the driver's texts.
+    class ReadRow {
+    public:
+        ReadRow(const vl::db::BulkReader& reader, int row) : m_reader(reader), m_nRow(row) {}
+        QString Text(int column) const;
+        qint64 Number(int column) const;   // 0 for none or a text that is no number
+
+    private:
+        const vl::db::BulkReader& m_reader;
+        int m_nRow;
+    };
     // What the rows of a block add up to (the recordings' totals).
     struct BlockTotals {
         qint64 seconds = 0, bytes = 0;
     };
     // How a search's rows reach the list: `sql` (a whole SELECT with its order) and `params` are
-    // read on the reader's thread, where `row` makes the list row of the query's current row
-    // (false: the row is left out; it must not touch the view); on the UI thread `blockDone` runs
-    // after each block, `finished` once the last row is listed (not when the fill is stopped).
+    // read on the reader's thread, where `row` makes the list row of each row read (false: the
+    // row is left out; it must not touch the view); on the UI thread `blockDone` runs after each
+    // block, `finished` once the last row is listed (not when the fill is stopped).
     struct FillSteps {
         QString what;   // for the log
         QString sql;
         QVariantList params;
-        std::function<bool(const QSqlQuery&, search::ListRow& row, BlockTotals& totals)> row;
+        // Rows read straight from the driver, `columns` texts of at most kColumnBytes each (a
+        // longer value comes cut short): for a list whose longest use of a value fits.
+        int columns = 0;
+        std::function<bool(const ReadRow&, search::ListRow& row, BlockTotals& totals)> row;
+        // Else rows read through Qt's query, whole whatever their length.
+        std::function<bool(const QSqlQuery&, search::ListRow& row, BlockTotals& totals)> queryRow;
         std::function<void(const BlockTotals&)> blockDone;
         std::function<void()> finished;
     };

@@ -69,7 +69,7 @@ BOOL CStampMailView::BuildAndRun(int criterion)
     auto set = std::make_shared<CStampMailSet>();
     FillSteps steps;
     steps.what = QStringLiteral("queue search");
-    steps.row = [set](const QSqlQuery& q, search::ListRow& row, BlockTotals&) {
+    steps.queryRow = [set](const QSqlQuery& q, search::ListRow& row, BlockTotals&) {
         row = NewRow(*set, q);
         return true;
     };

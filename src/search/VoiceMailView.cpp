@@ -82,6 +82,11 @@ void CVoiceMailView::ClearResults()
     CSearchView::ClearResults();
 }
 
+// The columns the list reads, in the order NewRow takes them.
+static const char* const kListColumns =
+    "CallInfoID, fVoice, StartDate, StartTime, Duration, WaveFile, fCompressed, NotifiedTel, NotifiedEmail, DialNumber";
+static constexpr int kListColumnCount = 10;
+
 BOOL CVoiceMailView::BuildAndRun(int criterion)
 {
     if (!m_pSearchBar || !m_pVmsInfoSet)
@@ -90,16 +95,17 @@ BOOL CVoiceMailView::BuildAndRun(int criterion)
     if (!c.valid)
         return FALSE;
     m_strSql = c.text;
-    auto set = std::make_shared<CVMSInfoSet>();
-    set->m_strSort = QStringLiteral("CallInfoID DESC");
     FillSteps steps;
     steps.what = QStringLiteral("voice-mail search");
-    steps.row = [set](const QSqlQuery& q, search::ListRow& row, BlockTotals&) {
-        row = NewRow(*set, q);
+    steps.sql = QStringLiteral("SELECT %1 FROM VmsInfo WHERE %2 ORDER BY CallInfoID DESC").arg(QLatin1String(kListColumns), c.text);
+    steps.params = c.params;
+    steps.columns = kListColumnCount;
+    steps.row = [](const ReadRow& q, search::ListRow& row, BlockTotals&) {
+        row = NewRow(q);
         return true;
     };
     steps.finished = [this] { FillEnded(); };
-    return ListRows(set, c, std::move(steps));
+    return ListRows(std::move(steps));
 }
 
 void CVoiceMailView::FillEnded()
@@ -115,25 +121,29 @@ QString CVoiceMailView::ReceivedText(const QString& d, const QString& t)
     return vl::strings::FormatString(IDS_STORED_TIME_FORMAT, {d.mid(4, 2), d.right(2), d.left(4), t.left(2), t.mid(2, 2), t.right(2)});
 }
 
-search::ListRow CVoiceMailView::NewRow(CVMSInfoSet& set, const QSqlQuery& row)
+search::ListRow CVoiceMailView::NewRow(const ReadRow& r)
 {
-    set.LoadRow(row);
-    const CVMSInfoSet& r = set;
-    const int image = r.m_fCompressed == 0 ? 0 : r.m_fCompressed == 99 ? 4
-                                                                       : 1;
+    // The values as the message set holds them: texts of at most 255 characters, yes/no as a
+    // number or a word.
+    auto text = [&r](int column) { return r.Text(column).left(255); };
+    const QString voiceText = r.Text(1).trimmed();
+    const int voice = voiceText.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || r.Number(1) != 0 ? 1 : 0;
+    const qint64 compressed = r.Number(6), tel = r.Number(7), email = r.Number(8);
+    const int image = compressed == 0 ? 0 : compressed == 99 ? 4
+                                                             : 1;
     QString state;
-    if ((r.m_fVoice && r.m_NotifiedEmail == 3) || r.m_NotifiedTel == 3)
+    if ((voice && email == 3) || tel == 3)
         state = LoadString(IDS_VOICE_HEARD);
-    else if (r.m_NotifiedEmail == 101 || r.m_NotifiedTel == 101)
+    else if (email == 101 || tel == 101)
         state = LoadString(IDS_VOICE_ERROR);
     else
         state = LoadString(IDS_VOICE_NOT_HEARD);
     const QString texts[kColumnCount] = {
-        QStringLiteral(" "), r.m_fVoice ? QStringLiteral("Yes") : QStringLiteral("No"),
-        ReceivedText(r.m_StartDate, r.m_StartTime),
-        LengthText(r.m_Duration),
-        r.m_DialNumber, r.m_WaveFile, QString::number(r.m_CallInfoID), state, QString::number(r.m_fVoice),
-        QString::number(r.m_fCompressed)};
+        QStringLiteral(" "), voice ? QStringLiteral("Yes") : QStringLiteral("No"),
+        ReceivedText(text(2), text(3)),
+        LengthText(LONG(r.Number(4))),
+        text(9), text(5), QString::number(LONG(r.Number(0))), state, QString::number(voice),
+        QString::number(LONG(compressed))};
     return search::ListRow::Make(texts, kColumnCount, image);
 }
 

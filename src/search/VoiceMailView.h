@@ -61,8 +61,8 @@ protected:
     void OnViewMessage(UINT message, WPARAM wParam) override;
 
 private:
-    // The list row of a message read by the search, loaded through `set` (on the search's reader).
-    static search::ListRow NewRow(CVMSInfoSet& set, const QSqlQuery& row);
+    // The list row of a message read by the search (on the search's reader).
+    static search::ListRow NewRow(const ReadRow& row);
     void FillEnded();
     BOOL m_bMarkAfterFill = FALSE;   // the first load marks the contact numbers once listed
     void UpdateMessageCount();
