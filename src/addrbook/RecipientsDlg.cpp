@@ -355,7 +355,7 @@ std::vector<AddrListRow> ReadRecipients(const vl::db::ConnectInfo& source, bool 
     QString error;
     const bool read = db.Open(source) &&
         vl::db::ReadTextRows(
-                          source, db, QStringLiteral("CustomerID, Name, Email, HomePhone, Phone, Mobile, GName"), QStringLiteral("QryAddrList"), {},
+                          source, db, {QStringLiteral("CustomerID, Name, Email, HomePhone, Phone, Mobile, GName"), QStringLiteral("QryAddrList"), {}, {}},
                           [&](const QStringList& t) { entries.push_back({t[0].toLongLong(), t[1], t[2], t[3], t[4], t[5], t[6]}); }, &error);
     if (!read) {
         LogDatabaseError(QStringLiteral("CRecipientsDlg"), error.isEmpty() ? db.LastError() : error);

@@ -296,7 +296,7 @@ void CDialDlg::ReadNames(bool inPlace)
             QString error;
             if (!db.Open(source) ||
                 !vl::db::ReadTextRows(
-                    source, db, QStringLiteral("CustomerID, Name"), QStringLiteral("Customer"), QStringLiteral("Name"),
+                    source, db, {QStringLiteral("CustomerID, Name"), QStringLiteral("Customer"), {}, QStringLiteral("Name")},
                     [&](const QStringList& row) { names << row[1]; }, &error))
                 LogDatabaseError(QStringLiteral("CDialDlg::OnInitDialog"), error.isEmpty() ? db.LastError() : error);
             // The order of a sorted box filled one name at a time: ignoring case, equal names

@@ -88,6 +88,7 @@ protected:
     {
         book.reset();
         CAddressBookDlg::s_nInPlaceRows = 2000;
+        CAddressBookDlg::s_nRowsPerPart = 25000;
         AddrBookTest::TearDown();
     }
     CAddressBookDlg& open()
@@ -377,22 +378,28 @@ TEST_F(AddressBookTest, ReopeningRestoresPositionAndSize)
     EXPECT_EQ(names(), QStringList{"김철수"});
 }
 
-// WHEN an office's address book is read apart THEN the window answers meanwhile under the wait
-// cursor, a name typed before the rows came is found once they come, the list ends as the one
-// read in place (texts of every column, icons, order), the selected rows deleted far down the
+// WHEN an office's address book is read apart, also in key ranges at once, THEN the window
+// answers meanwhile under the wait cursor, a name typed before the rows came is found once they
+// come, the list ends as the one read in place (texts of every column, members' order, icons,
+// order of equal names), the selected rows deleted far down the
 // list are exactly the ones deleted, and a row the editor adds meanwhile takes its place in name
 // order.
 TEST_F(AddressBookTest, ReadApartListsAsReadInPlace)
 {
+    addCustomer("same", "first@example.com");
     for (int i = 0; i < 30; ++i)
         addCustomer(QStringLiteral("%1고객%2").arg(i % 2 ? "b" : "A").arg((i * 7) % 30, 2, 10, QLatin1Char('0')),
                     QStringLiteral("c%1@example.com").arg(i));
     join(addGroup("B그룹"), 5);
+    const LONG club = addGroup("모임");
+    for (const LONG id : {30, 3, 17, 9})
+        join(club, id);
+    addCustomer("SAME", "last@example.com");   // one name in any case: kept in the order read
     open();
     QStringList atOnce = names();
     const QStringList rowsInPlace = listed();
-    ASSERT_EQ(atOnce.size(), 31);
-    EXPECT_EQ(rowsInPlace.filter("|group").size(), 1);
+    ASSERT_EQ(atOnce.size(), 34);
+    EXPECT_EQ(rowsInPlace.filter("|group").size(), 2);
     book.reset();
 
     CAddressBookDlg::s_nInPlaceRows = 0;
@@ -406,6 +413,12 @@ TEST_F(AddressBookTest, ReadApartListsAsReadInPlace)
     EXPECT_EQ(listed(), rowsInPlace);
     EXPECT_EQ(SelectedNames(book->m_pList), QStringList{"b고객21"});
 
+    book.reset();
+    CAddressBookDlg::s_nRowsPerPart = 4;   // read in key ranges at once, as an office's are
+    open();
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return !book->IsFilling(); }, 10000));
+    EXPECT_EQ(listed(), rowsInPlace);
+
     const QStringList chosen{atOnce[3], atOnce[17], atOnce[29]};
     select(chosen);
     book->OnDelete();
@@ -414,7 +427,7 @@ TEST_F(AddressBookTest, ReadApartListsAsReadInPlace)
         EXPECT_EQ(count("SELECT count(*) FROM Customer WHERE Name = ?", {name}), 0) << qPrintable(name);
     }
     EXPECT_EQ(names(), atOnce);
-    EXPECT_EQ(count("SELECT count(*) FROM Customer"), 1 + 30 - 3);
+    EXPECT_EQ(count("SELECT count(*) FROM Customer"), 1 + 32 - 3);
 
     book.reset();
     open();

@@ -6,16 +6,27 @@
 
 namespace vl::db {
 
-bool ReadTextRows(const ConnectInfo& source, Database& db, const QString& columns, const QString& from, const QString& order,
-                  const std::function<void(const QStringList&)>& row, QString* error)
+bool ReadTextRows(const ConnectInfo& source, Database& db, const TextQuery& query, const std::function<void(const QStringList&)>& row,
+                  QString* error)
 {
-    const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, from);
-    const QString ordered = order.isEmpty() ? sql : sql + QStringLiteral(" ORDER BY ") + order;
-    const int count = int(columns.count(QLatin1Char(','))) + 1;
+    const int count = int(query.columns.count(QLatin1Char(','))) + 1;
+    // The statement with `also` as a further condition.
+    auto statement = [&](const QString& also) {
+        QStringList conditions;
+        if (!query.where.isEmpty())
+            conditions << QStringLiteral("(%1)").arg(query.where);
+        if (!also.isEmpty())
+            conditions << also;
+        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(query.columns, query.from);
+        if (!conditions.isEmpty())
+            sql += QStringLiteral(" WHERE ") + conditions.join(QLatin1String(" AND "));
+        return sql;
+    };
     QStringList whole;   // keys of the rows read again
     {
         BulkReader reader(count, 1024);
-        bool read = reader.Open(source) && reader.Execute(ordered);
+        const QString order = query.order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + query.order;
+        bool read = reader.Open(source) && reader.Execute(statement({}) + order);
         QStringList texts;
         for (int n = 0; read && (n = reader.Fetch()) != 0;) {
             read = n > 0;
@@ -38,9 +49,9 @@ bool ReadTextRows(const ConnectInfo& source, Database& db, const QString& column
             return false;
         }
     }
-    const QString key = columns.section(QLatin1Char(','), 0, 0).trimmed();
+    const QString key = query.columns.section(QLatin1Char(','), 0, 0).trimmed();
     for (const QString& k : whole) {
-        const bool read = db.Select(sql + QStringLiteral(" WHERE %1 = %2").arg(key).arg(k.toLongLong()), {}, [&](const QSqlQuery& q) {
+        const bool read = db.Select(statement(QStringLiteral("%1 = %2").arg(key).arg(k.toLongLong())), {}, [&](const QSqlQuery& q) {
             QStringList texts;
             for (int c = 0; c < count; ++c)
                 texts << q.value(c).toString();
