@@ -76,6 +76,8 @@ public:
         m_params = steps.params;
         m_row = std::move(steps.row);
         m_queryRow = std::move(steps.queryRow);
+        m_rowByKeySql = steps.rowByKeySql;
+        m_nKeyColumn = steps.keyColumn;
         m_nBlockRows = s_nFillBlockRows;
         m_nFirstRows = m_nBlockRows > 0 ? std::min(m_nBlockRows, int(kFirstBlockRows)) : kFirstBlockRows;
         m_thread.reset(QThread::create([this] { Run(); }));
@@ -120,14 +122,23 @@ private:
         std::optional<vl::db::Database> db;
         if (m_row)
             bulk.emplace(m_nColumns, kColumnBytes, kFetchRows);
-        else
+        if (!m_row || m_queryRow)
             db.emplace();
         QString error;
         Block block;
-        if (bulk ? !bulk->Open(m_info) : !db->Open(m_info)) {
-            Queue(std::move(block), bulk ? bulk->LastError() : db->LastError(), true);
+        if (bulk && !bulk->Open(m_info)) {
+            Queue(std::move(block), bulk->LastError(), true);
             return;
         }
+        if (db && !db->Open(m_info)) {
+            Queue(std::move(block), db->LastError(), true);
+            return;
+        }
+        // A row with a value cut short, read whole by its key.
+        auto wholeRow = [&](const ReadRow& cut, search::ListRow& row, BlockTotals& totals) {
+            std::optional<QSqlQuery> q = db->OpenQuery(m_rowByKeySql, {cut.Number(m_nKeyColumn)});
+            return q && q->next() && m_queryRow(*q, row, totals);
+        };
         QElapsedTimer since;
         since.start();
         bool first = true;
@@ -156,7 +167,10 @@ private:
                 int fetched = 0;
                 while (!m_stop && (fetched = bulk->Fetch()) > 0) {
                     for (int i = 0; i < fetched && !m_stop; ++i)
-                        take(++*read, [&](search::ListRow& row, BlockTotals& totals) { return m_row(ReadRow(*bulk, i), row, totals); });
+                        take(++*read, [&](search::ListRow& row, BlockTotals& totals) {
+                            const ReadRow read(*bulk, i);
+                            return m_queryRow && read.Truncated() ? wholeRow(read, row, totals) : m_row(read, row, totals);
+                        });
                 }
                 bulk->Finish();
                 if (fetched < 0) {
@@ -217,6 +231,8 @@ private:
     QVariantList m_params;
     std::function<bool(const ReadRow&, search::ListRow&, BlockTotals&)> m_row;
     std::function<bool(const QSqlQuery&, search::ListRow&, BlockTotals&)> m_queryRow;
+    QString m_rowByKeySql;
+    int m_nKeyColumn = 0;
     static constexpr int kFetchRows = 32;
     int m_nColumns = 0, m_nBlockRows = 0, m_nFirstRows = 0;
     std::atomic<bool> m_stop{false};
@@ -242,6 +258,14 @@ qint64 CSearchView::ReadRow::Number(int column) const
     qint64 value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
+}
+
+bool CSearchView::ReadRow::Truncated() const
+{
+    for (int column = 0; column < m_reader.Columns(); ++column)
+        if (m_reader.Truncated(m_nRow, column))
+            return true;
+    return false;
 }
 
 struct CSearchView::Fill {

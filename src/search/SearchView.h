@@ -148,6 +148,8 @@ protected:
         ReadRow(const vl::db::BulkReader& reader, int row) : m_reader(reader), m_nRow(row) {}
         QString Text(int column) const;
         qint64 Number(int column) const;   // 0 for none or a text that is no number
+        // Some value is longer than the read holds.
+        bool Truncated() const;
 
     private:
         const vl::db::BulkReader& m_reader;
@@ -169,8 +171,12 @@ protected:
         // longer value comes cut short): for a list whose longest use of a value fits.
         int columns = 0;
         std::function<bool(const ReadRow&, search::ListRow& row, BlockTotals& totals)> row;
-        // Else rows read through Qt's query, whole whatever their length.
+        // Rows read through Qt's query, whole whatever their length: all of them without `row`,
+        // else a row with a value cut short, read again by its key (column `keyColumn` of the
+        // read) with `rowByKeySql`.
         std::function<bool(const QSqlQuery&, search::ListRow& row, BlockTotals& totals)> queryRow;
+        QString rowByKeySql;
+        int keyColumn = 0;
         std::function<void(const BlockTotals&)> blockDone;
         std::function<void()> finished;
     };

@@ -58,6 +58,11 @@ void CStampMailView::OnViewMessage(UINT message, WPARAM)
         Search();
 }
 
+// The columns the list reads, in the order LoadRow takes them.
+static const char* const kListColumns =
+    "ID, fto, ftitle, fsendtime, fresult, fsendflag, fattatchfile, fsendkind, fCompressed, fmailcc, ftext, fIsReply";
+static constexpr int kListColumnCount = 12;
+
 BOOL CStampMailView::BuildAndRun(int criterion)
 {
     if (!m_pSearchBar || !m_pStampMailSet)
@@ -66,20 +71,73 @@ BOOL CStampMailView::BuildAndRun(int criterion)
     if (!c.valid)
         return FALSE;
     m_strSql = c.text;
+    // The row buffer of the reader's thread.
     auto set = std::make_shared<CStampMailSet>();
     FillSteps steps;
     steps.what = QStringLiteral("queue search");
-    steps.queryRow = [set](const QSqlQuery& q, search::ListRow& row, BlockTotals&) {
-        row = NewRow(*set, q);
+    steps.sql = QStringLiteral("SELECT %1 FROM VStampMail WHERE %2 ORDER BY fReplyID DESC, ID").arg(QLatin1String(kListColumns), c.text);
+    steps.params = c.params;
+    steps.columns = kListColumnCount;
+    steps.row = [set](const ReadRow& q, search::ListRow& row, BlockTotals&) {
+        LoadRow(*set, q);
+        row = NewRow(*set);
         return true;
     };
-    return ListRows(set, c, std::move(steps));
+    // A recipient list is kept whole, however long.
+    set->m_strFilter = QStringLiteral("ID = ?");
+    steps.rowByKeySql = set->SelectSql();
+    steps.queryRow = [set](const QSqlQuery& q, search::ListRow& row, BlockTotals&) {
+        set->LoadRow(q);
+        row = NewRow(*set);
+        return true;
+    };
+    return ListRows(std::move(steps));
 }
 
-search::ListRow CStampMailView::NewRow(CStampMailSet& set, const QSqlQuery& row)
+void CStampMailView::LoadRow(CStampMailSet& r, const ReadRow& q)
 {
-    set.LoadRow(row);
-    const CStampMailSet& r = set;
+    // As the message set takes them: texts cut to its lengths, yes/no as a number or a word.
+    r.m_ID = LONG(q.Number(0));
+    r.m_fto = q.Text(1);
+    r.m_ftitle = q.Text(2).left(255);
+    r.m_fsendtime = StoredTime(q.Text(3));
+    r.m_fresult = LONG(q.Number(4));
+    r.m_fsendflag = LONG(q.Number(5));
+    r.m_fattatchfile = q.Text(6).left(255);
+    r.m_fsendkind = LONG(q.Number(7));
+    r.m_fCompressed = LONG(q.Number(8));
+    r.m_fmailcc = q.Text(9);
+    r.m_ftext = q.Text(10).left(1024);
+    r.m_fIsReply = q.Text(11).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || q.Number(11) != 0;
+}
+
+QDateTime CStampMailView::StoredTime(const QString& text)
+{
+    // "YYYY-MM-DD HH:MM:SS", perhaps with a fraction: read by position, which a long list needs.
+    auto at = [&text](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const int digit = text.at(i).unicode() - '0';
+            if (digit < 0 || digit > 9)
+                return -1;
+            value = value * 10 + digit;
+        }
+        return value;
+    };
+    if (text.size() >= 19 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-') && text.at(13) == QLatin1Char(':') && text.at(16) == QLatin1Char(':')) {
+        const QDate date(at(0, 4), at(5, 2), at(8, 2));
+        const QTime time(at(11, 2), at(14, 2), at(17, 2));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    QDateTime t = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!t.isValid())
+        t = QDateTime(QDate::fromString(text.trimmed(), Qt::ISODate), QTime(0, 0));
+    return t.isValid() ? t : QDateTime();
+}
+
+search::ListRow CStampMailView::NewRow(const CStampMailSet& r)
+{
     int image = r.m_fCompressed == 0 ? 0 : r.m_fCompressed == 99 ? 4
                                                                  : 1;
     if (r.m_fIsReply)

@@ -5,6 +5,7 @@
 // to the message dialog, the send-mail dialog and the dial window. UI thread only.
 #include "search/SearchView.h"
 
+#include <QDateTime>
 #include <functional>
 #include <memory>
 
@@ -54,11 +55,16 @@ public:
     std::unique_ptr<CStampMailSet> m_pStampMailSet;
     QString m_strSql;
 
+    // A time stamp as the database gives it in text; not valid when it is none.
+    static QDateTime StoredTime(const QString& text);
+
 protected:
     QComboBox* CriterionCombo() const override;
     void OnViewMessage(UINT message, WPARAM wParam) override;
 
 private:
-    // The list row of a queue row read by the search, loaded through `set` (on the search's reader).
-    static search::ListRow NewRow(CStampMailSet& set, const QSqlQuery& row);
+    // The list row of a queue row read by the search, and its values read straight from the
+    // driver (on the search's reader).
+    static search::ListRow NewRow(const CStampMailSet& row);
+    static void LoadRow(CStampMailSet& row, const ReadRow& read);
 };

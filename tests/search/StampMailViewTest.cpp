@@ -84,6 +84,57 @@ TEST_F(StampMailTest, OpensOnTodaysQueueWithStatesAndImages)
     EXPECT_EQ(images, (QList<int>{0, 1, 4, 5}));
 }
 
+// WHEN a group message's recipient list is longer than a row read in blocks holds THEN the list
+// keeps it whole, and the send-mail dialog gets every recipient.
+TEST_F(StampMailTest, ALongRecipientListIsListedWhole)
+{
+    QStringList recipients;
+    for (int i = 0; i < 600; ++i)
+        recipients << QString("고객%1@example.com").arg(i);
+    const QString to = recipients.join(';');
+    ASSERT_GT(to.toUtf8().size(), CSearchView::kColumnBytes);
+    exec("UPDATE VStampMail SET fto = ?, fmailcc = ? WHERE ID = 1", {to, to});
+    g_env.m_mail.SMTPAddr = QStringLiteral("smtp.example.com");
+    CStampMailView* v = openQueue();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(column(v, CStampMailView::kId), (QStringList{"1", "2", "3", "5"}));
+    EXPECT_EQ(v->ItemText(0, CStampMailView::kTo), to);
+    EXPECT_EQ(v->ItemText(0, CStampMailView::kMailCc), to);
+    EXPECT_EQ(v->ItemText(0, CStampMailView::kSendTime), "2026-01-05 10:00:00");
+    QString mailedTo;
+    CSearchView::SetModalRunner([&](QWidget& dlg) {
+        if (auto* mail = qobject_cast<CSendMailDlg*>(&dlg))
+            mailedTo = mail->m_strTo;
+        return IDCANCEL;
+    });
+    select(v, {0});
+    v->MailSelected();
+    CSearchView::SetModalRunner({});
+    g_env.m_mail.SMTPAddr = QString();
+    EXPECT_EQ(mailedTo, to);
+}
+
+// A time stamp as each database gives it in text.
+TEST(StoredTimeTest, ReadsTheFormsTheDatabasesGive)
+{
+    const QDateTime ten(QDate(2026, 1, 5), QTime(10, 0, 7));
+    const struct {
+        const char* text;
+        QDateTime expected;
+    } cases[] = {
+        {"2026-01-05 10:00:07.000", ten},
+        {"2026-01-05 10:00:07", ten},
+        {"2026-01-05 10:00:07.123456", ten},
+        {"2026-01-05T10:00:07", ten},
+        {"2026-01-05", QDateTime(QDate(2026, 1, 5), QTime(0, 0))},
+        {"2026-13-05 10:00:07", {}},
+        {"", {}},
+        {"soon", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CStampMailView::StoredTime(c.text), c.expected) << c.text;
+}
+
 TEST_F(StampMailTest, CriteriaFindTheirRows)
 {
     CStampMailView* v = openQueue();

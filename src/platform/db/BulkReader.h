@@ -41,6 +41,7 @@ public:
     }
     // The value may be longer than the buffer (it fills it): Text may hold its beginning only.
     bool Truncated(int row, int column) const;
+    int Columns() const { return m_nColumns; }
 
     QString LastError() const { return m_strError; }
 
