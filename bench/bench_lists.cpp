@@ -7,6 +7,7 @@
 #include "addrbook/AddrBookLink.h"
 #include "addrbook/AddrListModel.h"
 #include "addrbook/AddressBookDlg.h"
+#include "addrbook/AddressEditDlg.h"
 #include "addrbook/RecipientsDlg.h"
 #include "mainwnd/BackMainWnd.h"
 #include "mainwnd/CallInfoPage.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -188,6 +190,45 @@ void BM_AddressBookOpen(benchmark::State& state)
     bench::ReportBeside(state, seconds, cli);
 }
 BENCHMARK(BM_AddressBookOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The record editor opened on its membership page, over an office's customers of whom 1,000 are
+// in groups, until both boxes are filled.
+void BM_MembershipPageOpen(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    if (!useDatabase(QStringLiteral("book%1").arg(n), customers(n, 20))) {
+        state.SkipWithError("database");
+        return;
+    }
+    NoHost host;
+    CAddressBookDlg book(&host);
+    book.Open();
+    PumpUntil([&] { return !book.IsFilling(); });
+    std::unique_ptr<CAddressEditDlg> editor;
+    int listed = 0;
+    const double seconds = TimeOpenings(
+        state,
+        [&] {
+            editor = std::make_unique<CAddressEditDlg>(&book, 4);
+            editor->m_bNewEntry = TRUE;
+            editor->OnInitDialog();
+            editor->ShowPage(2);
+        },
+        [] { return true; },
+        [&] {
+            listed = editor->m_pMemberPage->m_pUngrouped->count();
+            editor.reset();
+        });
+    book.DestroyWindow();
+    if (listed != n + 1 - 20 * 50) {
+        state.SkipWithError(qPrintable(QStringLiteral("listed %1").arg(listed)));
+        return;
+    }
+    const double cli = bench::SqliteCliSeconds(databaseFile(), "SELECT CustomerID, Name FROM Customer WHERE CustomerID NOT IN (SELECT CustomerID FROM GroupInfo);\n"
+                                                               "SELECT CustomerID, Name FROM Customer WHERE CustomerID IN (SELECT CustomerID FROM GroupInfo WHERE GroupID = 1);\n");
+    bench::ReportBeside(state, seconds, cli);
+}
+BENCHMARK(BM_MembershipPageOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The recipient picker for e-mail until its source list is filled.
 void BM_RecipientPickerOpen(benchmark::State& state)

@@ -7,6 +7,8 @@
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
 #include "data/DataSet.h"
+#include "platform/db/Database.h"
+#include "platform/db/TextRows.h"
 #include "mainwnd/RecorderDlg.h"
 #include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
@@ -22,11 +24,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using vl::strings::DialogText;
 using vl::strings::ItemId;
@@ -51,6 +56,40 @@ QListWidgetItem* AddEntry(QListWidget* box, const QString& name, LONG id)
     item->setData(Qt::UserRole, qlonglong(id));
     box->addItem(item);
     return item;
+}
+
+// Fills a sorted box with the customers of `condition` (CustomerID and Name), read through the
+// bulk reader and put in the box's order here, all in one insertion: placing each in the sorted
+// box one at a time, or sorting the box's items, costs seconds for an office's customers. The
+// box orders by text as QString compares; entries of one name stand as one-at-a-time insertion
+// puts them, the later before the earlier.
+void FillCustomers(QListWidget* box, const QString& condition)
+{
+    std::vector<std::pair<QString, LONG>> customers;
+    vl::db::Database db;
+    QString error;
+    const bool read = db.Open(::GetDefaultConnect()) &&
+        vl::db::ReadTextRows(
+                          ::GetDefaultConnect(), db, {QStringLiteral("CustomerID, Name"), QStringLiteral("Customer"), condition, {}},
+                          [&](const QStringList& t) { customers.emplace_back(t[1], LONG(t[0].toLongLong())); }, &error);
+    if (!read)
+        LogDatabaseError(QStringLiteral("CCustomerGroupPage"), error.isEmpty() ? db.LastError() : error);
+    std::reverse(customers.begin(), customers.end());
+    std::stable_sort(customers.begin(), customers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList names;
+    names.reserve(qsizetype(customers.size()));
+    for (const auto& c : customers)
+        names << c.first;
+    box->clear();
+    box->setSortingEnabled(false);
+    box->addItems(names);
+    {
+        // The keys are no text of the box: its view need not hear of them.
+        const QSignalBlocker quiet(box->model());
+        for (int i = 0; i < box->count(); ++i)
+            box->item(i)->setData(Qt::UserRole, qlonglong(customers[size_t(i)].second));
+    }
+    box->setSortingEnabled(true);   // what is added later takes its place
 }
 
 bool HoldsCustomer(const QListWidget* box, qlonglong id)
@@ -343,12 +382,7 @@ void CCustomerGroupPage::FillUngrouped()
     m_pUngrouped->clear();
     if (m_pGroupList->topLevelItemCount() == 0)
         return;
-    CCustomerSet set;
-    set.m_strFilter = QStringLiteral("customerid not in (select customerid from groupinfo)");
-    if (set.Open())
-        for (; !set.IsEOF(); set.MoveNext())
-            AddEntry(m_pUngrouped, set.m_Name, set.m_CustomerID);
-    set.Close();
+    FillCustomers(m_pUngrouped, QStringLiteral("customerid not in (select customerid from groupinfo)"));
 }
 
 void CCustomerGroupPage::FillMembers(int row)
@@ -359,12 +393,7 @@ void CCustomerGroupPage::FillMembers(int row)
         if (row >= rows)
             row = 0;
         const LONG group = LONG(m_pGroupList->topLevelItem(row)->data(0, Qt::UserRole).toLongLong());
-        CCustomerSet set;
-        set.m_strFilter = QStringLiteral("customerid in (select customerid from groupinfo where groupid = %1)").arg(group);
-        if (set.Open())
-            for (; !set.IsEOF(); set.MoveNext())
-                AddEntry(m_pMembers, set.m_Name, set.m_CustomerID);
-        set.Close();
+        FillCustomers(m_pMembers, QStringLiteral("customerid in (select customerid from groupinfo where groupid = %1)").arg(group));
     }
     m_pRemove->setEnabled(m_pMembers->count() > 0);
 }

@@ -13,6 +13,14 @@ protected:
             out << box->item(i)->text();
         return out;
     }
+    // Each entry as its text and its customer's key.
+    static QStringList listedWithKeys(const QListWidget* box)
+    {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->item(i)->text() + '#' + box->item(i)->data(Qt::UserRole).toString();
+        return out;
+    }
     static void selectEntries(QListWidget* box, const QStringList& names)
     {
         box->clearSelection();
@@ -132,6 +140,40 @@ TEST_F(GroupPagesTest, NoGroupOffersNoCustomers)
         e.ShowPage(2);
         EXPECT_EQ(e.m_pMemberPage->m_pUngrouped->count(), 0);
         EXPECT_FALSE(e.m_pMemberPage->m_pAdd->isEnabled());
+        e.OnOK();
+    };
+    book->OnNew();
+}
+
+// WHEN the ungrouped and member boxes are filled (names in any case, one name twice, a long one)
+// THEN each holds its customers, with their keys, in the order that adding them one at a time
+// to the sorted box gives.
+TEST_F(GroupPagesTest, BoxesHoldTheirCustomersInTheSortedBoxesOrder)
+{
+    const LONG club = addGroup("모임");
+    QList<LONG> ungrouped{1}, members;   // the customer of key 1 is in no group
+    for (const QString& name : {QString("bravo"), QString("Alpha"), QString("홍길동"), QString("alpha"), QString("bravo"),
+                                QString(400, QChar(0xBA54)), QString("Bravo"), QString("홍길동")}) {
+        ungrouped << addCustomer(name);
+        members << addCustomer(name);
+        join(club, members.last());
+    }
+    // What the sorted box gives, fed in the order of the keys.
+    auto oneAtATime = [&](const QList<LONG>& ids) {
+        QListWidget sorted;
+        sorted.setSortingEnabled(true);
+        for (const LONG id : ids) {
+            auto* item = new QListWidgetItem(rows("SELECT Name FROM Customer WHERE CustomerID = ?", {qlonglong(id)}).value(0).value(0).toString());
+            item->setData(Qt::UserRole, qlonglong(id));
+            sorted.addItem(item);
+        }
+        return listedWithKeys(&sorted);
+    };
+    open();
+    book->drive = [&](CAddressEditDlg& e) {
+        e.ShowPage(2);
+        EXPECT_EQ(listedWithKeys(e.m_pMemberPage->m_pUngrouped), oneAtATime(ungrouped));
+        EXPECT_EQ(listedWithKeys(e.m_pMemberPage->m_pMembers), oneAtATime(members));
         e.OnOK();
     };
     book->OnNew();
