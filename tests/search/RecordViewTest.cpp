@@ -235,9 +235,9 @@ TEST_F(SearchTest, ARecordingOfACustomerInTwoGroupsIsOneRow)
 TEST_F(SearchTest, BlocksListTheRowsOfAFullReadAndSelectionsSpanThem)
 {
     for (int i = 0; i < 23; ++i)
-        exec("INSERT INTO CallInfo (CustomerID, StartDate, StartTime, EndDate, EndTime, Duration, WaveFileSize, Priority)"
-             " VALUES (?, '20260105', ?, '20260105', '235959', ?, 10, 3)",
-             {11 + i % 3, QStringLiteral("%1").arg(80000 + (i * 7) % 5 * 100, 6, 10, QLatin1Char('0')), i});
+        exec("INSERT INTO CallInfo (CallInfoID, CustomerID, StartDate, StartTime, EndDate, EndTime, Duration, WaveFileSize, Priority)"
+             " VALUES (?, ?, '20260105', ?, '20260105', '235959', ?, 10, 3)",
+             {100 + i, 11 + i % 3, QStringLiteral("%1").arg(80000 + (i * 7) % 5 * 100, 6, 10, QLatin1Char('0')), i});
     exec("INSERT INTO GroupInfo (GroupID, CustomerID) VALUES (2, 11)");
     CVelmoraView::s_nFillBlockRows = 3;
     ASSERT_TRUE(open());
@@ -301,9 +301,9 @@ TEST_F(SearchTest, BlocksListTheRowsOfAFullReadAndSelectionsSpanThem)
 TEST_F(SearchTest, ANewSearchWhileRowsArriveListsOnlyItsOwnRows)
 {
     for (int i = 0; i < 40; ++i)
-        exec("INSERT INTO CallInfo (CustomerID, StartDate, StartTime, EndDate, EndTime, Duration, WaveFileSize, Priority)"
-             " VALUES (11, '20260105', ?, '20260105', '235959', 1, 1, ?)",
-             {QStringLiteral("%1").arg(130000 + i, 6, 10, QLatin1Char('0')), 1 + i % 2});
+        exec("INSERT INTO CallInfo (CallInfoID, CustomerID, StartDate, StartTime, EndDate, EndTime, Duration, WaveFileSize, Priority)"
+             " VALUES (?, 11, '20260105', ?, '20260105', '235959', 1, 1, ?)",
+             {100 + i, QStringLiteral("%1").arg(130000 + i, 6, 10, QLatin1Char('0')), 1 + i % 2});
     CVelmoraView::s_nFillBlockRows = 1;
     ASSERT_TRUE(open());
     ASSERT_TRUE(view()->IsFilling());
