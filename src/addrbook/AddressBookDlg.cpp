@@ -32,7 +32,6 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QStyle>
-#include <QThread>
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -290,104 +289,46 @@ bool Rejected(const QString& flag)
     return number ? value != 0 : flag.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-// The customers of one key range: every customer once (the query repeats a customer for each
-// of its groups) in name order, and the names of each group's members in the query's order.
-struct BookPart {
-    std::vector<BookRow> rows;
-    QHash<qint64, QStringList> members;
-    bool any = false;   // the query gave a row
-    QString error;      // empty when read
-};
-
-BookPart ReadBookPart(const vl::db::ConnectInfo& source, const QString& where)
-{
-    BookPart part;
-    vl::db::Database db;
-    QSet<qint64> listed;
-    const bool read = db.Open(source) &&
-        vl::db::ReadTextRows(
-                          source, db, {QStringLiteral("CustomerID, GID, CallReject, ") + QLatin1String(kTextColumns), QStringLiteral("QryAddrList"), where, {}},
-                          [&](const QStringList& t) {
-                              // CustomerID, GID, CallReject, then the texts
-                              part.any = true;
-                              const qint64 id = t[0].toLongLong();
-                              const QString& name = t[3];
-                              if (!t[1].isEmpty())
-                                  part.members[t[1].toLongLong()] << name;
-                              if (id == 1 || listed.contains(id))
-                                  return;
-                              listed.insert(id);
-                              part.rows.push_back({NameKey(name),
-                                                   {name, t[4], t[5], t[6], t[7], QStringLiteral("U"), QString::number(id), t[8], t[9], t[10],
-                                                    t[11], Rejected(t[2]) ? QString(QChar(ushort(TRUE))) : QString(), t[12]},
-                                                   FALSE});
-                          },
-                          &part.error);
-    if (!read && part.error.isEmpty())
-        part.error = db.LastError().isEmpty() ? QStringLiteral("the customers could not be read") : db.LastError();
-    std::stable_sort(part.rows.begin(), part.rows.end(), [](const BookRow& a, const BookRow& b) { return a.key < b.key; });
-    return part;
-}
-
 bool ByName(const BookRow& a, const BookRow& b) { return a.key < b.key; }
 
-// Every customer once and every group with its members' addresses, in name order; made on the
-// read's own thread. An office's customers are read in a few key ranges at once, each on a
-// thread and connection of its own, and merged in key order: the driver's and the texts' cost
-// is the read's cost, and it parallelises.
+// Every customer once (the query repeats a customer for each of its groups) and every group with
+// its members' addresses, in name order; made on the read's own thread.
 std::vector<AddrListRow> ReadBook(const vl::db::ConnectInfo& source)
 {
+    std::vector<BookRow> rows;
     vl::db::Database db;
-    auto failed = [](const QString& error) {
-        LogDatabaseError(QStringLiteral("CAddressBookDlg::FillList"), error);
+    QString error;
+    auto failed = [&] {
+        LogDatabaseError(QStringLiteral("CAddressBookDlg::FillList"), error.isEmpty() ? db.LastError() : error);
         return std::vector<AddrListRow>();
     };
-    qint64 low = 0, high = 0, count = 0;
-    if (!db.Open(source) || !db.Select(QStringLiteral("SELECT MIN(CustomerID), MAX(CustomerID), COUNT(*) FROM Customer"), {}, [&](const QSqlQuery& q) {
-            low = q.value(0).toLongLong();
-            high = q.value(1).toLongLong();
-            count = q.value(2).toLongLong();
-            return false;
-        }))
-        return failed(db.LastError());
-    const qint64 perPart = std::max<qint64>(1, CAddressBookDlg::s_nRowsPerPart);
-    const int parts = int(std::clamp<qint64>(count / perPart, 1, std::clamp(QThread::idealThreadCount() / 2, 1, 4)));
-    std::vector<BookPart> read;
-    read.resize(size_t(parts));
-    if (parts == 1) {
-        read[0] = ReadBookPart(source, {});
-    } else {
-        const qint64 span = (high - low) / parts + 1;
-        auto range = [&](int i) {
-            return i == parts - 1 ? QStringLiteral("CustomerID >= %1").arg(low + i * span)
-                                  : QStringLiteral("CustomerID >= %1 AND CustomerID < %2").arg(low + i * span).arg(low + (i + 1) * span);
-        };
-        std::vector<std::unique_ptr<QThread>> threads;
-        for (int i = 1; i < parts; ++i) {
-            threads.emplace_back(QThread::create([&, i] { read[size_t(i)] = ReadBookPart(source, range(i)); }));
-            threads.back()->start();
-        }
-        read[0] = ReadBookPart(source, range(0));
-        for (auto& t : threads)
-            t->wait();
-    }
-    std::vector<BookRow> rows;
+    if (!db.Open(source))
+        return failed();
+    QSet<qint64> listed;
     QHash<qint64, QStringList> members;
     bool any = false;
-    for (BookPart& part : read) {
-        if (!part.error.isEmpty())
-            return failed(part.error);
-        any = any || part.any;
-        for (auto m = part.members.cbegin(); m != part.members.cend(); ++m)
-            members[m.key()] << m.value();
-        // Ranges in key order, each in name order: merged keeping that order among equal names.
-        const size_t middle = rows.size();
-        rows.insert(rows.end(), std::make_move_iterator(part.rows.begin()), std::make_move_iterator(part.rows.end()));
-        std::inplace_merge(rows.begin(), rows.begin() + qsizetype(middle), rows.end(), ByName);
-    }
+    const bool read = vl::db::ReadTextRows(
+        source, db, {QStringLiteral("CustomerID, GID, CallReject, ") + QLatin1String(kTextColumns), QStringLiteral("QryAddrList"), {}, {}},
+        [&](const QStringList& t) {
+            // CustomerID, GID, CallReject, then the texts
+            any = true;
+            const qint64 id = t[0].toLongLong();
+            const QString& name = t[3];
+            if (!t[1].isEmpty())
+                members[t[1].toLongLong()] << name;
+            if (id == 1 || listed.contains(id))
+                return;
+            listed.insert(id);
+            rows.push_back({NameKey(name),
+                            {name, t[4], t[5], t[6], t[7], QStringLiteral("U"), QString::number(id), t[8], t[9], t[10], t[11],
+                             Rejected(t[2]) ? QString(QChar(ushort(TRUE))) : QString(), t[12]},
+                            FALSE});
+        },
+        &error);
+    if (!read)
+        return failed();
     if (!any)
         return {};
-    const size_t customers = rows.size();
     if (!db.Select(QStringLiteral("SELECT GroupID, Name FROM \"Group\""), {}, [&](const QSqlQuery& q) {
             const QString name = q.value(1).toString();
             if (name == QLatin1String("[Noname]"))
@@ -402,9 +343,7 @@ std::vector<AddrListRow> ReadBook(const vl::db::ConnectInfo& source)
             return true;
         }))
         LogDatabaseError(QStringLiteral("CAddressBookDlg::FillList"), db.LastError());
-    // The groups after the customers of the same name, as one stable sort of all would put them.
-    std::stable_sort(rows.begin() + qsizetype(customers), rows.end(), ByName);
-    std::inplace_merge(rows.begin(), rows.begin() + qsizetype(customers), rows.end(), ByName);
+    std::stable_sort(rows.begin(), rows.end(), ByName);
     std::vector<AddrListRow> out;
     out.reserve(rows.size());
     for (BookRow& r : rows)

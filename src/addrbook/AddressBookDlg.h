@@ -72,8 +72,6 @@ public:
     void FinishFill();
     // Up to this many customers are read in place; more are read apart (CListFill).
     static inline int s_nInPlaceRows = 2000;
-    // An office's customers are read in key ranges of at least this many, a few at once.
-    static inline int s_nRowsPerPart = 25000;
     int SetListItem(int item, int column, const QString& text, BOOL groupIcon, BOOL insert);
     void ClearRecord();
 

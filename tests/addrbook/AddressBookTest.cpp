@@ -88,7 +88,6 @@ protected:
     {
         book.reset();
         CAddressBookDlg::s_nInPlaceRows = 2000;
-        CAddressBookDlg::s_nRowsPerPart = 25000;
         AddrBookTest::TearDown();
     }
     CAddressBookDlg& open()
@@ -378,12 +377,11 @@ TEST_F(AddressBookTest, ReopeningRestoresPositionAndSize)
     EXPECT_EQ(names(), QStringList{"김철수"});
 }
 
-// WHEN an office's address book is read apart, also in key ranges at once, THEN the window
-// answers meanwhile under the wait cursor, a name typed before the rows came is found once they
-// come, the list ends as the one read in place (texts of every column, members' order, icons,
-// order of equal names), the selected rows deleted far down the
-// list are exactly the ones deleted, and a row the editor adds meanwhile takes its place in name
-// order.
+// WHEN an office's address book is read apart THEN the window answers meanwhile under the wait
+// cursor, a name typed before the rows came is found once they come, the list ends as the one
+// read in place (texts of every column, members' order, icons, order of equal names), the
+// selected rows deleted far down the list are exactly the ones deleted, and a row the editor
+// adds meanwhile takes its place in name order.
 TEST_F(AddressBookTest, ReadApartListsAsReadInPlace)
 {
     addCustomer("same", "first@example.com");
@@ -412,12 +410,6 @@ TEST_F(AddressBookTest, ReadApartListsAsReadInPlace)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(listed(), rowsInPlace);
     EXPECT_EQ(SelectedNames(book->m_pList), QStringList{"b고객21"});
-
-    book.reset();
-    CAddressBookDlg::s_nRowsPerPart = 4;   // read in key ranges at once, as an office's are
-    open();
-    ASSERT_TRUE(velmora::test::PumpUntil([&] { return !book->IsFilling(); }, 10000));
-    EXPECT_EQ(listed(), rowsInPlace);
 
     const QStringList chosen{atOnce[3], atOnce[17], atOnce[29]};
     select(chosen);
