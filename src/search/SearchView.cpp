@@ -291,11 +291,13 @@ CSearchView::CSearchView(QWidget* parent) : QTreeView(parent)
     connect(this, &QWidget::customContextMenuRequested, this, &CSearchView::PostRowChosen);
 }
 
-CSearchView::~CSearchView()
+std::vector<std::unique_ptr<CSearchView::Reader>>& CSearchView::StoppedReads()
 {
-    StopFill();
-    m_stopped.clear();   // waits for the reads still running
+    static std::vector<std::unique_ptr<Reader>> reads;
+    return reads;
 }
+
+CSearchView::~CSearchView() { StopFill(); }
 
 void CSearchView::SetRowChosenMessage(UINT message, WPARAM wParam)
 {
@@ -336,7 +338,7 @@ BOOL CSearchView::Search()
 BOOL CSearchView::ListRows(FillSteps steps)
 {
     StopFill();
-    std::erase_if(m_stopped, [](const std::unique_ptr<Reader>& r) { return r->IsOver(); });
+    std::erase_if(StoppedReads(), [](const std::unique_ptr<Reader>& r) { return r->IsOver(); });
     m_fill = std::make_unique<Fill>();
     m_fill->reader = std::make_unique<Reader>(this, ::GetDefaultConnect(), steps);
     m_fill->steps = std::move(steps);
@@ -463,8 +465,14 @@ void CSearchView::StopFill()
     if (m_fill->waitCursor)
         QApplication::restoreOverrideCursor();
     m_fill->reader->Stop();
-    if (!m_fill->reader->IsOver())
-        m_stopped.push_back(std::move(m_fill->reader));
+    if (!m_fill->reader->IsOver()) {
+        static const bool waitAtExit = [] {
+            qAddPostRoutine([] { StoppedReads().clear(); });
+            return true;
+        }();
+        (void)waitAtExit;
+        StoppedReads().push_back(std::move(m_fill->reader));
+    }
     m_fill.reset();
 }
 

@@ -214,5 +214,7 @@ private:
 
     search::CSearchListModel m_model;
     std::unique_ptr<Fill> m_fill;
-    std::vector<std::unique_ptr<Reader>> m_stopped;   // reads stopped but not yet over
+    // Reads stopped but not yet over (a driver may be reading a whole result before it looks
+    // at the stop): nothing waits for them but the end of the program.
+    static std::vector<std::unique_ptr<Reader>>& StoppedReads();
 };
