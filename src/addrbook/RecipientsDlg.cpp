@@ -161,22 +161,6 @@ QList<QTreeWidgetItem*> CDeletableListCtrl::SelectedRows() const
     return rows;
 }
 
-QTreeWidgetItem* CDeletableListCtrl::FindPartial(const QString& text) const
-{
-    for (QTreeWidgetItem* item : Rows())
-        if (item->text(0).startsWith(text, Qt::CaseInsensitive))
-            return item;
-    return nullptr;
-}
-
-void CDeletableListCtrl::SelectOnly(QTreeWidgetItem* item)
-{
-    clearSelection();
-    setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-    item->setSelected(true);
-    scrollToItem(item);
-}
-
 void CDeletableListCtrl::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete) {

@@ -62,10 +62,6 @@ public:
     // The rows in the order shown.
     QList<QTreeWidgetItem*> Rows() const;
     QList<QTreeWidgetItem*> SelectedRows() const;   // in the order shown
-    // The first row whose column 0 begins with the text (ignoring case), from the top.
-    QTreeWidgetItem* FindPartial(const QString& text) const;
-    // Selects only that row and scrolls it into view.
-    void SelectOnly(QTreeWidgetItem* item);
 
 signals:
     void deleteKeyPressed();
