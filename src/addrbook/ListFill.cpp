@@ -8,6 +8,11 @@ CListFill::CListFill(CAddrListModel* model, Read read, bool inPlace) : m_pModel(
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_bCursor = true;
+    if (!inPlace && s_beforeReadApart)
+        read = [read = std::move(read), before = s_beforeReadApart] {
+            before();
+            return read();
+        };
     m_read = vl::db::BackgroundRead::Start<std::vector<AddrListRow>>(
         &m_context, std::move(read),
         [this](std::vector<AddrListRow>& rows) {

@@ -30,6 +30,10 @@ public:
     // Runs `f` once every row is listed (now, when they are).
     void Then(std::function<void()> f);
 
+    // Runs on a read apart's thread before it reads (tests hold the read there to act while the
+    // rows are still coming).
+    static inline std::function<void()> s_beforeReadApart;
+
 private:
     void End();
 

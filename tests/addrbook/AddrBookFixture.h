@@ -1,11 +1,15 @@
 #pragma once
 #include "DataFixture.h"
 #include "addrbook/AddrListModel.h"
+#include "addrbook/ListFill.h"
 #include "addrbook/RecipientsDlg.h"
 
 #include <QItemSelectionModel>
+#include <QSemaphore>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
+#include <memory>
 
 // An address list read as the user sees it: rows top to bottom, the selection.
 inline int RowNamed(const CAddrListView* list, const QString& name)
@@ -53,6 +57,33 @@ inline void SelectRows(CAddrListView* list, const QList<int>& rows)
         list->selectionModel()->select(list->Model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
+
+// Holds every address read made apart on its thread until released, so a test acts while the
+// rows are still coming however fast the machine reads them.
+class HeldReads {
+public:
+    HeldReads()
+    {
+        CListFill::s_beforeReadApart = [gate = m_gate] {
+            gate->acquire();
+            gate->release();
+        };
+    }
+    ~HeldReads()
+    {
+        Release();
+        CListFill::s_beforeReadApart = nullptr;
+    }
+    void Release()
+    {
+        if (!m_released.exchange(true))
+            m_gate->release();
+    }
+
+private:
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>(0);
+    std::atomic<bool> m_released{false};
+};
 
 // The data fixture with helpers that put customers, groups and memberships into the database.
 class AddrBookTest : public DataTest {

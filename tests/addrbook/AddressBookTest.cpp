@@ -401,11 +401,13 @@ TEST_F(AddressBookTest, ReadApartListsAsReadInPlace)
     book.reset();
 
     CAddressBookDlg::s_nInPlaceRows = 0;
+    auto held = std::make_unique<HeldReads>();
     open();
     EXPECT_TRUE(book->IsFilling());
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     book->m_pFind->setText("B고객2");
+    held->Release();
     ASSERT_TRUE(velmora::test::PumpUntil([&] { return !book->IsFilling(); }, 10000));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(listed(), rowsInPlace);
@@ -422,8 +424,11 @@ TEST_F(AddressBookTest, ReadApartListsAsReadInPlace)
     EXPECT_EQ(count("SELECT count(*) FROM Customer"), 1 + 32 - 3);
 
     book.reset();
+    held.reset();
+    held = std::make_unique<HeldReads>();
     open();
     ASSERT_TRUE(book->IsFilling());
+    held->Release();   // the editor's row waits for the read
     const int at = book->SetListItem(0, 0, "B고객", FALSE, TRUE);
     EXPECT_FALSE(book->IsFilling());
     EXPECT_EQ(at, atOnce.indexOf("b고객01"));   // before the names it begins

@@ -225,11 +225,13 @@ TEST_F(RecipientsTest, ReadApartListsAsReadInPlace)
         }
         ASSERT_GT(atOnce.size(), 10);
         CRecipientsDlg::s_nInPlaceRows = 0;
+        HeldReads held;
         CRecipientsDlg dlg(nullptr);
         dlg.m_nMode = mode;
         dlg.OnInitDialog();
         EXPECT_TRUE(dlg.IsFilling());
         dlg.m_pFind->setText("B고객1");
+        held.Release();
         ASSERT_TRUE(velmora::test::PumpUntil([&] { return !dlg.IsFilling(); }, 10000));
         EXPECT_EQ(listed(dlg), atOnce);
         EXPECT_EQ(SelectedNames(dlg.m_pSourceList), QStringList{"b고객11"});
