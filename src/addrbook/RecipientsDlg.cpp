@@ -189,10 +189,11 @@ CDeletableListCtrl* MakeList(QWidget* parent, int id, bool header)
     return list;
 }
 
+// A shown column is never narrower than its heading, which is longer in some languages.
 void SetWidths(QTreeView* list, const QList<int>& widths)
 {
     for (int i = 0; i < widths.size(); ++i) {
-        list->setColumnWidth(i, widths[i]);
+        list->setColumnWidth(i, widths[i] == 0 ? 0 : std::max(widths[i], list->header()->sectionSizeHint(i)));
         list->setColumnHidden(i, widths[i] == 0);
     }
 }
@@ -294,6 +295,10 @@ BOOL CRecipientsDlg::OnInitDialog()
     m_bInitDone = true;
     m_pToList->m_bDeletable = TRUE;
     m_pCcList->m_bDeletable = TRUE;
+    // Sorted ascending by name: the rows come so (the list itself never sorts them again). Set
+    // before the widths, which leave room for the arrow.
+    m_pSourceList->header()->setSortIndicatorShown(true);
+    m_pSourceList->header()->setSortIndicator(0, Qt::AscendingOrder);
     if (m_nMode == kPhone) {
         m_pAddCc->setEnabled(false);
         m_pCcList->setEnabled(false);
@@ -316,9 +321,6 @@ BOOL CRecipientsDlg::OnInitDialog()
         CopyFromBox(m_pToBox, m_pToList, false);
         CopyFromBox(m_pCcBox, m_pCcList, false);
     }
-    // Sorted ascending by name: the rows come so (the list itself never sorts them again).
-    m_pSourceList->header()->setSortIndicatorShown(true);
-    m_pSourceList->header()->setSortIndicator(0, Qt::AscendingOrder);
     return TRUE;
 }
 

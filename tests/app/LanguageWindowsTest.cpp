@@ -209,9 +209,13 @@ TEST_P(LanguageWindowsTest, PopupAndMessageWindows)
     CSendMailDlg mail(window.get());
     mail.show();
     Check(&mail, "send-mail");
-    CRecipientsDlg recipients(window.get());
-    recipients.show();
-    Check(&recipients, "recipients");
+    for (const int mode : {int(CRecipientsDlg::kMail), int(CRecipientsDlg::kPhone)}) {
+        CRecipientsDlg recipients(window.get());
+        recipients.m_nMode = mode;
+        recipients.OnInitDialog();
+        recipients.show();
+        Check(&recipients, mode == CRecipientsDlg::kMail ? QStringLiteral("recipients") : QStringLiteral("recipients-phone"));
+    }
 }
 
 // WHEN the address book opens from the main window, and its record editor for a new entry THEN
