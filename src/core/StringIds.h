@@ -94,6 +94,9 @@ constexpr unsigned IDS_VOICE_COL_STATE = 61579;
 constexpr unsigned IDS_VOICE_HEARD = 61580;
 constexpr unsigned IDS_VOICE_NOT_HEARD = 61581;
 constexpr unsigned IDS_VOICE_ERROR = 61582;
+constexpr unsigned IDS_VOICE_COL_VOICE = 61757;
+constexpr unsigned IDS_VOICE_YES = 61758;
+constexpr unsigned IDS_VOICE_NO = 61759;
 
 // A recording file's name: the elements to choose from ("text;code|..."), and their formats.
 constexpr unsigned IDS_RECORDING_NAME_ELEMENTS = 62070;

@@ -42,7 +42,7 @@ void CVoiceMailView::OnInitialUpdate()
 {
     CSearchView::OnInitialUpdate();
     const Qt::Alignment c = Qt::AlignCenter, l = Qt::AlignLeft | Qt::AlignVCenter;
-    AddColumns({{LoadString(IDS_VOICE_COL_COMPRESSED), 50, c}, {QStringLiteral("Voice"), 50, c}, {LoadString(IDS_VOICE_COL_RECEIVED), 200, c}, {LoadString(IDS_VOICE_COL_LENGTH), 100, c}, {LoadString(IDS_VOICE_COL_CONTACT), 200, l}, {QStringLiteral("filename"), 0, l}, {QStringLiteral("ID"), 0, l}, {LoadString(IDS_VOICE_COL_STATE), 100, c}, {QStringLiteral("IsVoice"), 0, c}, {QStringLiteral("fCompressed"), 0, c}});
+    AddColumns({{LoadString(IDS_VOICE_COL_COMPRESSED), 50, c}, {LoadString(IDS_VOICE_COL_VOICE), 50, c}, {LoadString(IDS_VOICE_COL_RECEIVED), 200, c}, {LoadString(IDS_VOICE_COL_LENGTH), 100, c}, {LoadString(IDS_VOICE_COL_CONTACT), 200, l}, {QStringLiteral("filename"), 0, l}, {QStringLiteral("ID"), 0, l}, {LoadString(IDS_VOICE_COL_STATE), 100, c}, {QStringLiteral("IsVoice"), 0, c}, {QStringLiteral("fCompressed"), 0, c}});
     if (m_pSearchBar) {
         m_pDatePanel = m_pSearchBar->m_pDatePanel;
         m_pMsgKindPanel = m_pSearchBar->m_pMsgKindPanel;
@@ -139,7 +139,7 @@ search::ListRow CVoiceMailView::NewRow(const ReadRow& r)
     else
         state = LoadString(IDS_VOICE_NOT_HEARD);
     const QString texts[kColumnCount] = {
-        QStringLiteral(" "), voice ? QStringLiteral("Yes") : QStringLiteral("No"),
+        QStringLiteral(" "), LoadString(voice ? IDS_VOICE_YES : IDS_VOICE_NO),
         ReceivedText(text(2), text(3)),
         LengthText(LONG(r.Number(4))),
         text(9), text(5), QString::number(LONG(r.Number(0))), state, QString::number(voice),

@@ -4,6 +4,7 @@
 #include "core/MainWindowLink.h"
 #include "data/MessageSets.h"
 #include "messaging/SendMailDlg.h"
+#include "platform/strings/StringTable.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -108,6 +110,17 @@ TEST_F(VoiceMailTest, FirstLoadListsTodaysMailAndMarksContactNumbersRead)
     bar()->m_cbCategory->setCurrentIndex(2);
     EXPECT_EQ(frame()->m_pVoiceMailView, v);
     EXPECT_EQ(v->RowCount(), 3);
+}
+
+// WHEN the list is read in another language THEN its voice column and its heading speak it too.
+TEST_F(VoiceMailTest, VoiceColumnSpeaksTheLanguage)
+{
+    ASSERT_TRUE(vl::strings::LoadLanguagePack(QStringLiteral(VELMORA_SOURCE_DIR "/resources/strings"), "RcBra"));
+    const auto unload = qScopeGuard([] { vl::strings::UnloadLanguagePack(); });
+    CVoiceMailView* v = openVoiceMail();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(column(v, CVoiceMailView::kVoice), (QStringList{"Sim", "Não", "Sim"}));
+    EXPECT_EQ(v->model()->headerData(CVoiceMailView::kVoice, Qt::Horizontal).toString(), "Voz");
 }
 
 TEST_F(VoiceMailTest, CriteriaFindTheirRows)
