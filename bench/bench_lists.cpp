@@ -214,7 +214,7 @@ void BM_MembershipPageOpen(benchmark::State& state)
             editor->OnInitDialog();
             editor->ShowPage(2);
         },
-        [] { return true; },
+        [&] { return !editor->m_pMemberPage->IsFilling(); },
         [&] {
             listed = editor->m_pMemberPage->m_pUngrouped->count();
             editor.reset();

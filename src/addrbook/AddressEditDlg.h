@@ -6,6 +6,9 @@
 
 #include <QDialog>
 #include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
 
 class CAddressBookDlg;
 class CAddressEditDlg;
@@ -17,6 +20,9 @@ class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QTreeWidget;
+namespace vl::db {
+class BackgroundRead;
+}
 
 // The customer form of the record editor.
 class CCustomerPage : public QWidget {
@@ -126,13 +132,22 @@ public:
            IDC_ADD = 1049,
            IDC_REMOVE = 1037 };
     CCustomerGroupPage(CAddressEditDlg* editor, CAddressBookDlg* book);
+    // Reads still running are dropped (waited for).
+    ~CCustomerGroupPage() override;
 
     BOOL OnInitDialog();
     // Showing the page: reloads when the other pages stored something.
     void OnSetActive();
     void FillGroups();
-    void FillUngrouped();
+    // `then` runs once the box is filled (now, when it is read in place).
+    void FillUngrouped(std::function<void()> then = {});
     void FillMembers(int row);
+    // Whether a box waits for its customers; the buttons are disabled meanwhile.
+    bool IsFilling() const;
+    // Fills the boxes now, waiting for their reads when needed.
+    void FinishFills();
+    // Up to this many rows are read in place; more are read apart.
+    static inline int s_nInPlaceRows = 2000;
     void OnGroupChanged();
     void OnAddMembers();
     void OnRemoveMembers();
@@ -146,8 +161,16 @@ public:
 private:
     void Move(bool add);
     void UpdateButtons();
+    void Fill(QListWidget* box, const QString& condition, const QString& countSql, std::function<void()> then);
+    // The read `box` waits for, 0 when it is filled.
+    int& PendingFill(const QListWidget* box);
+    // Wait cursor and buttons as the fills stand.
+    void ShowFilling();
     CAddressEditDlg* m_pEditor;
     CAddressBookDlg* m_pBook;
+    std::map<int, std::unique_ptr<vl::db::BackgroundRead>> m_reads;   // by read, dropped ones too
+    int m_nLastFill = 0, m_nUngroupedFill = 0, m_nMembersFill = 0;
+    bool m_bCursor = false;
 };
 
 // The modal record editor "주소록": customer, group and membership pages in tabs by mode.

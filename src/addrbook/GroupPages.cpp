@@ -2,17 +2,20 @@
 #include "addrbook/AddressBookDlg.h"
 #include "addrbook/AddrListModel.h"
 #include "addrbook/AddressEditDlg.h"
+#include "addrbook/ListFill.h"
 #include "addrbook/RecipientsDlg.h"
 #include "core/GlobalEnv.h"
 #include "core/Log.h"
 #include "core/VelmoraApp.h"
 #include "data/DataSet.h"
+#include "platform/db/BackgroundRead.h"
 #include "platform/db/Database.h"
 #include "platform/db/TextRows.h"
 #include "mainwnd/RecorderDlg.h"
 #include "core/StringIds.h"
 #include "platform/strings/StringTable.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -58,36 +61,54 @@ QListWidgetItem* AddEntry(QListWidget* box, const QString& name, LONG id)
     return item;
 }
 
-// Fills a sorted box with the customers of `condition` (CustomerID and Name), read through the
-// bulk reader and put in the box's order here, all in one insertion: placing each in the sorted
-// box one at a time, or sorting the box's items, costs seconds for an office's customers. The
-// box orders by text as QString compares; entries of one name stand as one-at-a-time insertion
-// puts them, the later before the earlier.
-void FillCustomers(QListWidget* box, const QString& condition)
+// The customers of one box, in the box's order. The box orders by text as QString compares;
+// entries of one name stand as one-at-a-time insertion puts them, the later before the earlier.
+struct BoxCustomers {
+    QStringList names;
+    std::vector<LONG> ids;
+    QString error;
+    bool failed = false;
+};
+
+// Reads the customers of `condition` (CustomerID and Name) through the bulk reader and orders
+// them; runs on any thread, with a connection of the thread's own.
+BoxCustomers ReadCustomers(const vl::db::ConnectInfo& source, const QString& condition)
 {
     std::vector<std::pair<QString, LONG>> customers;
+    BoxCustomers out;
     vl::db::Database db;
-    QString error;
-    const bool read = db.Open(::GetDefaultConnect()) &&
+    const bool read = db.Open(source) &&
         vl::db::ReadTextRows(
-                          ::GetDefaultConnect(), db, {QStringLiteral("CustomerID, Name"), QStringLiteral("Customer"), condition, {}},
-                          [&](const QStringList& t) { customers.emplace_back(t[1], LONG(t[0].toLongLong())); }, &error);
-    if (!read)
-        LogDatabaseError(QStringLiteral("CCustomerGroupPage"), error.isEmpty() ? db.LastError() : error);
+                          source, db, {QStringLiteral("CustomerID, Name"), QStringLiteral("Customer"), condition, {}},
+                          [&](const QStringList& t) { customers.emplace_back(t[1], LONG(t[0].toLongLong())); }, &out.error);
+    if (!read) {
+        out.failed = true;
+        if (out.error.isEmpty())
+            out.error = db.LastError();
+    }
     std::reverse(customers.begin(), customers.end());
     std::stable_sort(customers.begin(), customers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QStringList names;
-    names.reserve(qsizetype(customers.size()));
-    for (const auto& c : customers)
-        names << c.first;
+    out.names.reserve(qsizetype(customers.size()));
+    out.ids.reserve(customers.size());
+    for (auto& c : customers) {
+        out.names << std::move(c.first);
+        out.ids.push_back(c.second);
+    }
+    return out;
+}
+
+// Puts read customers into a sorted box in one insertion: placing each in the sorted box one at
+// a time, or sorting the box's items, costs seconds for an office's customers.
+void ListCustomers(QListWidget* box, const BoxCustomers& customers)
+{
     box->clear();
     box->setSortingEnabled(false);
-    box->addItems(names);
+    box->addItems(customers.names);
     {
         // The keys are no text of the box: its view need not hear of them.
         const QSignalBlocker quiet(box->model());
         for (int i = 0; i < box->count(); ++i)
-            box->item(i)->setData(Qt::UserRole, qlonglong(customers[size_t(i)].second));
+            box->item(i)->setData(Qt::UserRole, qlonglong(customers.ids[size_t(i)]));
     }
     box->setSortingEnabled(true);   // what is added later takes its place
 }
@@ -352,9 +373,10 @@ BOOL CCustomerGroupPage::OnInitDialog()
         m_pGroupList->scrollToItem(m_pGroupList->topLevelItem(0));
         FillMembers(0);
     }
-    FillUngrouped();
-    if (m_pUngrouped->count() > 0)
-        m_pUngrouped->setCurrentRow(0);
+    FillUngrouped([this] {
+        if (m_pUngrouped->count() > 0)
+            m_pUngrouped->setCurrentRow(0);
+    });
     UpdateButtons();
     return TRUE;
 }
@@ -377,25 +399,103 @@ void CCustomerGroupPage::FillGroups()
     set.Close();
 }
 
-void CCustomerGroupPage::FillUngrouped()
+void CCustomerGroupPage::FillUngrouped(std::function<void()> then)
 {
-    m_pUngrouped->clear();
-    if (m_pGroupList->topLevelItemCount() == 0)
+    if (m_pGroupList->topLevelItemCount() == 0) {
+        m_nUngroupedFill = 0;
+        m_pUngrouped->clear();
+        ShowFilling();
         return;
-    FillCustomers(m_pUngrouped, QStringLiteral("customerid not in (select customerid from groupinfo)"));
+    }
+    Fill(m_pUngrouped, QStringLiteral("customerid not in (select customerid from groupinfo)"), QStringLiteral("SELECT COUNT(*) FROM Customer"),
+         std::move(then));
 }
 
 void CCustomerGroupPage::FillMembers(int row)
 {
-    m_pMembers->clear();
     const int rows = m_pGroupList->topLevelItemCount();
-    if (rows > 0) {
-        if (row >= rows)
-            row = 0;
-        const LONG group = LONG(m_pGroupList->topLevelItem(row)->data(0, Qt::UserRole).toLongLong());
-        FillCustomers(m_pMembers, QStringLiteral("customerid in (select customerid from groupinfo where groupid = %1)").arg(group));
+    if (rows == 0) {
+        m_nMembersFill = 0;
+        m_pMembers->clear();
+        ShowFilling();
+        return;
     }
-    m_pRemove->setEnabled(m_pMembers->count() > 0);
+    if (row >= rows)
+        row = 0;
+    const LONG group = LONG(m_pGroupList->topLevelItem(row)->data(0, Qt::UserRole).toLongLong());
+    Fill(m_pMembers, QStringLiteral("customerid in (select customerid from groupinfo where groupid = %1)").arg(group),
+         QStringLiteral("SELECT COUNT(*) FROM GroupInfo WHERE GroupID = %1").arg(group), {});
+}
+
+// An office's customers are read on a thread of their own under the wait cursor, so the page
+// keeps answering; a few are read in place. A box refilled before its read came drops that read.
+void CCustomerGroupPage::Fill(QListWidget* box, const QString& condition, const QString& countSql, std::function<void()> then)
+{
+    box->clear();
+    const vl::db::ConnectInfo source = ::GetDefaultConnect();
+    QVariant rows;
+    vl::db::Database db;
+    const bool small = db.Open(source) && db.QueryValue(countSql, {}, &rows) && rows.toLongLong() <= s_nInPlaceRows;
+    std::function<BoxCustomers()> read = [source, condition] { return ReadCustomers(source, condition); };
+    if (!small && CListFill::s_beforeReadApart)
+        read = [read = std::move(read), before = CListFill::s_beforeReadApart] {
+            before();
+            return read();
+        };
+    const int id = ++m_nLastFill;
+    PendingFill(box) = id;
+    ShowFilling();
+    auto handle = vl::db::BackgroundRead::Start<BoxCustomers>(
+        this, std::move(read),
+        [this, box, id, then = std::move(then)](BoxCustomers& customers) {
+            const auto finished = m_reads.extract(id);   // the read ends with this step
+            if (PendingFill(box) != id)
+                return;
+            PendingFill(box) = 0;
+            if (customers.failed)
+                LogDatabaseError(QStringLiteral("CCustomerGroupPage"), customers.error);
+            ListCustomers(box, customers);
+            if (then)
+                then();
+            ShowFilling();
+        },
+        small);
+    vl::db::BackgroundRead* started = handle.get();
+    m_reads.emplace(id, std::move(handle));
+    started->WaitBriefly(0);   // hands a read made in place over now
+}
+
+int& CCustomerGroupPage::PendingFill(const QListWidget* box) { return box == m_pUngrouped ? m_nUngroupedFill : m_nMembersFill; }
+
+bool CCustomerGroupPage::IsFilling() const { return m_nUngroupedFill != 0 || m_nMembersFill != 0; }
+
+void CCustomerGroupPage::FinishFills()
+{
+    for (const int id : {m_nUngroupedFill, m_nMembersFill}) {
+        const auto read = m_reads.find(id);
+        if (id != 0 && read != m_reads.end())
+            read->second->WaitBriefly(-1);   // may end the read's handle
+    }
+}
+
+void CCustomerGroupPage::ShowFilling()
+{
+    const bool filling = IsFilling();
+    if (filling != m_bCursor) {
+        if (filling)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+        m_bCursor = filling;
+    }
+    UpdateButtons();
+}
+
+CCustomerGroupPage::~CCustomerGroupPage()
+{
+    m_reads.clear();   // waits for the reads still running
+    if (m_bCursor)
+        QApplication::restoreOverrideCursor();
 }
 
 void CCustomerGroupPage::OnGroupChanged()
@@ -420,14 +520,17 @@ void CCustomerGroupPage::OnSetActive()
 
 void CCustomerGroupPage::UpdateButtons()
 {
-    m_pAdd->setEnabled(m_pUngrouped->count() > 0);
-    m_pRemove->setEnabled(m_pMembers->count() > 0);
+    // A move waits for both boxes: it looks for the customer in the other one.
+    const bool filled = !IsFilling();
+    m_pAdd->setEnabled(filled && m_pUngrouped->count() > 0);
+    m_pRemove->setEnabled(filled && m_pMembers->count() > 0);
 }
 
 void CCustomerGroupPage::Move(bool add)
 {
     QListWidget* from = add ? m_pUngrouped : m_pMembers;
     QListWidget* to = add ? m_pMembers : m_pUngrouped;
+    FinishFills();
     if (from->count() == 0)
         return;
     QTreeWidgetItem* groupRow = m_pGroupList->topLevelItem(m_nCurGroup);

@@ -30,8 +30,8 @@ public:
     // Runs `f` once every row is listed (now, when they are).
     void Then(std::function<void()> f);
 
-    // Runs on a read apart's thread before it reads (tests hold the read there to act while the
-    // rows are still coming).
+    // Runs on a read apart's thread before it reads, for these lists and the record editor's
+    // membership boxes (tests hold the read there to act while the rows are still coming).
     static inline std::function<void()> s_beforeReadApart;
 
 private:

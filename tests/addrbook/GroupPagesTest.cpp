@@ -1,11 +1,18 @@
 #include "EditorFixture.h"
+#include "Wait.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
 class GroupPagesTest : public EditorTest {
 protected:
+    void TearDown() override
+    {
+        CCustomerGroupPage::s_nInPlaceRows = 2000;
+        EditorTest::TearDown();
+    }
     static QStringList entries(const QListWidget* box)
     {
         QStringList out;
@@ -27,6 +34,13 @@ protected:
         for (int i = 0; i < box->count(); ++i)
             box->item(i)->setSelected(names.contains(box->item(i)->text()));
     }
+    static void selectCustomer(QListWidget* box, LONG id)
+    {
+        box->clearSelection();
+        for (int i = 0; i < box->count(); ++i)
+            box->item(i)->setSelected(box->item(i)->data(Qt::UserRole).toLongLong() == id);
+    }
+    static bool waitCursorShown() { return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor; }
 };
 
 // WHEN groups are added in a new entry THEN each is stored without blanks in its file names and
@@ -145,9 +159,10 @@ TEST_F(GroupPagesTest, NoGroupOffersNoCustomers)
     book->OnNew();
 }
 
-// WHEN the ungrouped and member boxes are filled (names in any case, one name twice, a long one)
-// THEN each holds its customers, with their keys, in the order that adding them one at a time
-// to the sorted box gives.
+// WHEN the ungrouped and member boxes are filled (names in any case, one name twice, a long one),
+// in place or read apart THEN each holds its customers, with their keys, in the order that adding
+// them one at a time to the sorted box gives; read apart, the boxes wait under the wait cursor
+// with their buttons disabled.
 TEST_F(GroupPagesTest, BoxesHoldTheirCustomersInTheSortedBoxesOrder)
 {
     const LONG club = addGroup("모임");
@@ -170,11 +185,79 @@ TEST_F(GroupPagesTest, BoxesHoldTheirCustomersInTheSortedBoxesOrder)
         return listedWithKeys(&sorted);
     };
     open();
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "read apart" : "read in place");
+        CCustomerGroupPage::s_nInPlaceRows = apart ? 0 : 2000;
+        HeldReads held;
+        book->drive = [&](CAddressEditDlg& e) {
+            CCustomerGroupPage* m = e.m_pMemberPage;
+            e.ShowPage(2);
+            EXPECT_EQ(m->IsFilling(), apart);
+            EXPECT_EQ(waitCursorShown(), apart);
+            if (apart) {
+                EXPECT_EQ(m->m_pUngrouped->count() + m->m_pMembers->count(), 0);
+                EXPECT_FALSE(m->m_pAdd->isEnabled());
+                EXPECT_FALSE(m->m_pRemove->isEnabled());
+                held.Release();
+                ASSERT_TRUE(velmora::test::PumpUntil([&] { return !m->IsFilling(); }, 10000));
+            }
+            EXPECT_FALSE(waitCursorShown());
+            EXPECT_EQ(listedWithKeys(m->m_pUngrouped), oneAtATime(ungrouped));
+            EXPECT_EQ(listedWithKeys(m->m_pMembers), oneAtATime(members));
+            EXPECT_EQ(m->m_pUngrouped->currentRow(), 0);
+            EXPECT_TRUE(m->m_pAdd->isEnabled());
+            EXPECT_TRUE(m->m_pRemove->isEnabled());
+            e.OnOK();
+        };
+        book->OnNew();
+    }
+}
+
+// WHEN the group changes while its members are read apart THEN the earlier group's read is
+// dropped; a move made while a box is still filling waits for it and, like one made after,
+// moves exactly the chosen customer of two of the same name.
+TEST_F(GroupPagesTest, MovesWaitForTheFillAndTakeTheChosenCustomer)
+{
+    const LONG family = addGroup("가족");
+    const LONG work = addGroup("회사");
+    const LONG park = addCustomer("박민수");
+    const LONG lee = addCustomer("이영희");
+    const LONG kim1 = addCustomer("김철수");
+    const LONG kim2 = addCustomer("김철수");
+    join(family, park);
+    join(work, lee);
+    open();
+    CCustomerGroupPage::s_nInPlaceRows = 0;
+    auto held = std::make_unique<HeldReads>();
     book->drive = [&](CAddressEditDlg& e) {
+        CCustomerGroupPage* m = e.m_pMemberPage;
         e.ShowPage(2);
-        EXPECT_EQ(listedWithKeys(e.m_pMemberPage->m_pUngrouped), oneAtATime(ungrouped));
-        EXPECT_EQ(listedWithKeys(e.m_pMemberPage->m_pMembers), oneAtATime(members));
+        m->m_pGroupList->setCurrentItem(m->m_pGroupList->topLevelItem(1));   // 가족's members still coming
+        held->Release();
+        ASSERT_TRUE(velmora::test::PumpUntil([&] { return !m->IsFilling(); }, 10000));
+        EXPECT_EQ(listedWithKeys(m->m_pMembers), QStringList{QString("이영희#%1").arg(lee)});
+
+        selectCustomer(m->m_pUngrouped, kim2);
+        m->OnAddMembers();
+        EXPECT_EQ(listedWithKeys(m->m_pMembers), (QStringList{QString("김철수#%1").arg(kim2), QString("이영희#%1").arg(lee)}));
+        EXPECT_EQ(listedWithKeys(m->m_pUngrouped), (QStringList{"[Noname]#1", QString("김철수#%1").arg(kim1)}));
+
+        held = std::make_unique<HeldReads>();
+        m->m_pGroupList->setCurrentItem(m->m_pGroupList->topLevelItem(0));
+        EXPECT_FALSE(m->m_pAdd->isEnabled());
+        selectCustomer(m->m_pUngrouped, kim1);
+        held->Release();   // read, but not yet listed
+        EXPECT_TRUE(m->IsFilling());
+        m->OnAddMembers();
+        EXPECT_FALSE(m->IsFilling());
+        EXPECT_EQ(listedWithKeys(m->m_pMembers), (QStringList{QString("김철수#%1").arg(kim1), QString("박민수#%1").arg(park)}));
+        EXPECT_EQ(listedWithKeys(m->m_pUngrouped), QStringList{"[Noname]#1"});
         e.OnOK();
     };
     book->OnNew();
+    EXPECT_EQ(rows("SELECT GroupID, CustomerID FROM GroupInfo ORDER BY GroupID, CustomerID"),
+              (QList<QVariantList>{{qlonglong(family), qlonglong(park)},
+                                   {qlonglong(family), qlonglong(kim1)},
+                                   {qlonglong(work), qlonglong(lee)},
+                                   {qlonglong(work), qlonglong(kim2)}}));
 }
