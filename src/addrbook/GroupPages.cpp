@@ -510,7 +510,19 @@ void CCustomerGroupPage::OnGroupChanged()
 void CCustomerGroupPage::OnSetActive()
 {
     if (m_pEditor->m_bReloadMembers) {
+        // The chosen group is found again by its key: the groups read anew may stand in another
+        // order, or fewer of them (another desk deleted one).
+        const QTreeWidgetItem* chosen = m_pGroupList->topLevelItem(m_nCurGroup);
+        const QVariant key = chosen ? chosen->data(0, Qt::UserRole) : QVariant();
         FillGroups();
+        m_nCurGroup = 0;
+        for (int i = 0; i < m_pGroupList->topLevelItemCount(); ++i)
+            if (m_pGroupList->topLevelItem(i)->data(0, Qt::UserRole) == key)
+                m_nCurGroup = i;
+        if (QTreeWidgetItem* row = m_pGroupList->topLevelItem(m_nCurGroup)) {
+            const QSignalBlocker block(m_pGroupList);
+            m_pGroupList->setCurrentItem(row);
+        }
         FillUngrouped();
         FillMembers(m_nCurGroup);
         m_pEditor->m_bReloadMembers = FALSE;

@@ -145,6 +145,34 @@ TEST_F(GroupPagesTest, MembersMoveBetweenTheBoxes)
     book->OnNew();
 }
 
+// WHEN the groups are read again while the membership page has a group chosen (another desk
+// deleted the group before it) THEN the same group stays chosen, by its key, and a move goes to it.
+TEST_F(GroupPagesTest, ReloadKeepsTheChosenGroupByItsKey)
+{
+    const LONG friends = addGroup("친구");
+    const LONG work = addGroup("회사");
+    const LONG kim = addCustomer("김철수");
+    open();
+    select("친구");
+    book->drive = [&](CAddressEditDlg& e) {
+        CCustomerGroupPage* m = e.m_pMemberPage;
+        e.ShowPage(1);
+        m->m_pGroupList->setCurrentItem(m->m_pGroupList->topLevelItem(1));
+        exec("DELETE FROM \"Group\" WHERE GroupID = ?", {qlonglong(friends)});
+        e.m_bReloadMembers = TRUE;   // as a save in the editor sets it
+        e.ShowPage(0);
+        e.ShowPage(1);
+        ASSERT_NE(m->m_pGroupList->currentItem(), nullptr);
+        EXPECT_EQ(m->m_pGroupList->currentItem()->text(0), "회사");
+        selectEntries(m->m_pUngrouped, {"김철수"});
+        m->OnAddMembers();
+        EXPECT_EQ(entries(m->m_pMembers), QStringList{"김철수"});
+        e.OnOK();
+    };
+    book->OnEdit();
+    EXPECT_EQ(rows("SELECT GroupID, CustomerID FROM GroupInfo"), (QList<QVariantList>{{qlonglong(work), qlonglong(kim)}}));
+}
+
 // WHEN there is no group THEN the ungrouped box stays empty and ">" is disabled.
 TEST_F(GroupPagesTest, NoGroupOffersNoCustomers)
 {
