@@ -182,8 +182,13 @@ TEST_F(DeviceEventsTest, CallTakenOverFromTheAnsweringMachineIsKept)
     vl::PostThreadMessage(theApp.m_nCallThreadId, TM_STATUS_CONNECTED, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return window->GetPhoneText() == vl::strings::LoadString(61530); }, 10000));
 
-    for (const char* report : {"R", "r", "R", "r"}) {
-        phone->model.sendCommandReport(report);
+    // Each report is taken in before the clock moves on: the rings are counted by their times.
+    for (int ring = 1; ring <= 2; ++ring) {
+        phone->model.sendCommandReport("R");
+        ASSERT_TRUE(PumpUntil([&] { return g_env.m_line.nRingCount == ring; }, 10000)) << ring;
+        clock.advance(1000);
+        phone->model.sendCommandReport("r");
+        ASSERT_TRUE(PumpUntil([&] { return g_env.m_line.m_chStatusR == 'r'; }, 10000)) << ring;
         clock.advance(1000);
     }
     // The greeting, then the menu's wait for a key.
