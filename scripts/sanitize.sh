@@ -29,9 +29,8 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrument
 # The threaded modules: message threads and timers, the window endpoints, the ini files' writer, the
 # sound devices, the telephone's library and its reports, the call thread, the notifier and the mail
 # senders, the data layer with its deferred writer, the search and address lists' readers; and the
-# whole program's calls. Real-time
-# cases run several times slower here, so a case that misses its timing gets the same three tries as
-# in CI; a race reported on any try still fails the run below.
+# whole program's calls. Real-time cases run several times slower here, so a case that misses its
+# timing gets the same three tries as in CI; a race reported on any try still fails the run below.
 threaded='^test_(platform_msg|platform_ipc|platform_waveio|platform_mail|platform_profile|usbload|device|audio|callproc|messaging|data|search|addrbook)$'
 status=0
 configure_and_build build-tsan thread
