@@ -4,7 +4,7 @@
 
 #include <QKeyEvent>
 
-CAddrListModel::CAddrListModel(QObject* parent) : QAbstractTableModel(parent)
+CAddrListModel::CAddrListModel(QObject* parent) : CRowsModel(parent)
 {
     for (int i = 0; i < 3; ++i)
         m_icons[i] = AddrBookIcon(i);
@@ -16,8 +16,6 @@ void CAddrListModel::SetHeaders(const QStringList& headers)
     m_headers = headers;
     endResetModel();
 }
-
-int CAddrListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 int CAddrListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_headers.size()); }
 
@@ -38,26 +36,6 @@ QVariant CAddrListModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return m_headers.value(section);
     return {};
-}
-
-Qt::ItemFlags CAddrListModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-}
-
-void CAddrListModel::Append(std::vector<AddrListRow>&& rows)
-{
-    if (rows.empty())
-        return;
-    const int first = int(m_rows.size());
-    beginInsertRows({}, first, first + int(rows.size()) - 1);
-    if (m_rows.empty())
-        m_rows = std::move(rows);
-    else
-        m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    endInsertRows();
 }
 
 void CAddrListModel::Insert(int row, AddrListRow r)

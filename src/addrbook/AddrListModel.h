@@ -1,7 +1,7 @@
 #pragma once
-// An address list as a model of plain rows under a report view: a hundred thousand customers
-// are one vector handed over at once, and the view asks only for the rows it shows.
-#include <QAbstractTableModel>
+// An address list as a model of plain rows under a report view.
+#include "controls/RowsModel.h"
+
 #include <QIcon>
 #include <QStringList>
 #include <QTreeView>
@@ -16,22 +16,18 @@ struct AddrListRow {
     QString Text(int column) const { return texts.value(column); }
 };
 
-class CAddrListModel : public QAbstractTableModel {
+class CAddrListModel : public CRowsModel<AddrListRow> {
     Q_OBJECT
 public:
     explicit CAddrListModel(QObject* parent = nullptr);
 
     void SetHeaders(const QStringList& headers);
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     const AddrListRow& Row(int row) const { return m_rows[size_t(row)]; }
     QString Text(int row, int column) const { return m_rows[size_t(row)].Text(column); }
-    // Appends the rows, in their order, at the end.
-    void Append(std::vector<AddrListRow>&& rows);
     void Insert(int row, AddrListRow r);
     void SetText(int row, int column, const QString& text);
     void Remove(int row);
@@ -39,7 +35,6 @@ public:
 
 private:
     QStringList m_headers;
-    std::vector<AddrListRow> m_rows;
     QIcon m_icons[3];   // made once for every row
 };
 
@@ -51,7 +46,7 @@ public:
     explicit CAddrListView(QWidget* parent = nullptr);
 
     CAddrListModel* Model() const { return m_model; }
-    int RowCount() const { return m_model->rowCount(); }
+    int RowCount() const { return m_model->RowCount(); }
     QString Text(int row, int column) const { return m_model->Text(row, column); }
     // The row of the selection mark, or -1.
     int CurrentRow() const;

@@ -47,7 +47,7 @@ void ListRow::SetText(int column, const QString& text)
     *this = Make(texts.constData(), columns, image);
 }
 
-CSearchListModel::CSearchListModel(QObject* parent) : QAbstractTableModel(parent) {}
+CSearchListModel::CSearchListModel(QObject* parent) : CRowsModel(parent) {}
 
 void CSearchListModel::SetColumns(const QList<Column>& columns)
 {
@@ -55,19 +55,6 @@ void CSearchListModel::SetColumns(const QList<Column>& columns)
     m_columns = columns;
     m_rows.clear();
     endResetModel();
-}
-
-void CSearchListModel::Append(std::vector<ListRow> rows)
-{
-    if (rows.empty())
-        return;
-    const int first = RowCount();
-    beginInsertRows({}, first, first + int(rows.size()) - 1);
-    if (m_rows.empty())
-        m_rows = std::move(rows);
-    else
-        m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    endInsertRows();
 }
 
 void CSearchListModel::RemoveRows(std::vector<int> rows)
@@ -111,8 +98,6 @@ void CSearchListModel::SetText(int row, int column, const QString& text)
 
 int CSearchListModel::Image(int row) const { return row >= 0 && row < RowCount() ? m_rows[size_t(row)].image : -1; }
 
-int CSearchListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : RowCount(); }
-
 int CSearchListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
 
 QVariant CSearchListModel::data(const QModelIndex& index, int role) const
@@ -142,13 +127,6 @@ QVariant CSearchListModel::headerData(int section, Qt::Orientation orientation, 
     if (role == Qt::TextAlignmentRole)
         return QVariant(int(m_columns[section].alignment));
     return {};
-}
-
-Qt::ItemFlags CSearchListModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
 }   // namespace search

@@ -2,7 +2,8 @@
 // The rows of a list of the information-search frame, as few allocations as a row can have: the
 // column texts of a row are one string that begins with where each column ends, and the row's
 // image is an index into images made once. UI thread only; rows are made anywhere.
-#include <QAbstractTableModel>
+#include "controls/RowsModel.h"
+
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -23,7 +24,7 @@ struct ListRow {
     void SetText(int column, const QString& text);
 };
 
-class CSearchListModel : public QAbstractTableModel {
+class CSearchListModel : public CRowsModel<ListRow> {
     Q_OBJECT
 public:
     static constexpr int kImageRole = Qt::UserRole + 1;
@@ -37,26 +38,21 @@ public:
 
     void SetColumns(const QList<Column>& columns);
     void SetImages(const QList<QIcon>& images) { m_images = images; }
-    void Append(std::vector<ListRow> rows);
     // Takes out the rows, given in any order.
     void RemoveRows(std::vector<int> rows);
     void Clear();
 
-    int RowCount() const { return int(m_rows.size()); }
     QString Text(int row, int column) const;
     void SetText(int row, int column, const QString& text);
     int Image(int row) const;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     QList<Column> m_columns;
     QList<QIcon> m_images;
-    std::vector<ListRow> m_rows;
 };
 
 }   // namespace search
