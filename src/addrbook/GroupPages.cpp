@@ -436,12 +436,8 @@ void CCustomerGroupPage::Fill(QListWidget* box, const QString& condition, const 
     QVariant rows;
     vl::db::Database db;
     const bool small = db.Open(source) && db.QueryValue(countSql, {}, &rows) && rows.toLongLong() <= s_nInPlaceRows;
-    std::function<BoxCustomers()> read = [source, condition] { return ReadCustomers(source, condition); };
-    if (!small && CListFill::s_beforeReadApart)
-        read = [read = std::move(read), before = CListFill::s_beforeReadApart] {
-            before();
-            return read();
-        };
+    std::function<BoxCustomers()> read =
+        CListFill::HeldApart<BoxCustomers>([source, condition] { return ReadCustomers(source, condition); }, small);
     const int id = ++m_nLastFill;
     PendingFill(box) = id;
     ShowFilling();

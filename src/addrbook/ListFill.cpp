@@ -8,13 +8,8 @@ CListFill::CListFill(CAddrListModel* model, Read read, bool inPlace) : m_pModel(
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_bCursor = true;
-    if (!inPlace && s_beforeReadApart)
-        read = [read = std::move(read), before = s_beforeReadApart] {
-            before();
-            return read();
-        };
     m_read = vl::db::BackgroundRead::Start<std::vector<AddrListRow>>(
-        &m_context, std::move(read),
+        &m_context, HeldApart(std::move(read), inPlace),
         [this](std::vector<AddrListRow>& rows) {
             // A model takes any number of rows in one step: the view lays out only what it shows.
             m_pModel->Append(std::move(rows));

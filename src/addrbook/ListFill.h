@@ -33,6 +33,17 @@ public:
     // Runs on a read apart's thread before it reads, for these lists and the record editor's
     // membership boxes (tests hold the read there to act while the rows are still coming).
     static inline std::function<void()> s_beforeReadApart;
+    // `read`, preceded by s_beforeReadApart when it is set and the read is made apart.
+    template <class T>
+    static std::function<T()> HeldApart(std::function<T()> read, bool inPlace)
+    {
+        if (inPlace || !s_beforeReadApart)
+            return read;
+        return [read = std::move(read), before = s_beforeReadApart] {
+            before();
+            return read();
+        };
+    }
 
 private:
     void End();
