@@ -360,10 +360,7 @@ void CAddressBookDlg::FillList(std::function<void()> then)
     // Callers empty the list first.
     StopFill();
     const vl::db::ConnectInfo source = ::GetDefaultConnect();
-    QVariant customers;
-    vl::db::Database db;
-    const bool small = db.Open(source) && db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM Customer"), {}, &customers) &&
-        customers.toLongLong() <= s_nInPlaceRows;
+    const bool small = CListFill::FewRows(source, QStringLiteral("SELECT COUNT(*) FROM Customer"), s_nInPlaceRows);
     m_fill = std::make_unique<CListFill>(
         m_pList->Model(), [source] { return ReadBook(source); }, small);
     m_fill->Then([this] {

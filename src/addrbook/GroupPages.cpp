@@ -433,9 +433,7 @@ void CCustomerGroupPage::Fill(QListWidget* box, const QString& condition, const 
 {
     box->clear();
     const vl::db::ConnectInfo source = ::GetDefaultConnect();
-    QVariant rows;
-    vl::db::Database db;
-    const bool small = db.Open(source) && db.QueryValue(countSql, {}, &rows) && rows.toLongLong() <= s_nInPlaceRows;
+    const bool small = CListFill::FewRows(source, countSql, s_nInPlaceRows);
     std::function<BoxCustomers()> read =
         CListFill::HeldApart<BoxCustomers>([source, condition] { return ReadCustomers(source, condition); }, small);
     const int id = ++m_nLastFill;

@@ -1,6 +1,7 @@
 #include "addrbook/ListFill.h"
 
 #include "platform/db/BackgroundRead.h"
+#include "platform/db/Database.h"
 
 #include <QApplication>
 
@@ -49,4 +50,11 @@ void CListFill::Then(std::function<void()> f)
         f();
     else
         m_then.push_back(std::move(f));
+}
+
+bool CListFill::FewRows(const vl::db::ConnectInfo& source, const QString& countSql, qint64 limit)
+{
+    QVariant rows;
+    vl::db::Database db;
+    return db.Open(source) && db.QueryValue(countSql, {}, &rows) && rows.toLongLong() <= limit;
 }

@@ -11,6 +11,7 @@
 
 namespace vl::db {
 class BackgroundRead;
+struct ConnectInfo;
 }
 
 class CListFill {
@@ -29,6 +30,10 @@ public:
     void Finish();
     // Runs `f` once every row is listed (now, when they are).
     void Then(std::function<void()> f);
+
+    // Whether `countSql` (a COUNT of the program's own) finds at most `limit` rows: few enough to
+    // read in place. False when the database cannot say.
+    static bool FewRows(const vl::db::ConnectInfo& source, const QString& countSql, qint64 limit);
 
     // Runs on a read apart's thread before it reads, for these lists and the record editor's
     // membership boxes (tests hold the read there to act while the rows are still coming).

@@ -405,10 +405,7 @@ void CRecipientsDlg::FillSource(bool phone)
     // come ordered, so the list keeps its order without sorting them again.
     const vl::db::ConnectInfo source = ::GetDefaultConnect();
     const QStringList labels{LoadString(IDS_FIELD_HOME_PHONE), LoadString(IDS_FIELD_MOBILE), LoadString(IDS_FIELD_PHONE)};
-    QVariant customers;
-    vl::db::Database db;
-    const bool small = db.Open(source) && db.QueryValue(QStringLiteral("SELECT COUNT(*) FROM Customer"), {}, &customers) &&
-        customers.toLongLong() <= s_nInPlaceRows;
+    const bool small = CListFill::FewRows(source, QStringLiteral("SELECT COUNT(*) FROM Customer"), s_nInPlaceRows);
     m_fill = std::make_unique<CListFill>(
         m_pSourceList->Model(), [source, phone, labels] { return ReadRecipients(source, phone, labels); }, small);
     m_fill->Then([this] {
